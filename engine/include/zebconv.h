@@ -1,0 +1,107 @@
+/* zebconv: the conversion engine's exported interface.
+ *
+ * Ten entry points with plain C names. Every argument is an integer or a
+ * pointer; texts the engine returns stay the engine's and must be copied,
+ * texts the caller passes stay the caller's. Records cross as the fixed
+ * little-endian layouts below, in arrays the caller owns and sizes for
+ * ZEB_MAX_FORMATS rows. */
+#ifndef ZEBCONV_H
+#define ZEBCONV_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(ZEBCONV_BUILDING)
+#    define ZEBCONV_API __declspec(dllexport)
+#  else
+#    define ZEBCONV_API __declspec(dllimport)
+#  endif
+#else
+#  define ZEBCONV_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+  ZEB_MAX_FORMATS = 20,   /* rows of the format table */
+  ZEB_SPEC_SLOTS = 6,     /* message field slots per row; slot 0 holds the count */
+  ZEB_NAME_WIDTH = 30,
+  ZEB_SUBFIELD_WIDTH = 6,
+  ZEB_SPEC_TEXT_WIDTH = 24
+};
+
+/* One MARC format: 48 bytes. Texts are NUL-padded and may fill their field
+ * with no terminator. */
+typedef struct FormatEntry {
+  char name[ZEB_NAME_WIDTH];
+  int16_t issnTag;
+  char issnSubfields[ZEB_SUBFIELD_WIDTH];
+  int16_t titleTag;
+  char titleSubfields[ZEB_SUBFIELD_WIDTH];
+  int16_t holdingsLink; /* not 0: holdings come in separate records with a 004 */
+} FormatEntry;
+
+/* One message field slot: 26 bytes. The text is NUL-terminated (at most 23
+ * characters): subfield codes, each optionally followed by '*'. */
+typedef struct MessageFieldSpec {
+  int16_t tag;
+  char text[ZEB_SPEC_TEXT_WIDTH];
+} MessageFieldSpec;
+
+/* Receives every message of a run: the composed text (valid during the call
+ * only) and the user value given to OutputToScreen. The result is ignored. */
+typedef int32_t (*ProgressCallback)(const char* text, intptr_t userValue);
+
+/* Runs one MARC-to-ASCII conversion; always answers 1. */
+ZEBCONV_API int32_t Convert(int32_t type, const char* inputPath, const char* outputPath,
+                            const char* logPath, const char* interveningText);
+
+/* Writes hdm.bat beside the library and runs it: 0, or 117 (no Perl), 119 (no batch file). */
+ZEBCONV_API int32_t GenerateTORVAFiles(const char* inputPath, const char* outputDirectory,
+                                       const char* fixupList, const char* filterScript,
+                                       const char* overrideMessage, const char* precedingMessage,
+                                       const char* delimiter);
+
+ZEBCONV_API const char* GetFilterScriptName(void);
+
+/* rows: room for ZEB_MAX_FORMATS entries. Answers the row count. */
+ZEBCONV_API int32_t GetKnownTypes(FormatEntry* rows);
+
+/* specs: room for ZEB_MAX_FORMATS x ZEB_SPEC_SLOTS slots; slot 0 of each row is left alone. */
+ZEBCONV_API int32_t GetMessageDetails(MessageFieldSpec* specs);
+
+ZEBCONV_API int32_t GetNextIndex(void);
+
+ZEBCONV_API const char* GetOverrideMessageText(void);
+ZEBCONV_API const char* GetPrecedingMessageText(void);
+
+/* Registers the receiver of all later messages (null: standard output). Answers the callback. */
+ZEBCONV_API intptr_t OutputToScreen(intptr_t userValue, ProgressCallback callback);
+
+/* Stores one row (index < count replaces, index == count adds) and rewrites holdings.dat.
+ * Answers 1 when stored, 0 when the table is full or the file could not be written. */
+ZEBCONV_API int32_t SaveFormat(int32_t index, const FormatEntry* entry, const MessageFieldSpec* specs);
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+#include <bit>
+#include <cstddef>
+static_assert(sizeof(FormatEntry) == 48);
+static_assert(offsetof(FormatEntry, issnTag) == 30);
+static_assert(offsetof(FormatEntry, issnSubfields) == 32);
+static_assert(offsetof(FormatEntry, titleTag) == 38);
+static_assert(offsetof(FormatEntry, titleSubfields) == 40);
+static_assert(offsetof(FormatEntry, holdingsLink) == 46);
+static_assert(sizeof(MessageFieldSpec) == 26);
+static_assert(offsetof(MessageFieldSpec, text) == 2);
+static_assert(sizeof(MessageFieldSpec) * ZEB_SPEC_SLOTS == 156);
+static_assert(std::endian::native == std::endian::little, "the record layouts are little-endian");
+#else
+_Static_assert(sizeof(FormatEntry) == 48, "FormatEntry is 48 bytes");
+_Static_assert(sizeof(MessageFieldSpec) == 26, "MessageFieldSpec is 26 bytes");
+#endif
+
+#endif /* ZEBCONV_H */

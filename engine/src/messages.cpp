@@ -1,0 +1,63 @@
+#include "messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "state.h"
+#include "textfile.h"
+
+namespace zeb {
+
+std::string Compose(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int needed = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text;
+  if (needed > 0) {
+    text.resize(static_cast<size_t>(needed));
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+  }
+  va_end(again);
+  return text;
+}
+
+void EmitMessage(const std::string& text) {
+  EngineState& state = engine();
+  if (state.callback) {
+    state.callback(text.c_str(), state.userValue);
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+intptr_t RegisterCallback(intptr_t userValue, ProgressCallback callback) {
+  EngineState& state = engine();
+  state.callback = callback;
+  state.userValue = userValue;
+  return reinterpret_cast<intptr_t>(callback);
+}
+
+void ReportRecordProblem(int32_t recordNumber, std::string_view recordText, int16_t code) {
+  RunState& state = run();
+  const bool isError = code <= 20;
+  if (state.log) {
+    std::string line = isError ? Compose("Record %d invalid : error %d\n", recordNumber, code)
+                               : Compose("Record %d : warning %d\n", recordNumber, code);
+    // The record text is a C string: it ends at its first NUL.
+    std::string_view head = recordText.substr(0, 80);
+    head = head.substr(0, head.find('\0'));
+    line.append(head);
+    line.append("\n\n");
+    WriteText(state.log, line);
+  }
+  if (isError)
+    ++state.errors;
+  else
+    ++state.warnings;
+}
+
+}  // namespace zeb

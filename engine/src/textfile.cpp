@@ -1,0 +1,206 @@
+#include "textfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace zeb {
+
+namespace {
+constexpr size_t kBufferSize = 1 << 18;
+constexpr char kCtrlZ = 26;
+}  // namespace
+
+class TextFile {
+ public:
+  TextFile(int fd, bool writing) : fd_(fd), writing_(writing), buffer_(new char[kBufferSize]) {}
+  ~TextFile() { Close(); }
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  int32_t Read(char* dst, int32_t count, bool discard);
+  bool Write(const char* src, size_t count);
+  bool Close();
+
+ private:
+  // Makes at least `want` raw bytes available unless the file ends first.
+  void Fill(size_t want);
+  bool Flush();
+
+  int fd_;
+  bool writing_;
+  bool ended_ = false;   // Ctrl-Z met, or the end of the file reached
+  bool failed_ = false;  // a write went wrong
+  std::unique_ptr<char[]> buffer_;
+  size_t pos_ = 0;
+  size_t len_ = 0;
+};
+
+void TextFile::Fill(size_t want) {
+  if (len_ - pos_ >= want || ended_) return;
+  if (pos_ > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + pos_, len_ - pos_);
+    len_ -= pos_;
+    pos_ = 0;
+  }
+  while (len_ < want) {
+    ssize_t got = ::read(fd_, buffer_.get() + len_, kBufferSize - len_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    len_ += static_cast<size_t>(got);
+  }
+}
+
+int32_t TextFile::Read(char* dst, int32_t count, bool discard) {
+  if (writing_ || count <= 0) return 0;
+  size_t done = 0;
+  const size_t total = static_cast<size_t>(count);
+  while (done < total && !ended_) {
+    if (pos_ == len_) {
+      Fill(1);
+      if (pos_ == len_) {
+        ended_ = true;
+        break;
+      }
+    }
+    const char* raw = buffer_.get() + pos_;
+    size_t span = std::min(len_ - pos_, total - done);
+    // Plain characters up to the next CR or Ctrl-Z are taken as they are.
+    const void* cr = std::memchr(raw, '\r', span);
+    size_t plain = cr ? static_cast<size_t>(static_cast<const char*>(cr) - raw) : span;
+    const void* z = std::memchr(raw, kCtrlZ, plain);
+    if (z) plain = static_cast<size_t>(static_cast<const char*>(z) - raw);
+    if (plain > 0) {
+      if (!discard) std::memcpy(dst + done, raw, plain);
+      done += plain;
+      pos_ += plain;
+      continue;
+    }
+    if (*raw == kCtrlZ) {
+      ended_ = true;
+      break;
+    }
+    // A CR: with an LF after it the pair reads as one LF; alone it stays.
+    Fill(2);
+    raw = buffer_.get() + pos_;
+    bool pair = len_ - pos_ >= 2 && raw[1] == '\n';
+    if (!discard) dst[done] = pair ? '\n' : '\r';
+    ++done;
+    pos_ += pair ? 2 : 1;
+  }
+  return static_cast<int32_t>(done);
+}
+
+bool TextFile::Flush() {
+  size_t off = 0;
+  while (off < len_) {
+    ssize_t put = ::write(fd_, buffer_.get() + off, len_ - off);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      failed_ = true;
+      len_ = 0;
+      return false;
+    }
+    off += static_cast<size_t>(put);
+  }
+  len_ = 0;
+  return true;
+}
+
+bool TextFile::Write(const char* src, size_t count) {
+  if (!writing_) return false;
+  size_t done = 0;
+  while (done < count) {
+    if (kBufferSize - len_ < 2 && !Flush()) return false;
+    size_t room = kBufferSize - len_ - 1;  // one byte kept for a CR LF pair
+    size_t span = std::min(room, count - done);
+    const void* lf = std::memchr(src + done, '\n', span);
+    size_t plain = lf ? static_cast<size_t>(static_cast<const char*>(lf) - (src + done)) : span;
+    std::memcpy(buffer_.get() + len_, src + done, plain);
+    len_ += plain;
+    done += plain;
+    if (lf) {
+      buffer_[len_++] = '\r';
+      buffer_[len_++] = '\n';
+      ++done;
+    }
+  }
+  return !failed_;
+}
+
+bool TextFile::Close() {
+  if (fd_ < 0) return !failed_;
+  bool ok = !writing_ || Flush();
+  if (::close(fd_) != 0 && writing_) ok = false;
+  fd_ = -1;
+  return ok && !failed_;
+}
+
+int16_t OpenTextFile(const char* path, int16_t write, TextFile** file) {
+  if (!file) return 1;
+  *file = nullptr;
+  if (!path) return 1;
+  int flags = write ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY;
+  int fd = ::open(path, flags | O_CLOEXEC, 0666);
+  if (fd < 0) return 1;
+  *file = new (std::nothrow) TextFile(fd, write != 0);
+  if (!*file) {
+    ::close(fd);
+    return 1;
+  }
+  return 0;
+}
+
+int16_t ReadBlock(TextFile* file, int32_t count, char* buffer) {
+  if (!file || count < 0) return 0;
+  return file->Read(buffer, count, false) == count ? 1 : 0;
+}
+
+int32_t ReadUpTo(TextFile* file, int32_t count, char* buffer) {
+  return file ? file->Read(buffer, count, false) : 0;
+}
+
+int32_t SkipChars(TextFile* file, int32_t count) {
+  return file ? file->Read(nullptr, count, true) : 0;
+}
+
+int16_t WriteBlock(TextFile* file, int32_t count, const char* buffer) {
+  if (!file || count < 0) return 0;
+  return file->Write(buffer, static_cast<size_t>(count)) ? 1 : 0;
+}
+
+int16_t CloseFile(TextFile* file) {
+  if (!file) return 0;
+  bool ok = file->Close();
+  delete file;
+  return ok ? 1 : 0;
+}
+
+namespace {
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+}  // namespace
+
+int32_t AtoiView(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsCSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint32_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
+}
+
+int16_t NumberFromChars(const char* text, int n) {
+  if (!text || n <= 0) return 0;
+  size_t len = 0;
+  while (len < static_cast<size_t>(n) && text[len] != '\0') ++len;
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(AtoiView({text, len}))));
+}
+
+}  // namespace zeb

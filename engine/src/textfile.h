@@ -1,0 +1,40 @@
+// The engine's file helpers. Files behave as text-mode files on every
+// platform, so the engine writes the same bytes everywhere: reading turns each
+// CR LF pair into LF and ends at the first Ctrl-Z (26); writing turns every LF
+// into CR LF. Results follow the engine's convention (OpenTextFile: 0 opened,
+// 1 not; the others 1 success, 0 failure).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zeb {
+
+class TextFile;
+
+// write 0: open for reading; otherwise create or empty the file for writing.
+int16_t OpenTextFile(const char* path, int16_t write, TextFile** file);
+// 1 when exactly count characters were read into buffer, else 0.
+int16_t ReadBlock(TextFile* file, int32_t count, char* buffer);
+// Reads up to count characters; answers how many were read (0 at the end).
+int32_t ReadUpTo(TextFile* file, int32_t count, char* buffer);
+// Reads and drops up to count characters; answers how many were dropped.
+int32_t SkipChars(TextFile* file, int32_t count);
+// 1 when all count bytes were written (buffered: a late failure shows in CloseFile).
+int16_t WriteBlock(TextFile* file, int32_t count, const char* buffer);
+inline int16_t WriteText(TextFile* file, std::string_view text) {
+  return WriteBlock(file, static_cast<int32_t>(text.size()), text.data());
+}
+// Closes the file; 1 when everything written reached the file, else 0.
+int16_t CloseFile(TextFile* file);
+
+// Decimal value of the first n characters as atoi reads them (leading white
+// space and a sign allowed, stops at the first other character, 0 when there
+// are no digits), wrapped to 16 bits: "40000" gives -25536. Never reads past
+// n characters or a NUL.
+int16_t NumberFromChars(const char* text, int n);
+
+// The same reading over a whole text, kept in 32 bits (wrapping).
+int32_t AtoiView(std::string_view text);
+
+}  // namespace zeb

@@ -1,0 +1,161 @@
+// The file helpers behave as text-mode files: these cases pin the bytes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "messages.h"
+#include "state.h"
+#include "textfile.h"
+
+namespace fs = std::filesystem;
+using namespace zeb;
+
+namespace {
+
+fs::path TempFile(const std::string& name) {
+  fs::path dir = fs::temp_directory_path() / ("zeb_textfile_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  return dir / name;
+}
+
+std::string ReadRaw(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteRaw(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+std::string ReadAllText(const fs::path& p, int32_t chunk) {
+  TextFile* f = nullptr;
+  EXPECT_EQ(OpenTextFile(p.c_str(), 0, &f), 0);
+  std::string all;
+  std::string buf(static_cast<size_t>(chunk), '\0');
+  for (int32_t got; (got = ReadUpTo(f, chunk, buf.data())) > 0;) all.append(buf, 0, static_cast<size_t>(got));
+  CloseFile(f);
+  return all;
+}
+
+}  // namespace
+
+TEST(TextFile, ReadingTranslatesLineEndsAndStopsAtCtrlZ) {
+  struct Case {
+    const char* name;
+    std::string raw;
+    std::string text;
+  } cases[] = {
+      {"crlf pairs", "a\r\nb\r\n", "a\nb\n"},
+      {"lone cr stays", "a\rb\r", "a\rb\r"},
+      {"cr cr lf", "a\r\r\nb", "a\r\nb"},
+      {"ctrl-z ends", std::string("ab\x1a" "cd", 5), "ab"},
+      {"cr before ctrl-z", std::string("ab\r\x1a" "cd", 6), "ab\r"},
+      {"binary kept", std::string("\x00\x1f\x1e\x1d\xff", 5), std::string("\x00\x1f\x1e\x1d\xff", 5)},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    fs::path p = TempFile("read.txt");
+    WriteRaw(p, c.raw);
+    // Small chunks split CR LF pairs across reads; the result must not change.
+    for (int32_t chunk : {1, 2, 3, 4096}) EXPECT_EQ(ReadAllText(p, chunk), c.text) << c.name << " chunk " << chunk;
+  }
+}
+
+TEST(TextFile, CrLfPairAcrossTheInternalBuffer) {
+  // A pair that straddles the reader's own buffer boundary still reads as one LF.
+  std::string raw(262143, 'x');
+  raw += "\r\nend";
+  fs::path p = TempFile("big.txt");
+  WriteRaw(p, raw);
+  std::string expected(262143, 'x');
+  expected += "\nend";
+  EXPECT_EQ(ReadAllText(p, 100000), expected);
+}
+
+TEST(TextFile, WritingTurnsEveryLineFeedIntoCrLf) {
+  fs::path p = TempFile("write.txt");
+  TextFile* f = nullptr;
+  ASSERT_EQ(OpenTextFile(p.c_str(), 1, &f), 0);
+  EXPECT_EQ(WriteText(f, "a\nb\r\n\n"), 1);
+  std::string big(300000, 'y');
+  big += '\n';
+  EXPECT_EQ(WriteText(f, big), 1);
+  EXPECT_EQ(CloseFile(f), 1);
+  EXPECT_EQ(ReadRaw(p), "a\r\nb\r\r\n\r\n" + std::string(300000, 'y') + "\r\n");
+}
+
+TEST(TextFile, ReadBlockNeedsTheWholeCount) {
+  fs::path p = TempFile("short.txt");
+  WriteRaw(p, "12345abc");
+  TextFile* f = nullptr;
+  ASSERT_EQ(OpenTextFile(p.c_str(), 0, &f), 0);
+  char buf[8];
+  EXPECT_EQ(ReadBlock(f, 5, buf), 1);
+  EXPECT_EQ(std::string(buf, 5), "12345");
+  EXPECT_EQ(ReadBlock(f, 5, buf), 0);
+  CloseFile(f);
+}
+
+TEST(TextFile, OpenFailuresAnswerOne) {
+  TextFile* f = reinterpret_cast<TextFile*>(1);
+  EXPECT_EQ(OpenTextFile(TempFile("missing/none.txt").c_str(), 0, &f), 1);
+  EXPECT_EQ(f, nullptr);
+  fs::path dir = TempFile("a_directory");
+  fs::create_directories(dir);
+  EXPECT_EQ(OpenTextFile(dir.c_str(), 1, &f), 1);
+}
+
+TEST(NumberFromChars, ReadsLikeAtoiWithinTheCountAndWrapsTo16Bits) {
+  struct Case {
+    const char* text;
+    int n;
+    int16_t value;
+  } cases[] = {
+      {"00245", 5, 245},  {"40000", 5, -25536}, {"  -12x", 6, -12}, {"+7", 2, 7},   {"abc", 3, 0},
+      {"12345", 3, 123},  {"", 5, 0},           {"\t9", 2, 9},      {"-", 1, 0},    {"65536", 5, 0},
+      {"99999", 5, -31073}, {"12", 0, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NumberFromChars(c.text, c.n), c.value) << c.text << " n=" << c.n;
+}
+
+TEST(Messages, ComposeIsUnboundedAndTextsAreNotFormats) {
+  std::string name(1000, 'n');
+  EXPECT_EQ(Compose("Using default holdings fields for type %s%s", name.c_str(), "\r\n"),
+            "Using default holdings fields for type " + name + "\r\n");
+
+  static std::string received;
+  static intptr_t value = 0;
+  RegisterCallback(42, [](const char* text, intptr_t user) -> int32_t {
+    received = text;
+    value = user;
+    return 0;
+  });
+  EmitMessage("100% done %s %d");
+  EXPECT_EQ(received, "100% done %s %d");
+  EXPECT_EQ(value, 42);
+  RegisterCallback(0, nullptr);
+}
+
+TEST(Messages, RecordProblemsAreCountedAndLogged) {
+  fs::path p = TempFile("log.txt");
+  RunState& r = run();
+  r = RunState{};
+  ASSERT_EQ(OpenTextFile(p.c_str(), 1, &r.log), 0);
+  std::string record(100, 'r');
+  ReportRecordProblem(3, record, 8);
+  ReportRecordProblem(4, "short", 22);
+  ReportRecordProblem(5, "", 13);
+  CloseFile(r.log);
+  r.log = nullptr;
+  EXPECT_EQ(ReadRaw(p), "Record 3 invalid : error 8\r\n" + std::string(80, 'r') +
+                            "\r\n\r\nRecord 4 : warning 22\r\nshort\r\n\r\nRecord 5 invalid : error 13\r\n\r\n\r\n");
+  EXPECT_EQ(r.errors, 2);
+  EXPECT_EQ(r.warnings, 1);
+  // Without a log only the counters move.
+  ReportRecordProblem(6, "x", 29);
+  EXPECT_EQ(r.warnings, 2);
+}
