@@ -11,6 +11,7 @@
 #include "state.h"
 
 using namespace zeb;
+using namespace std::string_literals;
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST(ConfigFile, SettingsFromTheFile) {
       {"lone CR stays in the value", "L:a\rb\n", {.log = "a\rb"}},
       {"the rest of a line over 255 is a line of its own",
        "I:" + longValue + "D:rest\nB:next\n", {.preceding = longValue, .override = "rest", .biblio = "next"}},
-      {"a NUL ends the text", std::string("I:a\nD:b\0c\nB:x\n", 14), {.preceding = "a", .override = "b"}},
+      {"a NUL ends the text", "I:a\nD:b\0c\nB:x\n"s, {.preceding = "a", .override = "b"}},
       {"only the first 1024 characters", std::string(1000, '\n') + "I:first\nH:852/ab,866/a*,866/z\n",
        {.preceding = "first", .holdings = "852/ab,866/a*,"}},
       {"1024 counted after each CR LF pair became one line feed", [] {

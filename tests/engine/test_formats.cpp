@@ -15,6 +15,7 @@
 
 namespace fs = std::filesystem;
 using namespace zeb;
+using namespace std::string_literals;
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST(FormatLine, ParsesFieldsByEveryComma) {
       {"numbers read as decimal conversion reads them", "N, 22,a,+245x,anp,-1,3,,40000,abhIt,junk,a,866,z*,0,,0,,",
        {.name = "N", .titleTag = 245, .link = -1,
         .slots = {{3, ""}, {-25536, "abhIt"}, {0, "a"}, {866, "z*"}, {0, ""}, {0, ""}}}},
-      {"a NUL ends the line's content", std::string("Nul,22,a,2\0" "45,anp,1,3,,852,abhIt,", 36),
+      {"a NUL ends the line's content", "Nul,22,a,2\0" "45,anp,1,3,,852,abhIt,"s,
        {.name = "Nul", .titleTag = 2, .titleSub = "", .link = 0, .slots = {{0, ""}, {0, ""}, {0, ""}, {0, ""}, {0, ""}, {0, ""}}}},
       {"binary bytes kept in texts", "\x01\xff\x7f,22,\x1b,245,anp,1,0,,0,,0,,0,,0,,0,,",
        {.name = "\x01\xff\x7f", .issnSub = "\x1b", .slots = {{0, ""}, {0, ""}, {0, ""}, {0, ""}, {0, ""}, {0, ""}}}},
@@ -165,7 +166,7 @@ TEST(HoldingsLines, ALineNeedsItsLineFeedAndNoLeadingNul) {
   } cases[] = {
       {"CR LF and LF alone", "A,\r\nB,\nC,\r\n", {"A", "B", "C", "-"}},
       {"last line without line end", "A,\r\nB,", {"A", "-"}},
-      {"line beginning with NUL", std::string("A,\r\n\0B,\r\nC,\r\n", 13), {"A", "-", "C", "-"}},
+      {"line beginning with NUL", "A,\r\n\0B,\r\nC,\r\n"s, {"A", "-", "C", "-"}},
       {"empty line is present", "\r\nB,\r\n", {"", "B", "-"}},
       {"Ctrl-Z ends the file", "A,\r\nB,\x1a\r\nC,\r\n", {"A", "-"}},
       {"empty file", "", {"-"}},
