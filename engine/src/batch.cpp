@@ -60,7 +60,8 @@ std::string QuotedValue(std::string_view text) {
 
 std::string BareValue(std::string_view text) {
   std::string flat = QuotedValue(text);
-  if (text.find_first_of("\r\n") == std::string_view::npos &&
+  // An empty text too, which would otherwise vanish and take the next word's place.
+  if (!text.empty() && text.find_first_of("\r\n") == std::string_view::npos &&
       text.find_first_of(kActiveOutsideQuotes) == std::string_view::npos)
     return flat;
   return "\"" + flat + "\"";

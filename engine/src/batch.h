@@ -52,8 +52,8 @@ std::optional<std::string> FindPerlRoot();
 
 // A text for use between double quotes.
 std::string QuotedValue(std::string_view text);
-// The delimiter, which stands unquoted: quoted when it holds a blank or a
-// character the command interpreter acts on, else unchanged.
+// The delimiter, which stands unquoted: quoted when it is empty or holds a
+// blank or a character the command interpreter acts on, else unchanged.
 std::string BareValue(std::string_view text);
 // Each non-empty ";"-separated name quoted and followed by one blank.
 std::string QuotedFixupList(std::string_view list);
