@@ -3,8 +3,8 @@
 // Every text that reaches hdm.bat from an argument or a setting is written so
 // that the scripts receive exactly that text: "%" as "%%", a double quote
 // inside a quoted value as two, line breaks as blanks, and the unquoted
-// delimiter put in quotes when it holds a character that the command
-// interpreter would act on. Nothing is cut but the two message texts.
+// delimiter put in quotes when it is empty or holds a character that the
+// command interpreter would act on. Nothing is cut but the two message texts.
 #pragma once
 
 #include <cstdint>
