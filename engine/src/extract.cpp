@@ -26,11 +26,13 @@ constexpr int16_t kTitleOnly = 22;
 constexpr int16_t kIssnOnly = 29;
 constexpr int16_t kLinkMismatch = 6;
 
-// 7-bit rules only, so that no locale changes a result.
+// Fixed rules, so that no locale changes a result. Bytes above 0x7F are no
+// digits, but they do stop the trimming: they are parts of characters (UTF-8,
+// MARC-8 diacritics, Latin-1), and trimming them would cut letters off titles.
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool StopsTrimming(char c) {
   const auto u = static_cast<unsigned char>(c);
-  return u >= 0x21 && u <= 0x7e;
+  return u >= 0x21 && u != 0x7f;
 }
 bool EndsValue(char c) { return c == kSubfieldDelimiter || c == kFieldTerminator || c == kRecordTerminator; }
 

@@ -34,7 +34,7 @@ std::string CleanValue(std::string_view value, int group, int item);
 std::optional<std::string> NormaliseIssn(std::string_view value);
 std::string TrimValue(std::string_view value);
 // The part of the value between leading and trailing blanks and control
-// characters; only 0x21 to 0x7E stop the trimming.
+// characters (0x00 to 0x20 and 0x7F); every other byte stops the trimming.
 std::string_view TrimView(std::string_view value);
 
 }  // namespace zeb

@@ -95,6 +95,7 @@ TEST(Output, ProblemCodesOfBibliographicRecords) {
        {Data("022", ' ', ' ', {{'a', " 12345 "}}), title}, 0, 1, 0, " 12345 \tNature \tv.1 \r\n\r\n"},
       {"two ISSNs: two lines", {issn, Data("022", ' ', ' ', {{'a', "1234567X"}}), title}, 0, 0, 0,
        "0028-0836\tNature \tv.1 \r\n\r\n1234-567X\tNature \tv.1 \r\n\r\n"},
+      {"an empty title field still counts as a title", {Raw("245", "")}, 0, 0, 0, "\t\tv.1 \r\n\r\n"},
       {"a title outside the record counts as none", {issn, title}, 0, 0, 1, "0028-0836\t\tv.1 \r\n\r\n", true},
   };
   for (const Case& c : cases) {
@@ -338,7 +339,9 @@ TEST(Values, TrimmingDropsBlanksAndControlCharactersAtBothEnds) {
       {"\t\r\nA\x7f", "A"},
       {std::string("\0A\0", 3), "A"},
       {"!~", "!~"},
-      {"\xc3\xa9t\xc3\xa9", "t"},  // bytes above 0x7F count as not printable
+      {"\xc3\x89t\xc3\xa9 ", "\xc3\x89t\xc3\xa9"},  // bytes above 0x7F are parts of letters
+      {"\xe2" "Economie", "\xe2" "Economie"},           // a leading MARC-8 diacritic stays
+      {"\xa0x\xa0", "\xa0x\xa0"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TrimView(c.value), c.trimmed) << c.value;
