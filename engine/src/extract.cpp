@@ -34,7 +34,7 @@ bool StopsTrimming(char c) {
   const auto u = static_cast<unsigned char>(c);
   return u >= 0x21 && u != 0x7f;
 }
-bool EndsValue(char c) { return c == kSubfieldDelimiter || c == kFieldTerminator || c == kRecordTerminator; }
+
 
 bool ValidRow(int16_t row) { return row >= 0 && row < kPendingRows; }
 
@@ -122,24 +122,20 @@ int16_t Extract(int16_t tag, std::string_view record, size_t data, int32_t lengt
   const std::optional<std::string>& list = engine().fields.group[group].items[item].subfields;
   // Indicators run up to the first delimiter; a terminator before it means
   // the field has no subfields (the next field's are not this field's).
-  size_t p = data;
-  while (p < end && record[p] != kSubfieldDelimiter) {
-    if (record[p] == kFieldTerminator || record[p] == kRecordTerminator) return 0;
-    ++p;
-  }
+  size_t p = NextDelimiter(record, data);
   if (p >= end) return 1;
+  if (record[p] != kSubfieldDelimiter) return 0;
 
   int16_t result = 0;
   while (p < end && record[p] == kSubfieldDelimiter) {
     const size_t codeAt = p + 1;
     if (codeAt >= end) return 1;
     const char code = record[codeAt];
-    if (EndsValue(code)) {  // a delimiter with no code: an empty subfield
+    if (IsDelimiter(code)) {  // a delimiter with no code: an empty subfield
       p = codeAt;
       continue;
     }
-    size_t q = codeAt + 1;
-    while (q < end && !EndsValue(record[q])) ++q;
+    const size_t q = NextDelimiter(record, codeAt + 1);
     if (q >= end) result = 1;
     const std::string_view value = record.substr(codeAt + 1, q - codeAt - 1);
     bool lineEnd = false;
