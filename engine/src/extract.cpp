@@ -1,7 +1,7 @@
 #include "extract.h"
 
 #include <algorithm>
-#include <exception>
+#include <new>
 
 #include "messages.h"
 #include "record.h"
@@ -34,7 +34,6 @@ bool StopsTrimming(char c) {
   const auto u = static_cast<unsigned char>(c);
   return u >= 0x21 && u != 0x7f;
 }
-
 
 bool ValidRow(int16_t row) { return row >= 0 && row < kPendingRows; }
 
@@ -151,7 +150,7 @@ int16_t Extract(int16_t tag, std::string_view record, size_t data, int32_t lengt
 int16_t ExtractField(int16_t tag, std::string_view record, size_t data, int32_t length, int group, int item) {
   try {
     return Extract(tag, record, data, length, group, item, run().currentRow);
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) {
     HaltOutOfMemory();
     return 0;
   }
@@ -193,7 +192,7 @@ int16_t ProcessBibliographic(int16_t row) {
     if (code == 0) return 0;
     ReportForRow(row, code);
     return code > 20 ? 0 : code;
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) {
     HaltOutOfMemory();
     return 0;
   }
@@ -215,7 +214,7 @@ int16_t ProcessHoldings(int16_t row, int32_t linkNumber) {
           last = Extract(field.tag, record, field.data, field.length, kHoldingsGroup, j, row);
       return last == 0;
     });
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) {
     HaltOutOfMemory();
   }
   return 0;
