@@ -1,0 +1,62 @@
+// A freshly loaded copy of the built engine library, for end-to-end tests.
+//
+// Each LoadedEngine copies libzebconv.so into a new temporary folder, writes
+// the given files beside it first (so the load steps see them), then loads
+// the copy with dlopen. A copy at its own path is a separate module, so its
+// load steps run on every construction: that is how load behaviour is tested
+// inside one test process. Unload() (or the destructor) unloads the copy, so
+// its unload steps run; the folder stays for inspection until destruction.
+//
+//   LoadedEngine e({{"holdout.cfg", "I=Note\r\n"}});
+//   EXPECT_STREQ(e.GetPrecedingMessageText(), "Note");
+//   std::string table = e.files("holdings.dat");
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+#include "zebconv.h"
+
+class LoadedEngine {
+ public:
+  struct File {
+    std::string name;   // relative to the folder; missing subfolders are made
+    std::string bytes;  // written as they are
+  };
+
+  LoadedEngine() : LoadedEngine(std::initializer_list<File>{}) {}
+  explicit LoadedEngine(std::initializer_list<File> files);
+  ~LoadedEngine();
+  LoadedEngine(const LoadedEngine&) = delete;
+  LoadedEngine& operator=(const LoadedEngine&) = delete;
+
+  // dlcloses the library, so its unload steps run. The folder and its files
+  // stay until destruction, so a test can see what unloading left. Idempotent.
+  void Unload();
+
+  // The folder holding the copy, ending with "/".
+  std::string dir() const { return dir_.string() + "/"; }
+
+  // Raw bytes of a file in the folder; empty when it does not exist.
+  std::string files(const std::string& name) const;
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+
+  // The ten exports of the loaded copy.
+  decltype(&::Convert) Convert = nullptr;
+  decltype(&::GenerateTORVAFiles) GenerateTORVAFiles = nullptr;
+  decltype(&::GetFilterScriptName) GetFilterScriptName = nullptr;
+  decltype(&::GetKnownTypes) GetKnownTypes = nullptr;
+  decltype(&::GetMessageDetails) GetMessageDetails = nullptr;
+  decltype(&::GetNextIndex) GetNextIndex = nullptr;
+  decltype(&::GetOverrideMessageText) GetOverrideMessageText = nullptr;
+  decltype(&::GetPrecedingMessageText) GetPrecedingMessageText = nullptr;
+  decltype(&::OutputToScreen) OutputToScreen = nullptr;
+  decltype(&::SaveFormat) SaveFormat = nullptr;
+
+ private:
+  void ResolveAll();
+
+  std::filesystem::path dir_;
+  void* handle_ = nullptr;
+};
