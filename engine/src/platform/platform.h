@@ -12,6 +12,10 @@ namespace zeb::platform {
 // Full file name of the engine library itself (the module holding this code).
 std::string ModuleFileName();
 
+// Forces a closed file's contents to the disk, so that renaming it over
+// another file cannot leave an empty or partial file after a crash. True when done.
+bool SyncFile(const std::string& path);
+
 // Busy indication around long work; nothing where the platform has none.
 void ShowWaitCursor();
 void RestoreCursor();

@@ -36,20 +36,22 @@ void Resolve(void* handle, const char* name, Fn& fn) {
 
 }  // namespace
 
-LoadedEngine::LoadedEngine(std::initializer_list<File> files) : dir_(FreshFolder()) {
+LoadedEngine::LoadedEngine(std::initializer_list<File> files, const std::string& subfolder)
+    : root_(FreshFolder()), dir_(subfolder.empty() ? root_ : root_ / subfolder) {
+  fs::create_directories(dir_);
   fs::copy_file(ZEB_BIN_DIR "/libzebconv.so", dir_ / "libzebconv.so");
   for (const File& f : files) WriteBytes(dir_ / f.name, f.bytes);
   handle_ = dlopen((dir_ / "libzebconv.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
     std::string why = dlerror();
-    fs::remove_all(dir_);
+    fs::remove_all(root_);
     throw std::runtime_error("dlopen failed: " + why);
   }
   try {
     ResolveAll();
   } catch (...) {
     Unload();
-    fs::remove_all(dir_);
+    fs::remove_all(root_);
     throw;
   }
 }
@@ -70,7 +72,7 @@ void LoadedEngine::ResolveAll() {
 LoadedEngine::~LoadedEngine() {
   Unload();
   std::error_code ignored;
-  fs::remove_all(dir_, ignored);
+  fs::remove_all(root_, ignored);
 }
 
 void LoadedEngine::Unload() {

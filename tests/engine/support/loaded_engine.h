@@ -7,7 +7,7 @@
 // inside one test process. Unload() (or the destructor) unloads the copy, so
 // its unload steps run; the folder stays for inspection until destruction.
 //
-//   LoadedEngine e({{"holdout.cfg", "I=Note\r\n"}});
+//   LoadedEngine e({{"holdout.cfg", "I:Note\r\n"}});
 //   EXPECT_STREQ(e.GetPrecedingMessageText(), "Note");
 //   std::string table = e.files("holdings.dat");
 #pragma once
@@ -26,7 +26,9 @@ class LoadedEngine {
   };
 
   LoadedEngine() : LoadedEngine(std::initializer_list<File>{}) {}
-  explicit LoadedEngine(std::initializer_list<File> files);
+  // subfolder: a relative path under the temporary folder where the library
+  // copy and the files go (to try long or odd folder names); dir() names it.
+  explicit LoadedEngine(std::initializer_list<File> files, const std::string& subfolder = {});
   ~LoadedEngine();
   LoadedEngine(const LoadedEngine&) = delete;
   LoadedEngine& operator=(const LoadedEngine&) = delete;
@@ -57,6 +59,7 @@ class LoadedEngine {
  private:
   void ResolveAll();
 
-  std::filesystem::path dir_;
+  std::filesystem::path root_;  // the temporary folder, removed at destruction
+  std::filesystem::path dir_;   // the library's folder: root_ or a folder under it
   void* handle_ = nullptr;
 };
