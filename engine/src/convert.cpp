@@ -256,6 +256,14 @@ void PerformRun(const char* inputPath, const char* outputPath, const char* logPa
 
 int32_t RunConvert(int32_t type, const char* inputPath, const char* outputPath, const char* logPath,
                    const char* interveningText) {
+  // A callback that starts a conversion while one is underway would pull the
+  // files and tables from under the running one: such a call does nothing.
+  static bool underway = false;
+  if (underway) return 1;
+  underway = true;
+  struct Done {
+    ~Done() { underway = false; }
+  } done;
   try {
     EngineState& state = engine();
     state.marcType = Low16(type);

@@ -270,6 +270,21 @@ TEST(Convert, ARunAfterAnInterruptedOneStartsAfresh) {
   EXPECT_EQ(h.Log(), OnDisk(EndMessage(true, 2, 1) + CountsMessage(0, 0)));
 }
 
+TEST(Convert, AConversionStartedFromTheCallbackDoesNothing) {
+  ConvertHarness h;
+  const std::string other = h.Path("other.txt");
+  int32_t nested = 0;
+  h.onMessage = [&](const std::string& text) {
+    if (text == UnderwayMessage())
+      nested = h.engine.Convert(1, h.Path("in.mrc").c_str(), other.c_str(), nullptr, "0");
+  };
+  EXPECT_EQ(h.Convert(kHoldings + kBib), 1);
+  EXPECT_EQ(nested, 1);
+  EXPECT_EQ(h.messages, RunMessages({}, true, 2, 1, 0, 0));
+  EXPECT_EQ(h.Output(), kBibLine);
+  EXPECT_FALSE(h.engine.exists("other.txt"));
+}
+
 TEST(Convert, TheInputIsOnlyRead) {
   ConvertHarness h;
   const std::string input = kHoldings + kBib;
@@ -321,4 +336,10 @@ TEST(Convert, MessagesGoToTheCallbackWithItsValueOrElseToStandardOutput) {
   for (const std::string& m : expected) all += m;
   EXPECT_EQ(testing::internal::GetCapturedStdout(), all);
   EXPECT_TRUE(h.messages.empty());
+
+  // An engine whose callback was never registered writes there as well.
+  LoadedEngine fresh({{"holdings.dat", table}});
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(fresh.Convert(2, in.c_str(), out.c_str(), nullptr, "0"), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), all);
 }
