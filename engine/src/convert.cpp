@@ -108,12 +108,6 @@ int32_t LengthValue(const char (&field)[kLengthDigits]) {
   return value;
 }
 
-void EmptyPendingTable() {
-  PendingTable& table = pendingTable();
-  for (int16_t row = 0; row < table.count && row < kPendingRows; ++row) ReleasePending(row);
-  table.count = 0;
-}
-
 // A bibliographic record closes a group: it and the records pending before
 // it become output lines, and the table starts afresh. Any other record
 // waits for the next bibliographic one.
@@ -168,7 +162,7 @@ void ReadRecord(int32_t recordNumber, const char (&field)[kLengthDigits], int32_
   try {
     HandleRecord(recordNumber, std::move(record));
   } catch (const std::bad_alloc&) {
-    state.haltCode = 10;
+    HaltOutOfMemory();
   }
 }
 
@@ -219,7 +213,7 @@ bool OpenRunFiles(const char* inputPath, const char* outputPath, const char* log
 
 void PerformRun(const char* inputPath, const char* outputPath, const char* logPath) {
   run() = RunState{};
-  EmptyPendingTable();
+  ClearPendingTable();
   ClearDataStore();
   RunFiles files;
   if (!OpenRunFiles(inputPath, outputPath, logPath)) return;
@@ -236,7 +230,7 @@ void PerformRun(const char* inputPath, const char* outputPath, const char* logPa
     for (int16_t row = 0; row < table.count && row < kPendingRows; ++row)
       ReportRecordProblem(table.rows[row].recordNumber, table.rows[row].text, 1);
   }
-  EmptyPendingTable();
+  ClearPendingTable();
   ClearDataStore();
 
   // Output that did not reach the disk is a failed run, not a complete one.
