@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -282,4 +283,63 @@ TEST(ConvertOutput, AFullDataStoreCompletesTheGroupAndHalts) {
   EXPECT_EQ(h.Convert(kHoldings + BuildRecord(fields) + kHoldings + kBib), 1);
   EXPECT_EQ(h.messages, RunMessages({"\rOut of storage space in buffer 0. Job halted\r"}, false, 2, 1, 0, 0));
   EXPECT_EQ(h.Output(), expected);
+}
+
+TEST(ConvertOutput, EachRunTakesTheFieldsOfItsFormatAsTheTableHoldsItNow) {
+  ConvertHarness h;
+  const std::string input = kHoldings + kBib;
+  const std::string defaultLine = "0028-0836\tNature \t" + std::string(kHoldingsColumn) + "\r\n\r\n";
+  EXPECT_EQ(h.Convert(input), 1);
+  EXPECT_EQ(h.Output(), defaultLine);
+
+  // Row 1 changed: the title takes no subfield a, the holdings only 852 $h,
+  // and holdings records are no longer kept apart by their 004.
+  FormatEntry entry{};
+  std::memcpy(entry.name, "Changed", 7);
+  entry.issnTag = 22;
+  std::memcpy(entry.issnSubfields, "a", 1);
+  entry.titleTag = 245;
+  std::memcpy(entry.titleSubfields, "np", 2);
+  entry.holdingsLink = 1;
+  MessageFieldSpec specs[ZEB_SPEC_SLOTS]{};
+  specs[0].tag = 1;
+  specs[1].tag = 852;
+  std::memcpy(specs[1].text, "h", 1);
+  ASSERT_EQ(h.engine.SaveFormat(1, &entry, specs), 1);
+  EXPECT_EQ(h.Convert(input), 1);
+  std::vector<std::string> expected = RunMessages({}, true, 2, 1, 0, 0);
+  expected[0] = "Using default holdings fields for type Changed\r\n";
+  expected[1] = "Using default biblio fields for type Changed\r\n";
+  EXPECT_EQ(h.messages, expected);
+  EXPECT_EQ(h.Output(), "0028-0836\t\tQH1 \r\n\r\n");
+
+  entry.holdingsLink = 0;
+  ASSERT_EQ(h.engine.SaveFormat(1, &entry, specs), 1);
+  EXPECT_EQ(h.Convert(input), 1);
+  // Keyed by its 001 the holdings record is bibliographic: no ISSN, no title.
+  EXPECT_EQ(h.messages, (std::vector<std::string>{expected[0], expected[1], UnderwayMessage(),
+                                                  EndMessage(true, 2, 1), CountsMessage(1, 0)}));
+  EXPECT_EQ(h.Output(), "0028-0836\t\t\r\n\r\n");
+
+  // The other row still has its own fields.
+  EXPECT_EQ(h.Convert(input, {.type = 0}), 1);
+  EXPECT_EQ(h.messages[0], "Using default holdings fields for type OCLC Serials Union List\r\n");
+  EXPECT_EQ(h.Output(), defaultLine);
+}
+
+TEST(ConvertOutput, KeyFAndKeyHTogether) {
+  const std::string table =
+      "OCLC Serials Union List,22,a,245,anp,1,3,,852,abhIt,866,a,866,z*,0,,0,,\n"
+      "USMARC,22,a,245,anp,1,3,,852,abhIt,866,a,866,z*,0,,0,,\n"
+      "Local,22,a,245,b,1,1,,852,a,0,,0,,0,,0,,\n";
+  ConvertHarness h({{"holdings.dat", table}, {"holdout.cfg", "F:2\nH:866/z*, 852/h\n"}});
+  EXPECT_EQ(h.Convert(kHoldings + BibRecord("12345678", "0028-0836", "Nature")), 1);
+  std::vector<std::string> expected = RunMessages({}, true, 2, 1, 0, 0);
+  expected[0] = "Config file overrides holdings fields defaults\r\n";
+  expected[1] = "Using default biblio fields for type USMARC\r\n";
+  expected.insert(expected.begin() + 2, "MARC type set to Local by config file\r\n");
+  EXPECT_EQ(h.messages, expected);
+  // The title list of row 2 takes $b, which the record lacks; holdings
+  // fields are taken in the record's order, whatever the order of the list.
+  EXPECT_EQ(h.Output(), "0028-0836\t\tQH1 Lacks v.5\\n\r\n\r\n");
 }
