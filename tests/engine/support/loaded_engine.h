@@ -12,16 +12,16 @@
 //   std::string table = e.files("holdings.dat");
 #pragma once
 
-#include <filesystem>
 #include <initializer_list>
 #include <string>
 
+#include "scratch_folder.h"
 #include "zebconv.h"
 
 class LoadedEngine {
  public:
   struct File {
-    std::string name;   // relative to the folder; missing subfolders are made
+    std::string name;   // relative to the library's folder; missing subfolders are made
     std::string bytes;  // written as they are
   };
 
@@ -37,11 +37,11 @@ class LoadedEngine {
   // stay until destruction, so a test can see what unloading left. Idempotent.
   void Unload();
 
-  // The folder holding the copy, ending with "/".
+  // The library's folder, ending with "/".
   std::string dir() const { return dir_.string() + "/"; }
 
-  // Raw bytes of a file in the folder; empty when it does not exist.
-  std::string files(const std::string& name) const;
+  // Raw bytes of a file in the library's folder; empty when it does not exist.
+  std::string files(const std::string& name) const { return ReadBytes(dir_ / name); }
   bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
 
   // The ten exports of the loaded copy.
@@ -59,7 +59,7 @@ class LoadedEngine {
  private:
   void ResolveAll();
 
-  std::filesystem::path root_;  // the temporary folder, removed at destruction
+  ScratchFolder root_;          // removed at destruction
   std::filesystem::path dir_;   // the library's folder: root_ or a folder under it
   void* handle_ = nullptr;
 };
