@@ -1,7 +1,7 @@
 #include "extract.h"
 
 #include <algorithm>
-#include <exception>
+#include <new>
 
 #include "messages.h"
 #include "record.h"
@@ -34,7 +34,6 @@ bool StopsTrimming(char c) {
   const auto u = static_cast<unsigned char>(c);
   return u >= 0x21 && u != 0x7f;
 }
-bool EndsValue(char c) { return c == kSubfieldDelimiter || c == kFieldTerminator || c == kRecordTerminator; }
 
 bool ValidRow(int16_t row) { return row >= 0 && row < kPendingRows; }
 
@@ -122,24 +121,20 @@ int16_t Extract(int16_t tag, std::string_view record, size_t data, int32_t lengt
   const std::optional<std::string>& list = engine().fields.group[group].items[item].subfields;
   // Indicators run up to the first delimiter; a terminator before it means
   // the field has no subfields (the next field's are not this field's).
-  size_t p = data;
-  while (p < end && record[p] != kSubfieldDelimiter) {
-    if (record[p] == kFieldTerminator || record[p] == kRecordTerminator) return 0;
-    ++p;
-  }
+  size_t p = NextDelimiter(record, data);
   if (p >= end) return 1;
+  if (record[p] != kSubfieldDelimiter) return 0;
 
   int16_t result = 0;
   while (p < end && record[p] == kSubfieldDelimiter) {
     const size_t codeAt = p + 1;
     if (codeAt >= end) return 1;
     const char code = record[codeAt];
-    if (EndsValue(code)) {  // a delimiter with no code: an empty subfield
+    if (IsDelimiter(code)) {  // a delimiter with no code: an empty subfield
       p = codeAt;
       continue;
     }
-    size_t q = codeAt + 1;
-    while (q < end && !EndsValue(record[q])) ++q;
+    const size_t q = NextDelimiter(record, codeAt + 1);
     if (q >= end) result = 1;
     const std::string_view value = record.substr(codeAt + 1, q - codeAt - 1);
     bool lineEnd = false;
@@ -155,7 +150,7 @@ int16_t Extract(int16_t tag, std::string_view record, size_t data, int32_t lengt
 int16_t ExtractField(int16_t tag, std::string_view record, size_t data, int32_t length, int group, int item) {
   try {
     return Extract(tag, record, data, length, group, item, run().currentRow);
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) {
     HaltOutOfMemory();
     return 0;
   }
@@ -197,7 +192,7 @@ int16_t ProcessBibliographic(int16_t row) {
     if (code == 0) return 0;
     ReportForRow(row, code);
     return code > 20 ? 0 : code;
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) {
     HaltOutOfMemory();
     return 0;
   }
@@ -219,7 +214,7 @@ int16_t ProcessHoldings(int16_t row, int32_t linkNumber) {
           last = Extract(field.tag, record, field.data, field.length, kHoldingsGroup, j, row);
       return last == 0;
     });
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) {
     HaltOutOfMemory();
   }
   return 0;

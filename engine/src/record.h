@@ -76,6 +76,14 @@ void WalkDirectory(std::string_view record, Visit&& visit) {
   }
 }
 
+inline bool IsDelimiter(char c) {
+  return c == kSubfieldDelimiter || c == kFieldTerminator || c == kRecordTerminator;
+}
+
+// Position of the first subfield delimiter, field terminator or record
+// terminator at or after `from`, or the record's size when there is none.
+size_t NextDelimiter(std::string_view record, size_t from);
+
 // Link number of a 001 or 004 field, given the field's own characters (its
 // directory length): the letters A-Z, a-z at its start are skipped, and the
 // next (length - letters, at most 5) characters are read as NumberFromChars

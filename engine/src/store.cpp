@@ -1,6 +1,6 @@
 #include "store.h"
 
-#include <exception>
+#include <new>
 
 #include "messages.h"
 #include "state.h"
@@ -28,7 +28,7 @@ bool ValidBuffer(int buffer) { return buffer >= 1 && buffer <= kStoreBuffers; }
 void Emit(const std::string& text) {
   try {
     EmitMessage(text);
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) {
     // The halt itself is what matters; the message is lost with the memory.
   }
 }
@@ -91,11 +91,14 @@ void StorePiece(std::string_view value, std::string_view separator, int buffer) 
   RunState& state = run();
   if (state.haltCode != 0 || !ValidBuffer(buffer)) return;
   StoreBuffer& b = storeBuffer(buffer);
+  const size_t size = value.size() + separator.size();
+  // Room is had first, so a text is stored whole or not at all.
   try {
     // Consecutive holdings pieces share one entry while it stays short.
     if (buffer == 3 && b.count > 0) {
       std::string& last = b.texts[b.count - 1];
-      if (last.size() + value.size() + separator.size() <= kJoinLimit) {
+      if (last.size() + size <= kJoinLimit) {
+        last.reserve(last.size() + size);
         last.append(value);
         last.append(separator);
         return;
@@ -103,12 +106,13 @@ void StorePiece(std::string_view value, std::string_view separator, int buffer) 
     }
     if (b.count < kStoreTexts) {
       std::string& text = b.texts[b.count];
+      text.reserve(size);
       text.assign(value);
       text.append(separator);
       ++b.count;
       return;
     }
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) {
     HaltOutOfMemory();
     return;
   }
@@ -116,7 +120,7 @@ void StorePiece(std::string_view value, std::string_view separator, int buffer) 
     state.fullNoticeGiven = true;
     try {
       Emit(Compose("\rOut of storage space in buffer %d. Job halted\r", buffer - 1));
-    } catch (const std::exception&) {
+    } catch (const std::bad_alloc&) {
       // As in Emit: the halt below is what matters.
     }
   }

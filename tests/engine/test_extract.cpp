@@ -360,3 +360,38 @@ TEST(Values, CleanValueReportsAnIssnThatDoesNotNormalise) {
   EXPECT_EQ(CleanValue(" 12345 ", kHoldingsGroup, 1), "12345");
   EXPECT_EQ(run().errors, 1);
 }
+
+// Every single-character corruption and every truncation of the worked
+// example's records goes through the whole group handling without an
+// exception or a halt.
+TEST(Extract, CorruptedAndTruncatedRecordsAreHandledQuietly) {
+  const std::string holdings = ExampleHoldings();
+  const std::string biblio = ExampleBiblio();
+  auto handle = [](const std::string& h, const std::string& b, const std::string& what) {
+    ResetRecordEnv();
+    UseBuiltInFields(1);
+    Pend(h, 1);
+    Pend(b, 2);
+    if (pendingTable().rows[1].kind == 1) {
+      EXPECT_NO_THROW(ProcessGroup()) << what;
+    } else {
+      EXPECT_NO_THROW(ProcessHoldings(1, 12345)) << what;
+    }
+    EXPECT_EQ(run().haltCode, 0) << what;
+  };
+  for (char bad : {'\x1f', '\x1e', '\x1d', '9', '0', ' ', '\0', '\xff'}) {
+    for (size_t i = 0; i < holdings.size(); ++i) {
+      std::string h = holdings;
+      h[i] = bad;
+      handle(h, biblio, "holdings byte " + std::to_string(i));
+    }
+    for (size_t i = 0; i < biblio.size(); ++i) {
+      std::string b = biblio;
+      b[i] = bad;
+      handle(holdings, b, "biblio byte " + std::to_string(i));
+    }
+  }
+  for (size_t n = 0; n <= biblio.size(); ++n) handle(holdings, biblio.substr(0, n), "biblio cut at " + std::to_string(n));
+  for (size_t n = 0; n <= holdings.size(); ++n)
+    handle(holdings.substr(0, n), biblio, "holdings cut at " + std::to_string(n));
+}

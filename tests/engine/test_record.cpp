@@ -70,6 +70,29 @@ TEST(LinkNumber, LettersSkippedAndAtMostFiveCharactersRead) {
   for (const Case& c : cases) EXPECT_EQ(LinkNumberOf(c.field), c.link) << c.field;
 }
 
+TEST(NextDelimiter, FindsTheFirstDelimiterOrTerminatorAnywhereInTheWord) {
+  struct Case {
+    std::string text;
+    size_t from;
+    size_t found;
+  } cases[] = {
+      {"", 0, 0},
+      {"abc", 0, 3},
+      {"abc", 5, 3},                                   // a start past the end finds nothing
+      {"abcdefg\x1fh", 0, 7},                          // in the first word
+      {"abcdefgh\x1e", 0, 8},                          // just after it
+      {"abcdefghijklmno\x1d", 0, 15},                  // last place of the second word
+      {"ab\x1f" "cdefghij\x1f", 3, 11},                // search starts after the first
+      {"abc\x1c\x1c\x1c" "defghijklmn\x1f" "op", 0, 17},  // 0x1C is none of them
+      {std::string("\0\0\0\0\0\0\0\0\0\x1e", 10), 0, 9},
+      {"\xff\xfe\x9f\x9e\x9d\xdf\xde\xdd\x3f\x1f", 0, 9},  // high and 0x20-apart bytes
+  };
+  for (const Case& c : cases) {
+    ExactRecord exact(c.text);  // no slack after the last character
+    EXPECT_EQ(NextDelimiter(exact.view(), c.from), c.found) << c.text;
+  }
+}
+
 TEST(AnalyseRecord, KindFollowsTheControlFieldsAndTheHoldingsLinkFlag) {
   const Field f001 = Control("001", "ocm00012345");
   const Field f004 = Control("004", "12345678");
