@@ -202,7 +202,7 @@ TEST(Convert, WithoutALogFileProblemsAreStillCounted) {
 
 TEST(Convert, FilesThatCannotBeHadEndTheRunAtOnce) {
   ConvertHarness h;
-  WriteBytes(h.Path("in.mrc"), kBib);
+  zeb::test::WriteBytes(h.Path("in.mrc"), kBib);
   const std::string in = h.Path("in.mrc"), out = h.Path("out.txt"), log = h.Path("run.log");
   const std::string nowhere = h.Path("no/such/folder/file");
   struct Case {
@@ -288,11 +288,11 @@ TEST(Convert, AConversionStartedFromTheCallbackDoesNothing) {
 TEST(Convert, TheInputIsOnlyRead) {
   ConvertHarness h;
   const std::string input = kHoldings + kBib;
-  WriteBytes(h.Path("in.mrc"), input);
+  zeb::test::WriteBytes(h.Path("in.mrc"), input);
   fs::permissions(h.Path("in.mrc"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const auto before = fs::last_write_time(h.Path("in.mrc"));
   const std::string out = h.Path("out.txt");
-  WriteBytes(out, "an older output that is replaced");
+  zeb::test::WriteBytes(out, "an older output that is replaced");
   EXPECT_EQ(h.ConvertPaths(1, h.Path("in.mrc").c_str(), out.c_str(), nullptr, "0"), 1);
   EXPECT_EQ(h.engine.files("in.mrc"), input);
   EXPECT_EQ(fs::last_write_time(h.Path("in.mrc")), before);
@@ -302,7 +302,7 @@ TEST(Convert, TheInputIsOnlyRead) {
 TEST(Convert, OutputThatCannotBeWrittenIsNotReportedAsComplete) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   ConvertHarness h;
-  WriteBytes(h.Path("in.mrc"), kHoldings + kBib);
+  zeb::test::WriteBytes(h.Path("in.mrc"), kHoldings + kBib);
   const std::string log = h.Path("run.log");
   EXPECT_EQ(h.ConvertPaths(1, h.Path("in.mrc").c_str(), "/dev/full", log.c_str(), "0"), 1);
   const std::string message = "Error 1 : Cannot write output file\r\n";
@@ -317,7 +317,7 @@ TEST(Convert, MessagesGoToTheCallbackWithItsValueOrElseToStandardOutput) {
       "USMARC,22,a,245,anp,1,3,,852,abhIt,866,a,866,z*,0,,0,,\r\n"
       "100% %s%d Local,22,a,245,anp,1,3,,852,abhIt,866,a,866,z*,0,,0,,\r\n";
   ConvertHarness h({{"holdings.dat", table}});
-  WriteBytes(h.Path("in.mrc"), kBib);
+  zeb::test::WriteBytes(h.Path("in.mrc"), kBib);
   const std::string in = h.Path("in.mrc"), out = h.Path("out.txt");
   std::vector<std::string> expected = RunMessages({}, true, 1, 1, 0, 0);
   expected[0] = "Using default holdings fields for type 100% %s%d Local\r\n";
