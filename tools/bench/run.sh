@@ -52,19 +52,23 @@ case "$mode" in
 esac
 [[ -z "$file" || "$mode" != memory ]] || { echo "--file does not go with --memory" >&2; exit 2; }
 
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
 if [[ $do_build -eq 1 ]]; then
   "$root/tools/install-deps.sh" --extra
   # Release, with symbols so that a profile names functions; the code is the same.
+  # Warnings do not stop this build: GCC 12 gives false -Wrestrict warnings on
+  # string concatenation at -O3 only, and the normal builds keep -Werror.
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG -g" -DZEB_BUILD_APP=OFF >/dev/null
-  ninja -C "$build" -j2 zebconv zeb_bench_generate zeb_bench_convert >/dev/null
+    -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG -g" -DZEB_WERROR=OFF -DZEB_BUILD_APP=OFF >"$scratch/build" ||
+    { cat "$scratch/build"; exit 1; }
+  ninja -C "$build" -j2 zebconv zeb_bench_generate zeb_bench_convert >"$scratch/build" ||
+    { cat "$scratch/build"; exit 1; }
 fi
 for tool in /usr/bin/time yaz-marcdump "$bin/zeb_bench_generate" "$bin/zeb_bench_convert"; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (run without --no-build)" >&2; exit 1; }
 done
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 
 # The value of one "key value" line of a file.
 value() { awk -v k="$1" '$1 == k { print $2; exit }' "$2"; }
@@ -126,7 +130,8 @@ check_conversion() {
   local processed output errors warnings lines
   read -r processed output < <(sed -n 's/.*records processed \([0-9]*\) records output \([0-9]*\).*/\1 \2/p' "$scratch/convert" | tail -1)
   read -r errors warnings < <(sed -n 's/.*Errors \([0-9]*\) Warnings \([0-9]*\).*/\1 \2/p' "$scratch/convert" | tail -1)
-  lines=$(grep -c . "$scratch/out.txt" || true)
+  # Lines end in carriage return and line feed, and an empty line follows each.
+  lines=$(awk '{ sub(/\r$/, "") } length > 0 { n++ } END { print n + 0 }' "$scratch/out.txt")
   check() {
     if [[ "$2" == "$3" ]]; then echo "  ok   $1: $2"; else echo "  FAIL $1: $2, expected $3"; failed=1; fi
   }
