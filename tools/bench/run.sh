@@ -235,6 +235,22 @@ memory() {
   return $failed
 }
 
+# The top functions of a callgrind profile, own costs summed over the source
+# files they draw on, argument lists left out.
+by_function() {
+  callgrind_annotate --auto=no --inclusive="$1" --threshold=100 "$2" 2>/dev/null | awk -v inclusive="$1" -v total="$3" '
+    /^ *[0-9,]+ \( *[0-9.]+%\) / {
+      n = $1; gsub(",", "", n)
+      name = $0; sub(/^ *[0-9,]+ \( *[0-9.]+%\) +/, "", name); sub(/ \[\/.*\]$/, "", name)
+      if (name == "PROGRAM TOTALS") next
+      sub(/^[^(:]*:/, "", name)
+      gsub(/\(anonymous namespace\)/, "{anon}", name); sub(/\(.*/, "", name); sub(/ +$/, "", name)
+      if (inclusive == "yes") { if (n + 0 > cost[name] + 0) cost[name] = n } else cost[name] += n
+    }
+    END { for (f in cost) printf "%14d %6.2f%%  %s\n", cost[f], 100 * cost[f] / total, f }' |
+    sort -rn | awk 'NR <= 25'
+}
+
 profile() {
   local input=$1 out="$data/callgrind.out"
   command -v valgrind >/dev/null || { echo "missing: valgrind" >&2; exit 1; }
@@ -247,10 +263,10 @@ profile() {
   local total; total=$(awk '/^summary:|^totals:/ { print $2; exit }' "$out")
   printf 'Instructions: %s in all, %.0f per record, %.1f per byte\n' "$total" \
     "$(calc "$total / $records")" "$(calc "$total / $bytes")"
-  echo; echo "Own instructions by function (self):"
-  callgrind_annotate --threshold=99 "$out" 2>/dev/null | sed -n '/^Ir/,$p' | head -30
-  echo; echo "With callees (inclusive):"
-  callgrind_annotate --inclusive=yes --threshold=99 "$out" 2>/dev/null | sed -n '/^Ir/,$p' | head -30
+  echo; echo "Instructions by function, own (inlined code counted where it was inlined):"
+  by_function no "$out" "$total"
+  echo; echo "Instructions by function, with what it calls:"
+  by_function yes "$out" "$total"
   echo; echo "Full data: $out (callgrind_annotate or kcachegrind)"
 }
 
