@@ -210,6 +210,7 @@ speed() {
 
 memory() {
   local failed=0 size input
+  for size in "${sizes[@]}"; do generated "$size" >/dev/null; done
   machine
   printf '  %10s %12s %14s %16s %20s\n' "input MB" records "Convert call s" "peak RSS MB" "RSS before Convert"
   local first=""
