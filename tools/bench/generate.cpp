@@ -408,29 +408,30 @@ bool ParseNumber(const char* text, uint64_t& value) {
 }
 
 // Walks the length fields of an ISO 2709 file; stops at the first that is
-// not five digits or runs past the end of the file.
+// not five digits or whose record runs past the end of the file.
 int CountRecords(const char* path) {
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
     std::fprintf(stderr, "cannot open %s: %s\n", path, std::strerror(errno));
     return 1;
   }
+  std::fseek(file, 0, SEEK_END);
+  const auto size = static_cast<uint64_t>(std::max(std::ftell(file), 0L));
+  std::rewind(file);
   uint64_t records = 0;
   uint64_t bytes = 0;
   char length[5];
   while (std::fread(length, 1, 5, file) == 5) {
     uint32_t value = 0;
     const auto result = std::from_chars(length, length + 5, value);
-    if (result.ec != std::errc() || result.ptr != length + 5 || value <= 5) break;
+    if (result.ec != std::errc() || result.ptr != length + 5 || value <= 5 || bytes + value > size) break;
     if (std::fseek(file, static_cast<long>(value - 5), SEEK_CUR) != 0) break;
     bytes += value;
     ++records;
   }
-  std::fseek(file, 0, SEEK_END);
-  const long size = std::ftell(file);
   std::fclose(file);
-  std::printf("records %llu\nrecord_bytes %llu\nbytes %ld\n", static_cast<unsigned long long>(records),
-              static_cast<unsigned long long>(bytes), size);
+  std::printf("records %llu\nrecord_bytes %llu\nbytes %llu\n", static_cast<unsigned long long>(records),
+              static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(size));
   return 0;
 }
 
