@@ -126,7 +126,11 @@ check_conversion() {
     echo "NOTE: Convert emitted no message: the engine is still a placeholder, its figures mean nothing."
     return 0
   fi
-  [[ -f "$input.meta" ]] || return 0
+  if [[ ! -f "$input.meta" ]]; then
+    grep -q 'Conversion complete' "$scratch/convert" ||
+      echo "NOTE: the conversion stopped early; its figures cover only part of the file."
+    return 0
+  fi
   local processed output errors warnings lines
   read -r processed output < <(sed -n 's/.*records processed \([0-9]*\) records output \([0-9]*\).*/\1 \2/p' "$scratch/convert" | tail -1)
   read -r errors warnings < <(sed -n 's/.*Errors \([0-9]*\) Warnings \([0-9]*\).*/\1 \2/p' "$scratch/convert" | tail -1)
