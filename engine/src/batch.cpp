@@ -72,7 +72,13 @@ std::string QuotedFixupList(std::string_view list) {
   while (!list.empty()) {
     size_t end = list.find(';');
     std::string_view name = list.substr(0, end);
-    if (!name.empty()) out += "\"" + QuotedValue(name) + "\" ";
+    if (!name.empty()) {
+      // Appended piece by piece: a chain of string additions here draws a
+      // false -Wrestrict warning from GCC 12 at -O3.
+      out += '"';
+      out += QuotedValue(name);
+      out += "\" ";
+    }
     if (end == std::string_view::npos) break;
     list.remove_prefix(end + 1);
   }

@@ -58,10 +58,8 @@ trap 'rm -rf "$scratch"' EXIT
 if [[ $do_build -eq 1 ]]; then
   "$root/tools/install-deps.sh" --extra
   # Release, with symbols so that a profile names functions; the code is the same.
-  # Warnings do not stop this build: GCC 12 gives false -Wrestrict warnings on
-  # string concatenation at -O3 only, and the normal builds keep -Werror.
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG -g" -DZEB_WERROR=OFF -DZEB_BUILD_APP=OFF >"$scratch/build" ||
+    -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG -g" -DZEB_WERROR=ON -DZEB_BUILD_APP=OFF >"$scratch/build" ||
     { cat "$scratch/build"; exit 1; }
   ninja -C "$build" -j2 zebconv zeb_bench_generate zeb_bench_convert >"$scratch/build" ||
     { cat "$scratch/build"; exit 1; }
