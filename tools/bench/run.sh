@@ -167,9 +167,8 @@ speed() {
   local calls="" run name us
   harness "$input" /dev/null /dev/null
   for (( run = 1; run <= runs; run++ )); do
-    # Round-robin, so that all of them meet the same conditions. Starting a
-    # process costs several milliseconds on some machines: it is measured with
-    # an empty program and taken off the others.
+    # Round-robin, so that all of them meet the same conditions. Each is timed
+    # as a whole process, start and exit included, the same way for all.
     time_it "${cmd[@]}" >"$scratch/convert"
     times[convert]+=" $elapsed_us"
     calls+=" $(calc "$(value convert_seconds "$scratch/convert") * 1000000")"
@@ -177,22 +176,17 @@ speed() {
     times[cat]+=" $elapsed_us"
     time_it yaz-marcdump "$input" >/dev/null
     times[yaz]+=" $elapsed_us"
-    time_it /bin/true
-    times[start]+=" $elapsed_us"
   done
-  # shellcheck disable=SC2086
-  local start_us; start_us=$(median ${times[start]})
 
   echo
-  printf 'Medians of %d runs, warm cache, output to /dev/null, less %.1f ms of process start:\n' \
-    "$runs" "$(calc "$start_us / 1000")"
+  printf 'Medians of %d runs, warm cache, output to /dev/null, each a whole process:\n' "$runs"
   printf '  %-26s %10s %14s %10s\n' contender seconds records/s MB/s
   declare -A rps=() mbps=()
-  declare -A titles=([convert]="Convert (whole process)" [call]="Convert (the call alone)" \
-    [cat]="cat" [yaz]="yaz-marcdump")
-  for name in convert call cat yaz; do
+  declare -A titles=([convert]="Convert (whole process)" [cat]="cat" [yaz]="yaz-marcdump" \
+    [call]="(Convert, the call alone)")
+  for name in convert cat yaz call; do
     # shellcheck disable=SC2086
-    if [[ $name == call ]]; then us=$(median $calls); else us=$(calc "$(median ${times[$name]}) - $start_us"); fi
+    if [[ $name == call ]]; then us=$(median $calls); else us=$(median ${times[$name]}); fi
     us=$(calc "($us > 1) ? $us : 1")  # a run faster than the clock
     rps[$name]=$(calc "$records * 1000000 / $us")
     mbps[$name]=$(calc "$bytes / $us")
@@ -200,6 +194,7 @@ speed() {
       "${rps[$name]}" "${mbps[$name]}"
   done
   echo
+  printf 'Ratios of the whole-process figures:\n'
   printf 'Convert / yaz-marcdump, records per second: %6.2fx   (target at least 6x)\n' \
     "$(calc "${rps[convert]} / ${rps[yaz]}")"
   printf 'Convert / cat, MB per second:              %6.1f%%   (target at least 12%%)\n' \
