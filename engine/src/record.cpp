@@ -21,30 +21,6 @@ bool ValidRow(int16_t row) { return row >= 0 && row < kPendingRows; }
 
 }  // namespace
 
-// Eight characters are tested at a time; a word that may hold one (0x1C to
-// 0x1F) is looked at character by character.
-size_t NextDelimiter(std::string_view record, size_t from) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHighs = 0x8080808080808080ULL;
-  constexpr uint64_t kLowBits = 0x0303030303030303ULL;
-  constexpr uint64_t kTarget = 0x1f1f1f1f1f1f1f1fULL;
-  const char* text = record.data();
-  const size_t end = record.size();
-  size_t i = from;
-  while (i < end) {
-    for (; end - i >= 8; i += 8) {
-      uint64_t word;
-      std::memcpy(&word, text + i, 8);
-      const uint64_t y = (word | kLowBits) ^ kTarget;  // a zero byte where 0x1C to 0x1F stood
-      if (((y - kOnes) & ~y & kHighs) != 0) break;
-    }
-    const size_t stop = std::min(end, i + 8);
-    for (; i < stop; ++i)
-      if (IsDelimiter(text[i])) return i;
-  }
-  return end;
-}
-
 int16_t LinkNumberOf(std::string_view field) {
   size_t letters = 0;
   while (letters < field.size() && IsAsciiLetter(field[letters])) ++letters;

@@ -7,8 +7,10 @@
 // from the base address), as long as an entry starts before base - 12.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "textfile.h"
@@ -82,7 +84,38 @@ inline bool IsDelimiter(char c) {
 
 // Position of the first subfield delimiter, field terminator or record
 // terminator at or after `from`, or the record's size when there is none.
-size_t NextDelimiter(std::string_view record, size_t from);
+// Called for every subfield, so it is inline, and tests eight characters at a
+// time: (c | 3) == 0x1F holds for exactly 0x1C to 0x1F, and the classic
+// zero-byte test on (word | 0x03..) ^ 0x1F.. marks those bytes. Its lowest
+// mark is always exact, so on a little-endian machine it gives the place of
+// the first candidate; a candidate 0x1C is passed over.
+inline size_t NextDelimiter(std::string_view record, size_t from) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  constexpr uint64_t kLowBits = 0x0303030303030303ULL;
+  constexpr uint64_t kTarget = 0x1f1f1f1f1f1f1f1fULL;
+  const char* text = record.data();
+  const size_t end = record.size();
+  size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (i < end && end - i >= 8) {
+      uint64_t word;
+      std::memcpy(&word, text + i, 8);
+      const uint64_t y = (word | kLowBits) ^ kTarget;
+      const uint64_t marks = (y - kOnes) & ~y & kHighs;
+      if (marks == 0) {
+        i += 8;
+        continue;
+      }
+      i += static_cast<size_t>(std::countr_zero(marks)) / 8;
+      if (IsDelimiter(text[i])) return i;
+      ++i;
+    }
+  }
+  for (; i < end; ++i)
+    if (IsDelimiter(text[i])) return i;
+  return end;
+}
 
 // Link number of a 001 or 004 field, given the field's own characters (its
 // directory length): the letters A-Z, a-z at its start are skipped, and the
