@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <new>
+#include <span>
+#include <vector>
 
 #include "messages.h"
 #include "record.h"
@@ -104,28 +106,28 @@ void TakeValue(std::string_view value, bool control, bool lineEnd, int group, in
   StorePiece(TrimView(value), separator, buffer);
 }
 
-int16_t Extract(int16_t tag, std::string_view record, size_t data, int32_t length, int group, int item,
-                int16_t reportRow) {
-  if ((group != kBiblioGroup && group != kHoldingsGroup) || item < 1 || item > kGroupItems) return 0;
+// One subfield of a data field: its code and its value, never empty.
+struct Subfield {
+  char code;
+  std::string_view value;
+};
+
+// The subfields of the field being extracted. The field is read once, and
+// every item that takes it picks its subfields from here; the list keeps its
+// room from field to field unless a freak field made it large.
+constexpr size_t kKeptSubfields = 256;
+std::vector<Subfield> fieldSubfields;
+
+// Reads the subfields of the data field whose characters start at `data`
+// into `out`, in order, passing over empty values. Indicators run up to the
+// first delimiter; a terminator before it means the field has no subfields
+// (the next field's are not this field's). The subfields end at the first
+// terminator, or at the end of the record: then the answer is 1, else 0.
+int16_t ReadSubfields(std::string_view record, size_t data, std::vector<Subfield>& out) {
+  out.clear();
   const size_t end = record.size();
-  if (data > end) return 0;
-
-  if (tag < kFirstDataTag) {
-    const size_t n = std::min(length > 0 ? static_cast<size_t>(length) - 1 : 0, end - data);
-    TakeValue(record.substr(data, n), true, false, group, item, reportRow);
-    return 0;
-  }
-  // A data field without characters has nothing of its own to take.
-  if (length <= 0) return 0;
-
-  const std::optional<std::string>& list = engine().fields.group[group].items[item].subfields;
-  // Indicators run up to the first delimiter; a terminator before it means
-  // the field has no subfields (the next field's are not this field's).
   size_t p = NextDelimiter(record, data);
   if (p >= end) return 1;
-  if (record[p] != kSubfieldDelimiter) return 0;
-
-  int16_t result = 0;
   while (p < end && record[p] == kSubfieldDelimiter) {
     const size_t codeAt = p + 1;
     if (codeAt >= end) return 1;
@@ -135,14 +137,49 @@ int16_t Extract(int16_t tag, std::string_view record, size_t data, int32_t lengt
       continue;
     }
     const size_t q = NextDelimiter(record, codeAt + 1);
-    if (q >= end) result = 1;
-    const std::string_view value = record.substr(codeAt + 1, q - codeAt - 1);
-    bool lineEnd = false;
-    if (!value.empty() && Selects(list, code, lineEnd)) TakeValue(value, false, lineEnd, group, item, reportRow);
-    if (result) break;
+    if (q > codeAt + 1) out.push_back(Subfield{code, record.substr(codeAt + 1, q - codeAt - 1)});
+    if (q >= end) return 1;
     p = q;
   }
+  return 0;
+}
+
+// Takes the subfields that the item's list selects.
+void TakeSubfields(const std::vector<Subfield>& subfields, int group, int item, int16_t reportRow) {
+  const std::optional<std::string>& list = engine().fields.group[group].items[item].subfields;
+  for (const Subfield& subfield : subfields) {
+    bool lineEnd = false;
+    if (Selects(list, subfield.code, lineEnd)) TakeValue(subfield.value, false, lineEnd, group, item, reportRow);
+  }
+}
+
+// Takes one field for each of the items given (1-based, of one group), in
+// their order: all texts of the first, then all of the next. Answers 1 when
+// the end of the record was reached, which ends the caller's directory walk.
+int16_t ExtractForItems(int16_t tag, std::string_view record, size_t data, int32_t length, int group,
+                        std::span<const int> items, int16_t reportRow) {
+  const size_t end = record.size();
+  if (data > end) return 0;
+
+  if (tag < kFirstDataTag) {
+    const size_t n = std::min(length > 0 ? static_cast<size_t>(length) - 1 : 0, end - data);
+    for (int item : items) TakeValue(record.substr(data, n), true, false, group, item, reportRow);
+    return 0;
+  }
+  // A data field without characters has nothing of its own to take.
+  if (length <= 0) return 0;
+
+  const int16_t result = ReadSubfields(record, data, fieldSubfields);
+  for (int item : items) TakeSubfields(fieldSubfields, group, item, reportRow);
+  if (fieldSubfields.capacity() > kKeptSubfields) std::vector<Subfield>().swap(fieldSubfields);
   return result;
+}
+
+int16_t Extract(int16_t tag, std::string_view record, size_t data, int32_t length, int group, int item,
+                int16_t reportRow) {
+  if ((group != kBiblioGroup && group != kHoldingsGroup) || item < 1 || item > kGroupItems) return 0;
+  const int items[] = {item};
+  return ExtractForItems(tag, record, data, length, group, items, reportRow);
 }
 
 }  // namespace
@@ -208,11 +245,13 @@ int16_t ProcessHoldings(int16_t row, int32_t linkNumber) {
     const int holdingsCount = ItemCount(holdings);
     // Every item with the field's tag takes it.
     WalkDirectory(record, [&](const FieldEntry& field) {
-      int16_t last = 0;
+      int takers[kGroupItems];
+      size_t count = 0;
       for (int j = 1; j <= holdingsCount; ++j)
-        if (holdings.items[j].tag == field.tag)
-          last = Extract(field.tag, record, field.data, field.length, kHoldingsGroup, j, row);
-      return last == 0;
+        if (holdings.items[j].tag == field.tag) takers[count++] = j;
+      if (count == 0) return true;
+      return ExtractForItems(field.tag, record, field.data, field.length, kHoldingsGroup,
+                             std::span<const int>(takers, count), row) == 0;
     });
   } catch (const std::bad_alloc&) {
     HaltOutOfMemory();
