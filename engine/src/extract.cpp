@@ -41,6 +41,13 @@ bool ValidRow(int16_t row) { return row >= 0 && row < kPendingRows; }
 
 int ItemCount(const FieldGroup& group) { return std::clamp<int>(group.count, 0, kGroupItems); }
 
+bool HasItemWithTag(const FieldGroup& group, int16_t tag) {
+  const int count = ItemCount(group);
+  for (int i = 1; i <= count; ++i)
+    if (group.items[i].tag == tag) return true;
+  return false;
+}
+
 // Whether the item's subfield list takes `code`, and whether it marks it
 // line-ending (the code directly followed by '*'). No list takes every code.
 bool Selects(const std::optional<std::string>& list, char code, bool& lineEnd) {
@@ -213,7 +220,8 @@ int16_t ProcessBibliographic(int16_t row) {
     const int items = std::max(biblioCount, holdingsCount);
     int mask = 0;
     // Only the first item with the field's tag takes it.
-    WalkDirectory(record, [&](const FieldEntry& field) {
+    const auto wanted = [&](int16_t tag) { return HasItemWithTag(biblio, tag) || HasItemWithTag(holdings, tag); };
+    WalkDirectory(record, wanted, [&](const FieldEntry& field) {
       for (int i = 1; i <= items; ++i) {
         if (i <= biblioCount && biblio.items[i].tag == field.tag) {
           if (i == kTitleItem && field.length == 0 && (mask & 2) == 0) mask += 4;
@@ -244,7 +252,8 @@ int16_t ProcessHoldings(int16_t row, int32_t linkNumber) {
     const FieldGroup& holdings = engine().fields.group[kHoldingsGroup];
     const int holdingsCount = ItemCount(holdings);
     // Every item with the field's tag takes it.
-    WalkDirectory(record, [&](const FieldEntry& field) {
+    const auto wanted = [&](int16_t tag) { return HasItemWithTag(holdings, tag); };
+    WalkDirectory(record, wanted, [&](const FieldEntry& field) {
       int takers[kGroupItems];
       size_t count = 0;
       for (int j = 1; j <= holdingsCount; ++j)

@@ -45,7 +45,8 @@ void AnalyseRecord(int32_t recordNumber, int32_t bodyLength, std::string_view re
   const bool holdingsLink = engine().holdingsLink != 0;
   bool decided = false;
   r.kind = 0;
-  WalkDirectory(record, [&](const FieldEntry& field) {
+  const auto wanted = [&](int16_t tag) { return tag == kControlNumberTag || (tag == kLinkTag && holdingsLink); };
+  WalkDirectory(record, wanted, [&](const FieldEntry& field) {
     if (field.tag == kControlNumberTag) {
       decided = true;
       r.kind = 1;

@@ -56,26 +56,36 @@ inline int32_t ReadBaseAddress(std::string_view record) {
   return record.size() < 17 ? -1 : DirectoryNumber(record.substr(12, 5));
 }
 
-// Calls visit(const FieldEntry&) for each directory entry in order; visit
-// answers false to stop the walk. An entry whose numbers are not digits, or
-// whose field (base address + starting position, for its field length) does
-// not lie wholly within the record, is passed over; the walk also ends where
-// the record ends, and does not start without a base address.
-template <class Visit>
-void WalkDirectory(std::string_view record, Visit&& visit) {
+// Calls visit(const FieldEntry&) for each directory entry in order whose tag
+// number wanted(int16_t) accepts; visit answers false to stop the walk. An
+// entry whose numbers are not digits, or whose field (base address +
+// starting position, for its field length) does not lie wholly within the
+// record, is passed over; the walk also ends where the record ends, and does
+// not start without a base address. The tag comes first, so that the numbers
+// of entries nobody wants are never read.
+template <class Wanted, class Visit>
+void WalkDirectory(std::string_view record, Wanted&& wanted, Visit&& visit) {
   const int32_t base = ReadBaseAddress(record);
   if (base < 0) return;
   const size_t limit = static_cast<size_t>(base);
   for (size_t pos = kDirectoryStart; pos + kEntrySize < limit && pos + kEntrySize <= record.size();
        pos += kEntrySize) {
     std::string_view entry = record.substr(pos, kEntrySize);
+    const int16_t tag = TagNumber(entry.substr(0, 3));
+    if (!wanted(tag)) continue;
     const int32_t length = DirectoryNumber(entry.substr(3, 4));
     const int32_t start = DirectoryNumber(entry.substr(7, 5));
     if (length < 0 || start < 0) continue;
     const size_t data = limit + static_cast<size_t>(start);
     if (data > record.size() || static_cast<size_t>(length) > record.size() - data) continue;
-    if (!visit(FieldEntry{TagNumber(entry.substr(0, 3)), length, data})) return;
+    if (!visit(FieldEntry{tag, length, data})) return;
   }
+}
+
+// The same over every entry.
+template <class Visit>
+void WalkDirectory(std::string_view record, Visit&& visit) {
+  WalkDirectory(record, [](int16_t) { return true; }, visit);
 }
 
 inline bool IsDelimiter(char c) {
