@@ -2,14 +2,6 @@
 
 namespace zeb {
 
-EngineState& engine() {
-  static EngineState state;
-  return state;
-}
-
-RunState& run() {
-  static RunState state;
-  return state;
-}
+constinit RunState runState;
 
 }  // namespace zeb

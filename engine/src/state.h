@@ -70,7 +70,15 @@ struct RunState {
   bool fullNoticeGiven = false;
 };
 
-EngineState& engine();
-RunState& run();
+// The accessors are inline because the conversion reaches them for every
+// subfield. The run state holds no texts and is constant-initialized (zero),
+// so it needs no guard; the engine state is made on first use.
+extern constinit RunState runState;
+
+inline EngineState& engine() {
+  static EngineState state;
+  return state;
+}
+inline RunState& run() { return runState; }
 
 }  // namespace zeb
