@@ -11,7 +11,9 @@ namespace {
 
 // Texts that grew past this keep no buffer once the store is emptied; smaller
 // ones keep theirs for the next group, so steady runs allocate nothing here.
-constexpr size_t kKeptCapacity = 256;
+// A joined holdings text grows by doubling up to its 254 characters, so its
+// buffer may reach twice that.
+constexpr size_t kKeptCapacity = 2 * kJoinLimit;
 
 struct StoreBuffer {
   std::string texts[kStoreTexts];
@@ -87,35 +89,20 @@ void HaltOutOfMemory() {
   Emit(kOutOfMemory);
 }
 
-void StorePiece(std::string_view value, std::string_view separator, int buffer) {
+namespace {
+
+// Appends the value and its separator. Room is had first, so a text grows
+// whole or not at all.
+void AppendPiece(std::string& text, std::string_view value, std::string_view separator) {
+  const size_t size = text.size() + value.size() + separator.size();
+  if (size > text.capacity()) text.reserve(size);
+  text.append(value);
+  for (char c : separator) text.push_back(c);  // one or two characters
+}
+
+// The buffer is full: the run halts, with a notice the first time.
+void HaltStoreFull(int buffer) {
   RunState& state = run();
-  if (state.haltCode != 0 || !ValidBuffer(buffer)) return;
-  StoreBuffer& b = storeBuffer(buffer);
-  const size_t size = value.size() + separator.size();
-  // Room is had first, so a text is stored whole or not at all.
-  try {
-    // Consecutive holdings pieces share one entry while it stays short.
-    if (buffer == 3 && b.count > 0) {
-      std::string& last = b.texts[b.count - 1];
-      if (last.size() + size <= kJoinLimit) {
-        last.reserve(last.size() + size);
-        last.append(value);
-        last.append(separator);
-        return;
-      }
-    }
-    if (b.count < kStoreTexts) {
-      std::string& text = b.texts[b.count];
-      text.reserve(size);
-      text.assign(value);
-      text.append(separator);
-      ++b.count;
-      return;
-    }
-  } catch (const std::bad_alloc&) {
-    HaltOutOfMemory();
-    return;
-  }
   if (!state.fullNoticeGiven) {
     state.fullNoticeGiven = true;
     try {
@@ -125,6 +112,29 @@ void StorePiece(std::string_view value, std::string_view separator, int buffer) 
     }
   }
   state.haltCode = 7;
+}
+
+}  // namespace
+
+void StorePiece(std::string_view value, std::string_view separator, int buffer) {
+  if (run().haltCode != 0 || !ValidBuffer(buffer)) return;
+  StoreBuffer& b = storeBuffer(buffer);
+  const size_t size = value.size() + separator.size();
+  // Consecutive holdings pieces share one entry while it stays short.
+  const bool joins = buffer == 3 && b.count > 0 && b.texts[b.count - 1].size() + size <= kJoinLimit;
+  if (!joins && b.count >= kStoreTexts) {
+    HaltStoreFull(buffer);
+    return;
+  }
+  std::string& text = joins ? b.texts[b.count - 1] : b.texts[b.count];
+  if (!joins) text.clear();
+  try {
+    AppendPiece(text, value, separator);
+  } catch (const std::bad_alloc&) {
+    HaltOutOfMemory();
+    return;
+  }
+  if (!joins) ++b.count;
 }
 
 void StoreText(std::string text, int buffer) { StorePiece(text, {}, buffer); }
