@@ -31,16 +31,21 @@ struct FieldEntry {
 };
 
 // A directory number (base address, field length, starting position): the
-// plain decimal value of its digits, never wrapped to 16 bits; -1 when any
-// character is not a digit, so that a broken entry is never taken at its word.
-inline int32_t DirectoryNumber(std::string_view chars) {
-  if (chars.empty()) return -1;
+// plain decimal value of its N digits, never wrapped to 16 bits; -1 when any
+// character is not a digit (or there are fewer than N), so that a broken
+// entry is never taken at its word. Every digit is looked at, without an
+// early way out, so that the fixed count of steps unrolls.
+template <size_t N>
+int32_t DirectoryNumber(std::string_view chars) {
+  if (chars.size() < N) return -1;
   int32_t value = 0;
-  for (char c : chars) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
+  bool digits = true;
+  for (size_t k = 0; k < N; ++k) {
+    const int32_t d = static_cast<unsigned char>(chars[k]) - '0';
+    digits = digits && d >= 0 && d <= 9;
+    value = value * 10 + d;
   }
-  return value;
+  return digits ? value : -1;
 }
 
 // Numeric value of a tag's three characters, as NumberFromChars reads them.
@@ -53,7 +58,7 @@ inline int16_t TagNumber(std::string_view tag) {
 
 // The base address of the record, or -1 when it has none.
 inline int32_t ReadBaseAddress(std::string_view record) {
-  return record.size() < 17 ? -1 : DirectoryNumber(record.substr(12, 5));
+  return record.size() < 17 ? -1 : DirectoryNumber<5>(record.substr(12, 5));
 }
 
 // Calls visit(const FieldEntry&) for each directory entry in order whose tag
@@ -73,8 +78,8 @@ void WalkDirectory(std::string_view record, Wanted&& wanted, Visit&& visit) {
     std::string_view entry = record.substr(pos, kEntrySize);
     const int16_t tag = TagNumber(entry.substr(0, 3));
     if (!wanted(tag)) continue;
-    const int32_t length = DirectoryNumber(entry.substr(3, 4));
-    const int32_t start = DirectoryNumber(entry.substr(7, 5));
+    const int32_t length = DirectoryNumber<4>(entry.substr(3, 4));
+    const int32_t start = DirectoryNumber<5>(entry.substr(7, 5));
     if (length < 0 || start < 0) continue;
     const size_t data = limit + static_cast<size_t>(start);
     if (data > record.size() || static_cast<size_t>(length) > record.size() - data) continue;
