@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -30,6 +31,9 @@ class TextFile {
   // Makes at least `want` raw bytes available unless the file ends first.
   void Fill(size_t want);
   bool Flush();
+  // Place of the next CR or Ctrl-Z at or after pos_ in the buffer, or len_.
+  size_t NextSpecial();
+  size_t Find(char c) const;
 
   int fd_;
   bool writing_;
@@ -38,10 +42,28 @@ class TextFile {
   std::unique_ptr<char[]> buffer_;
   size_t pos_ = 0;
   size_t len_ = 0;
+  // Where the next CR and the next Ctrl-Z were found in the buffer (len_
+  // when there was none), each looked for again only once passed, so that
+  // every character is searched once for each; kUnknown after a fill.
+  static constexpr size_t kUnknown = ~size_t{0};
+  size_t crAt_ = kUnknown;
+  size_t ctrlZAt_ = kUnknown;
 };
+
+size_t TextFile::Find(char c) const {
+  const void* found = std::memchr(buffer_.get() + pos_, c, len_ - pos_);
+  return found ? static_cast<size_t>(static_cast<const char*>(found) - buffer_.get()) : len_;
+}
+
+size_t TextFile::NextSpecial() {
+  if (crAt_ == kUnknown || crAt_ < pos_) crAt_ = Find('\r');
+  if (ctrlZAt_ == kUnknown || ctrlZAt_ < pos_) ctrlZAt_ = Find(kCtrlZ);
+  return std::min(crAt_, ctrlZAt_);
+}
 
 void TextFile::Fill(size_t want) {
   if (len_ - pos_ >= want || ended_) return;
+  crAt_ = ctrlZAt_ = kUnknown;
   if (pos_ > 0) {
     std::memmove(buffer_.get(), buffer_.get() + pos_, len_ - pos_);
     len_ -= pos_;
@@ -68,12 +90,8 @@ int32_t TextFile::Read(char* dst, int32_t count, bool discard) {
       }
     }
     const char* raw = buffer_.get() + pos_;
-    size_t span = std::min(len_ - pos_, total - done);
     // Plain characters up to the next CR or Ctrl-Z are taken as they are.
-    const void* cr = std::memchr(raw, '\r', span);
-    size_t plain = cr ? static_cast<size_t>(static_cast<const char*>(cr) - raw) : span;
-    const void* z = std::memchr(raw, kCtrlZ, plain);
-    if (z) plain = static_cast<size_t>(static_cast<const char*>(z) - raw);
+    const size_t plain = std::min(NextSpecial() - pos_, total - done);
     if (plain > 0) {
       if (!discard) std::memcpy(dst + done, raw, plain);
       done += plain;
