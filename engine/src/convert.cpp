@@ -111,11 +111,13 @@ int32_t LengthValue(const char (&field)[kLengthDigits]) {
 // A bibliographic record closes a group: it and the records pending before
 // it become output lines, and the table starts afresh. Any other record
 // waits for the next bibliographic one.
-void HandleRecord(int32_t recordNumber, std::string record) {
+// The record's text goes into its pending row, and `record` gets an empty
+// buffer in exchange, ready for the next record.
+void HandleRecord(int32_t recordNumber, std::string& record) {
   RunState& state = run();
   PendingTable& table = pendingTable();
   const auto bodyLength = static_cast<int32_t>(record.size()) - kLengthDigits;
-  const int16_t row = AddPending(std::move(record));
+  const int16_t row = AddPendingSwapping(record);
   if (row < 0) return;  // no row for it: the run has been halted
   state.currentRow = row;
   PendingRecord& current = table.rows[row];
@@ -141,14 +143,13 @@ void HandleRecord(int32_t recordNumber, std::string record) {
   table.count = 0;
 }
 
-// Reads one record whose length field has been read and handles it. Lengths
-// above the old 32767 limit are records like any other, up to the 99999 the
-// field can hold.
-void ReadRecord(int32_t recordNumber, const char (&field)[kLengthDigits], int32_t length) {
+// Reads one record whose length field has been read into `record` and
+// handles it. Lengths above the old 32767 limit are records like any other,
+// up to the 99999 the field can hold.
+void ReadRecord(int32_t recordNumber, const char (&field)[kLengthDigits], int32_t length, std::string& record) {
   RunState& state = run();
-  std::string record;
   try {
-    record.assign(static_cast<size_t>(length), '\0');
+    record.resize(static_cast<size_t>(length));
   } catch (const std::bad_alloc&) {
     state.haltCode = 10;
     return;
@@ -160,7 +161,7 @@ void ReadRecord(int32_t recordNumber, const char (&field)[kLengthDigits], int32_
     return;
   }
   try {
-    HandleRecord(recordNumber, std::move(record));
+    HandleRecord(recordNumber, record);
   } catch (const std::bad_alloc&) {
     HaltOutOfMemory();
   }
@@ -173,6 +174,7 @@ bool ReadRecords() {
   const int16_t intervening = engine().intervening;
   int32_t recordNumber = 0;
   char field[kLengthDigits];
+  std::string record;  // the buffer the next record is read into
   for (bool more = ReadBlock(state.input, kLengthDigits, field) == 1; more;
        more = ReadBlock(state.input, kLengthDigits, field) == 1) {
     if (state.haltCode != 0) break;
@@ -186,7 +188,7 @@ bool ReadRecords() {
     }
     const int32_t length = LengthValue(field);
     if (length <= kLengthDigits) break;
-    ReadRecord(recordNumber, field, length);
+    ReadRecord(recordNumber, field, length, record);
     if (intervening > 0) SkipChars(state.input, intervening);
   }
   return false;

@@ -15,6 +15,10 @@ namespace {
 // buffer may reach twice that.
 constexpr size_t kKeptCapacity = 2 * kJoinLimit;
 
+// Record buffers up to this size stay with their pending rows (in a steady
+// run only the few rows of one group are used).
+constexpr size_t kKeptRecordCapacity = 16384;
+
 struct StoreBuffer {
   std::string texts[kStoreTexts];
   int16_t count = 0;
@@ -48,9 +52,12 @@ PendingTable& pendingTable() {
   return table;
 }
 
-int16_t AddPending(std::string recordText) {
+int16_t AddPending(std::string recordText) { return AddPendingSwapping(recordText); }
+
+int16_t AddPendingSwapping(std::string& recordText) {
   PendingTable& table = pendingTable();
   if (table.count < 0 || table.count >= kPendingRows) {
+    recordText.clear();
     run().haltCode = 7;
     Emit(kPendingFull);
     return -1;
@@ -58,7 +65,8 @@ int16_t AddPending(std::string recordText) {
   const int16_t row = table.count;
   PendingRecord& r = table.rows[row];
   r.recordNumber = 0;
-  r.text = std::move(recordText);
+  r.text.swap(recordText);
+  recordText.clear();
   r.linkNumber = 0;
   r.bodyLength = 0;
   r.kind = 0;
@@ -70,7 +78,10 @@ void ReleasePending(int16_t row) {
   if (row < 0 || row >= kPendingRows) return;
   PendingRecord& r = pendingTable().rows[row];
   r.recordNumber = 0;
-  Release(r.text);
+  if (r.text.capacity() > kKeptRecordCapacity)
+    Release(r.text);
+  else
+    r.text.clear();
   r.linkNumber = 0;
   r.bodyLength = 0;
   r.kind = 0;
@@ -78,7 +89,10 @@ void ReleasePending(int16_t row) {
 
 void ClearPendingTable() {
   PendingTable& table = pendingTable();
-  for (int16_t row = 0; row < table.count && row < kPendingRows; ++row) ReleasePending(row);
+  for (int16_t row = 0; row < kPendingRows; ++row) {
+    ReleasePending(row);
+    Release(table.rows[row].text);
+  }
   table.count = 0;
 }
 

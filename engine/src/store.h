@@ -33,11 +33,19 @@ PendingTable& pendingTable();
 // and the answer is -1.
 int16_t AddPending(std::string recordText);
 
-// Frees the row's text and clears the row; the caller adjusts the count.
-// A row outside the table is ignored.
+// The same for a run that reads record after record into one text: the text
+// goes into the row, and the caller gets in its place the row's former
+// buffer, empty, to read the next record into. So records are not allocated
+// anew once the rows in use have buffers large enough. When no row is free
+// the text is emptied.
+int16_t AddPendingSwapping(std::string& recordText);
+
+// Empties the row's text and clears the row; the caller adjusts the count.
+// The text keeps a buffer of a usual record's size for the next record the
+// row takes, a larger one is freed. A row outside the table is ignored.
 void ReleasePending(int16_t row);
 
-// Releases every row in use and sets the count to 0.
+// Clears every row, frees all their buffers, and sets the count to 0.
 void ClearPendingTable();
 
 // Takes the text into buffer 1..3 (joining holdings pieces), or discards it
