@@ -268,6 +268,34 @@ int16_t ProcessHoldings(int16_t row, int32_t linkNumber) {
   return 0;
 }
 
+namespace {
+
+// Hands what follows the ISSN column on every line of the group to
+// put(std::string_view), piece by piece.
+template <class Put>
+void LineTail(int titles, int pieces, Put&& put) {
+  const ConfigTexts& config = engine().config;
+  for (int i = 0; i < titles; ++i) put(StoreEntry(2, i));
+  put("\t");
+  if (pieces != 0) {
+    if (config.preceding) {
+      put(*config.preceding);
+      put(" ");
+    }
+    for (int i = 0; i < pieces; ++i) put(StoreEntry(kHoldingsBuffer, i));
+  } else if (config.override) {
+    put(*config.override);
+  }
+  put("\n\n");
+}
+
+// The line tail is made once per group and written whole with every line.
+// Its buffer stays for the next group unless a freak group made it large.
+constexpr size_t kKeptLineTail = 65536;
+std::string lineTail;
+
+}  // namespace
+
 void WriteOutputRecord() {
   RunState& state = run();
   ++state.recordsOutput;
@@ -277,22 +305,21 @@ void WriteOutputRecord() {
   const int titles = StoreCount(2);
   const int pieces = StoreCount(kHoldingsBuffer);
   const int lines = issns != 0 ? issns : (titles != 0 || pieces != 0) ? 1 : 0;
-  const ConfigTexts& config = engine().config;
+  bool made = true;
+  try {
+    lineTail.clear();
+    LineTail(titles, pieces, [](std::string_view text) { lineTail += text; });
+  } catch (const std::bad_alloc&) {
+    made = false;  // then each line is written piece by piece
+  }
   for (int line = 0; line < lines; ++line) {
     WriteText(out, issns != 0 ? std::string_view(StoreEntry(1, line)) : std::string_view("\t"));
-    for (int i = 0; i < titles; ++i) WriteText(out, StoreEntry(2, i));
-    WriteText(out, "\t");
-    if (pieces != 0) {
-      if (config.preceding) {
-        WriteText(out, *config.preceding);
-        WriteText(out, " ");
-      }
-      for (int i = 0; i < pieces; ++i) WriteText(out, StoreEntry(kHoldingsBuffer, i));
-    } else if (config.override) {
-      WriteText(out, *config.override);
-    }
-    WriteText(out, "\n\n");
+    if (made)
+      WriteText(out, lineTail);
+    else
+      LineTail(titles, pieces, [out](std::string_view text) { WriteText(out, text); });
   }
+  if (!made || lineTail.capacity() > kKeptLineTail) std::string().swap(lineTail);
 }
 
 std::optional<std::string> NormaliseIssn(std::string_view value) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "extract.h"
 #include "record_env.h"
 #include "state.h"
 #include "store.h"
@@ -195,6 +196,24 @@ TEST(DataStore, NoMemoryWhileJoiningHaltsWithCode10) {
   EXPECT_EQ(Texts(3), std::vector<std::string>{std::string(100, 'a')});  // the new piece is discarded
   StoreText("after", 1);
   EXPECT_EQ(StoreCount(1), 0);
+}
+
+TEST(DataStore, OutputLinesAreWrittenWholeWhenNoMemoryIsLeftToAssembleThem) {
+  ResetRecordEnv();
+  OutputFile out("no_memory.txt");
+  StoreText("1111-1111\t", 1);
+  StoreText("2222-2222\t", 1);
+  StoreText(std::string(100, 't') + " ", 2);
+  // Longer than any line the writer keeps room for, so it must ask for more.
+  const std::string holdings(70000, 'h');
+  StoreText(holdings, 3);
+  g_failAllocations = true;
+  WriteOutputRecord();
+  g_failAllocations = false;
+  const std::string tail = std::string(100, 't') + " \t" + holdings + "\r\n\r\n";
+  EXPECT_EQ(out.Close(), "1111-1111\t" + tail + "2222-2222\t" + tail);
+  EXPECT_EQ(run().haltCode, 0);
+  EXPECT_TRUE(Messages().empty());
 }
 
 TEST(DataStore, ClearEmptiesAllThreeBuffers) {
