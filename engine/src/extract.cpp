@@ -28,14 +28,9 @@ constexpr int16_t kTitleOnly = 22;
 constexpr int16_t kIssnOnly = 29;
 constexpr int16_t kLinkMismatch = 6;
 
-// Fixed rules, so that no locale changes a result. Bytes above 0x7F are no
-// digits, but they do stop the trimming: they are parts of characters (UTF-8,
-// MARC-8 diacritics, Latin-1), and trimming them would cut letters off titles.
+// A fixed rule, so that no locale changes a result. Bytes above 0x7F are no
+// digits (see StopsTrimming for the trimming).
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool StopsTrimming(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 0x21 && u != 0x7f;
-}
 
 bool ValidRow(int16_t row) { return row >= 0 && row < kPendingRows; }
 
@@ -96,21 +91,26 @@ std::string_view Separator(bool control, bool lineEnd, int group, int item) {
   return lineEnd ? "\\n" : " ";
 }
 
+// An ISSN goes to its buffer normalised, or, after a code 11 report for
+// `reportRow`, as it stands.
+void TakeIssn(std::string_view value, std::string_view separator, int16_t reportRow) {
+  if (std::optional<std::string> issn = NormaliseIssn(value)) {
+    StorePiece(*issn, separator, kIssnItem);
+    return;
+  }
+  ReportForRow(reportRow, kBadIssn);
+  StorePiece(value, separator, kIssnItem);
+}
+
 // Cleans one value and hands it to the store; reports a bad ISSN for `reportRow`.
 void TakeValue(std::string_view value, bool control, bool lineEnd, int group, int item, int16_t reportRow) {
   const int buffer = group == kBiblioGroup ? item : kHoldingsBuffer;
   if (buffer > kStoreBuffers) return;  // biblio items 4 and 5 have no buffer
   const std::string_view separator = Separator(control, lineEnd, group, item);
-  if (group == kBiblioGroup && item == kIssnItem) {
-    if (std::optional<std::string> issn = NormaliseIssn(value)) {
-      StorePiece(*issn, separator, buffer);
-      return;
-    }
-    ReportForRow(reportRow, kBadIssn);
-    StorePiece(value, separator, buffer);
-    return;
-  }
-  StorePiece(TrimView(value), separator, buffer);
+  if (group == kBiblioGroup && item == kIssnItem)
+    TakeIssn(value, separator, reportRow);
+  else
+    StorePiece(TrimView(value), separator, buffer);
 }
 
 // One subfield of a data field: its code and its value, never empty.
@@ -344,14 +344,6 @@ std::optional<std::string> NormaliseIssn(std::string_view value) {
   }
   if (n == kIssnTaken) return std::string(taken, n);
   return std::nullopt;
-}
-
-std::string_view TrimView(std::string_view value) {
-  size_t begin = 0;
-  size_t end = value.size();
-  while (begin < end && !StopsTrimming(value[begin])) ++begin;
-  while (end > begin && !StopsTrimming(value[end - 1])) --end;
-  return value.substr(begin, end - begin);
 }
 
 std::string TrimValue(std::string_view value) { return std::string(TrimView(value)); }

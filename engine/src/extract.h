@@ -33,8 +33,25 @@ std::string CleanValue(std::string_view value, int group, int item);
 // Pure helpers.
 std::optional<std::string> NormaliseIssn(std::string_view value);
 std::string TrimValue(std::string_view value);
+
+// Whether a character stops the trimming of a value. A fixed rule, so that no
+// locale changes a result. Bytes above 0x7F do stop it: they are parts of
+// characters (UTF-8, MARC-8 diacritics, Latin-1), and trimming them would cut
+// letters off titles.
+inline bool StopsTrimming(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x21 && u != 0x7f;
+}
+
 // The part of the value between leading and trailing blanks and control
 // characters (0x00 to 0x20 and 0x7F); every other byte stops the trimming.
-std::string_view TrimView(std::string_view value);
+// Inline: it runs for every value taken.
+inline std::string_view TrimView(std::string_view value) {
+  size_t begin = 0;
+  size_t end = value.size();
+  while (begin < end && !StopsTrimming(value[begin])) ++begin;
+  while (end > begin && !StopsTrimming(value[end - 1])) --end;
+  return value.substr(begin, end - begin);
+}
 
 }  // namespace zeb

@@ -24,7 +24,7 @@ struct StoreBuffer {
   int16_t count = 0;
 };
 
-StoreBuffer& storeBuffer(int buffer) {
+inline StoreBuffer& storeBuffer(int buffer) {
   static StoreBuffer buffers[kStoreBuffers];
   return buffers[buffer - 1];
 }
