@@ -38,14 +38,14 @@ struct FieldEntry {
 template <size_t N>
 int32_t DirectoryNumber(std::string_view chars) {
   if (chars.size() < N) return -1;
-  int32_t value = 0;
-  bool digits = true;
+  uint32_t value = 0;
+  bool broken = false;
   for (size_t k = 0; k < N; ++k) {
-    const int32_t d = static_cast<unsigned char>(chars[k]) - '0';
-    digits = digits && d >= 0 && d <= 9;
+    const uint32_t d = static_cast<unsigned char>(chars[k]) - uint32_t{'0'};  // a non-digit wraps above 9
+    broken |= d > 9;
     value = value * 10 + d;
   }
-  return digits ? value : -1;
+  return broken ? -1 : static_cast<int32_t>(value);
 }
 
 // Numeric value of a tag's three characters, as NumberFromChars reads them.
