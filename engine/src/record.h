@@ -13,6 +13,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "textfile.h"
 
 namespace zeb {
@@ -112,6 +116,22 @@ inline size_t NextDelimiter(std::string_view record, size_t from) {
   const char* text = record.data();
   const size_t end = record.size();
   size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen characters at a time where the processor has SSE2 (every x86-64):
+  // the bytes equal to any of the three make a bit mask, whose lowest bit is
+  // the first of them.
+  const __m128i subfield = _mm_set1_epi8(kSubfieldDelimiter);
+  const __m128i field = _mm_set1_epi8(kFieldTerminator);
+  const __m128i recordEnd = _mm_set1_epi8(kRecordTerminator);
+  while (i < end && end - i >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, subfield), _mm_cmpeq_epi8(chunk, field)),
+                                      _mm_cmpeq_epi8(chunk, recordEnd));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask));
+    i += 16;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     while (i < end && end - i >= 8) {
       uint64_t word;
