@@ -12,6 +12,12 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Listing the tests needs no display.
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  // A failed check of the toolkit fails the test instead of opening a window.
+  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
+    ADD_FAILURE_AT(file.utf8_string().c_str(), line)
+        << "toolkit check failed in " << func << ": " << cond << " " << msg;
+  });
   wxApp::SetInstance(new zeb::app::CZebApp);
   if (!wxEntryStart(argc, argv)) {
     std::fprintf(stderr, "The toolkit cannot start: the program tests need a display.\n");
