@@ -38,23 +38,24 @@ void Place(const TempDir& dir, const char* from, const char* as) {
   fs::copy_file(from, dir.path() / as, fs::copy_options::overwrite_existing);
 }
 
-TEST(Launch, WithoutTheEngineLibraryZebDoesNotStart) {
-  TempDir dir;
-  Place(dir, ZEB_PROGRAM, "ZEB");
-  const Outcome outcome = Start(dir, 20);
-  EXPECT_NE(outcome.status, 0);
-  EXPECT_NE(outcome.status, 124) << "ZEB started without its library";
-  EXPECT_NE(outcome.output.find("libzebconv.so"), std::string::npos) << outcome.output;
-}
-
-TEST(Launch, WithAnEngineLibraryLackingOneCallZebDoesNotStart) {
-  TempDir dir;
-  Place(dir, ZEB_PROGRAM, "ZEB");
-  Place(dir, ZEB_NINE_EXPORTS_LIBRARY, "libzebconv.so");
-  const Outcome outcome = Start(dir, 20);
-  EXPECT_NE(outcome.status, 0);
-  EXPECT_NE(outcome.status, 124) << "ZEB started although GetNextIndex is missing";
-  EXPECT_NE(outcome.output.find("GetNextIndex"), std::string::npos) << outcome.output;
+TEST(Launch, WithoutTheLibraryOrOneOfItsCallsZebDoesNotStart) {
+  const struct {
+    const char* library;   // placed beside ZEB as libzebconv.so; null: none
+    const char* reported;  // what the loader's message names
+  } cases[] = {
+      {nullptr, "libzebconv.so"},
+      {ZEB_NINE_EXPORTS_LIBRARY, "GetNextIndex"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reported);
+    TempDir dir;
+    Place(dir, ZEB_PROGRAM, "ZEB");
+    if (c.library) Place(dir, c.library, "libzebconv.so");
+    const Outcome outcome = Start(dir, 20);
+    EXPECT_NE(outcome.status, 0);
+    EXPECT_NE(outcome.status, 124) << "ZEB started";
+    EXPECT_NE(outcome.output.find(c.reported), std::string::npos) << outcome.output;
+  }
 }
 
 TEST(Launch, WithTheEngineLibraryBesideItZebRunsUntilClosed) {
