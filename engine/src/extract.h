@@ -1,6 +1,7 @@
 // Field extraction from a bibliographic group, and its output lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,8 +18,23 @@ int16_t ProcessHoldings(int16_t row, int32_t linkNumber);
 // Writes the group held in the data store; counts it as output.
 void WriteOutputRecord();
 
+// Takes the selected subfields of one field (data at `data`, directory length
+// `length`) into the data store for item `item` (1-based) of `group`
+// (kBiblioGroup or kHoldingsGroup). Answers 1 when the end of the record was
+// reached, which ends the caller's directory walk, otherwise 0. ISSN problems
+// are reported for the run's current pending row.
+int16_t ExtractField(int16_t tag, std::string_view record, size_t data, int32_t length, int group, int item);
+
+// The value as it is stored: for biblio item 1 the normalised ISSN (or, when
+// it does not normalise, the value unchanged after a code 11 report for the
+// run's current pending row); otherwise the trimmed value.
+std::string CleanValue(std::string_view value, int group, int item);
+
 // Pure helpers.
 std::optional<std::string> NormaliseIssn(std::string_view value);
 std::string TrimValue(std::string_view value);
+// The part of the value between leading and trailing blanks and control
+// characters (0x00 to 0x20 and 0x7F); every other byte stops the trimming.
+std::string_view TrimView(std::string_view value);
 
 }  // namespace zeb

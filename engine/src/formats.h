@@ -1,8 +1,11 @@
 // The format table and its file holdings.dat.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "zebconv.h"
 
@@ -16,6 +19,9 @@ struct FormatTable {
 
 FormatTable& formatTable();
 
+// Message field slots 1..5 follow the count slot 0, whose tag is kept within 0..5.
+constexpr int kMaxMessageFields = ZEB_SPEC_SLOTS - 1;
+
 // The built-in rows 0 ("OCLC Serials Union List") and 1 ("USMARC").
 FormatEntry BuiltInEntry(int row);
 void BuiltInSpecs(int row, MessageFieldSpec specs[ZEB_SPEC_SLOTS]);
@@ -24,7 +30,7 @@ void BuiltInSpecs(int row, MessageFieldSpec specs[ZEB_SPEC_SLOTS]);
 // and 1 from the built-in formats. Sets MarcType to 0.
 void LoadFormatTable(const std::string& directory);
 
-// The row's name as a text of at most 30 characters.
+// The row's name as a text of at most 30 characters; empty for a row outside the table.
 std::string FormatName(int row);
 
 // Export bodies.
@@ -32,5 +38,31 @@ int32_t CopyKnownTypes(FormatEntry* rows);
 int32_t CopyMessageDetails(MessageFieldSpec* specs);
 int32_t NextFormatIndex();
 int32_t StoreFormat(int32_t index, const FormatEntry* entry, const MessageFieldSpec* specs);
+
+// --- holdings.dat lines -----------------------------------------------------
+
+struct FormatRow {
+  FormatEntry entry{};
+  MessageFieldSpec specs[ZEB_SPEC_SLOTS]{};
+};
+
+// One line of holdings.dat without its line feed: 18 fields, each followed by
+// a comma. Missing fields read as empty, fields past the 18th are ignored,
+// texts are cut to their width, numbers read as NumberFromChars does, and the
+// count slot is kept within 0..5. A NUL ends the line's content.
+FormatRow ParseFormatLine(std::string_view line);
+
+// The line for a row, ending with ",\n".
+std::string FormatLine(const FormatEntry& entry, const MessageFieldSpec specs[ZEB_SPEC_SLOTS]);
+
+// The first 20 lines of a holdings file; a line is absent when the file ends
+// before its line feed or it begins with a NUL. All absent when the file
+// cannot be opened.
+std::array<std::optional<FormatRow>, ZEB_MAX_FORMATS> ReadHoldingsLines(const std::string& path);
+
+// Replaces <directory>holdings.dat with the table's rows in use, through a
+// temporary file renamed over the old one, so a failed write leaves the old
+// file as it was. True when the new file is in place.
+bool WriteHoldingsFile(const std::string& directory, const FormatTable& table);
 
 }  // namespace zeb

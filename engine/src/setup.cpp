@@ -1,7 +1,112 @@
-// PLACEHOLDER: replaced by the real implementation.
 #include "setup.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "formats.h"
+#include "messages.h"
+#include "textfile.h"
+
 namespace zeb {
-int16_t SetupRun(FieldSelections&) { return 0; }
-int16_t SetupLine(FieldSelections&, int, std::string_view) { return 1; }
-void ClearFieldSelections(FieldSelections&) {}
+
+namespace {
+
+bool KeptInFieldList(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == ',' ||
+         c == '*';
+}
+
+int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value))); }
+
+// A fixed-width text field of a format row: up to its first NUL, never past its width.
+std::string FieldText(const char* field, size_t width) { return {field, strnlen(field, width)}; }
+
+bool RowInUse(int16_t row) { return row >= 0 && row < formatTable().count; }
+
+void HoldingsDefaults(FieldGroup& group, int16_t row) {
+  const MessageFieldSpec* specs = formatTable().specs[row];
+  group.count = std::clamp<int16_t>(specs[0].tag, 0, kGroupItems);
+  for (int k = 1; k <= group.count; ++k)
+    group.items[k] = FieldItem{specs[k].tag, FieldText(specs[k].text, sizeof specs[k].text)};
+}
+
+void BiblioDefaults(FieldGroup& group, int16_t row) {
+  const FormatEntry& entry = formatTable().rows[row];
+  group.count = 2;
+  group.items[1] = FieldItem{entry.issnTag, FieldText(entry.issnSubfields, sizeof entry.issnSubfields)};
+  group.items[2] = FieldItem{entry.titleTag, FieldText(entry.titleSubfields, sizeof entry.titleSubfields)};
+  engine().holdingsLink = entry.holdingsLink;
+}
+
+}  // namespace
+
+void ClearFieldSelections(FieldSelections& fields) {
+  for (FieldGroup& group : fields.group) group = FieldGroup{};
+}
+
+int16_t SetupLine(FieldSelections& fields, int group, std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  std::copy_if(text.begin(), text.end(), std::back_inserter(kept), KeptInFieldList);
+
+  if (group != kHoldingsGroup && group != kBiblioGroup) return 1;
+  FieldGroup& target = fields.group[group];
+  target = FieldGroup{};
+  std::string_view rest = kept;
+  // A comma at the very end closes the last item without opening another.
+  while (!rest.empty() && target.count < kGroupItems) {
+    size_t comma = rest.find(',');
+    std::string_view piece = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+
+    FieldItem& item = target.items[++target.count];
+    size_t slash = piece.find('/');
+    item.tag = Low16(AtoiView(piece.substr(0, slash)));
+    if (slash != std::string_view::npos) item.subfields = std::string(piece.substr(slash + 1));
+  }
+  return 1;
+}
+
+int16_t SetupRun(FieldSelections& fields) {
+  EngineState& state = engine();
+  const ConfigTexts& config = state.config;
+  ClearFieldSelections(fields);
+
+  // The type comes from the caller; one that names no row must not be read.
+  if (!RowInUse(state.marcType)) {
+    EmitMessage(Compose("Unknown MARC type :%d:%s", state.marcType, state.lineEnd.c_str()));
+    return 0;
+  }
+
+  // The two group messages name the format asked for, before key F replaces it.
+  const char* lineEnd = state.lineEnd.c_str();
+  const std::string askedFor = FormatName(state.marcType);
+  if (config.holdingsList) {
+    EmitMessage(Compose("Config file overrides holdings fields defaults%s", lineEnd));
+    SetupLine(fields, kHoldingsGroup, *config.holdingsList);
+  } else {
+    EmitMessage(Compose("Using default holdings fields for type %s%s", askedFor.c_str(), lineEnd));
+  }
+  if (config.biblioList) {
+    EmitMessage(Compose("Config file overrides biblio fields defaults%s", lineEnd));
+    SetupLine(fields, kBiblioGroup, *config.biblioList);
+  } else {
+    EmitMessage(Compose("Using default biblio fields for type %s%s", askedFor.c_str(), lineEnd));
+  }
+
+  if (config.marcTypeText) {
+    state.marcType = Low16(AtoiView(*config.marcTypeText));
+    if (!RowInUse(state.marcType)) {
+      EmitMessage(Compose("Unknown MARC type :%d:specified by config file%s", state.marcType, lineEnd));
+      return 0;
+    }
+    EmitMessage(Compose("MARC type set to %s by config file%s", FormatName(state.marcType).c_str(), lineEnd));
+  }
+
+  // Defaults come from the format in force now, key F included.
+  if (fields.group[kHoldingsGroup].count == 0) HoldingsDefaults(fields.group[kHoldingsGroup], state.marcType);
+  if (fields.group[kBiblioGroup].count == 0) BiblioDefaults(fields.group[kBiblioGroup], state.marcType);
+  return 1;
+}
+
 }  // namespace zeb

@@ -1,11 +1,154 @@
-// PLACEHOLDER: replaced by the real implementation.
 #include "store.h"
+
+#include <new>
+
+#include "messages.h"
+#include "state.h"
+
 namespace zeb {
-PendingTable& pendingTable() { static PendingTable t; return t; }
-int16_t AddPending(std::string) { return -1; }
-void ReleasePending(int16_t) {}
-void StoreText(std::string, int) {}
-void ClearDataStore() {}
-int16_t StoreCount(int) { return 0; }
-const std::string& StoreEntry(int, int) { static std::string s; return s; }
+
+namespace {
+
+// Texts that grew past this keep no buffer once the store is emptied; smaller
+// ones keep theirs for the next group, so steady runs allocate nothing here.
+constexpr size_t kKeptCapacity = 256;
+
+struct StoreBuffer {
+  std::string texts[kStoreTexts];
+  int16_t count = 0;
+};
+
+StoreBuffer& storeBuffer(int buffer) {
+  static StoreBuffer buffers[kStoreBuffers];
+  return buffers[buffer - 1];
+}
+
+bool ValidBuffer(int buffer) { return buffer >= 1 && buffer <= kStoreBuffers; }
+
+void Emit(const std::string& text) {
+  try {
+    EmitMessage(text);
+  } catch (const std::bad_alloc&) {
+    // The halt itself is what matters; the message is lost with the memory.
+  }
+}
+
+void Release(std::string& text) { std::string().swap(text); }
+
+// Made at load, so that telling of a shortage needs no memory.
+const std::string kOutOfMemory = "\rOut of memory. Job halted\r";
+const std::string kPendingFull = "\rOut of storage space for pending records. Job halted\r";
+
+}  // namespace
+
+PendingTable& pendingTable() {
+  static PendingTable table;
+  return table;
+}
+
+int16_t AddPending(std::string recordText) {
+  PendingTable& table = pendingTable();
+  if (table.count < 0 || table.count >= kPendingRows) {
+    run().haltCode = 7;
+    Emit(kPendingFull);
+    return -1;
+  }
+  const int16_t row = table.count;
+  PendingRecord& r = table.rows[row];
+  r.recordNumber = 0;
+  r.text = std::move(recordText);
+  r.linkNumber = 0;
+  r.bodyLength = 0;
+  r.kind = 0;
+  ++table.count;
+  return row;
+}
+
+void ReleasePending(int16_t row) {
+  if (row < 0 || row >= kPendingRows) return;
+  PendingRecord& r = pendingTable().rows[row];
+  r.recordNumber = 0;
+  Release(r.text);
+  r.linkNumber = 0;
+  r.bodyLength = 0;
+  r.kind = 0;
+}
+
+void ClearPendingTable() {
+  PendingTable& table = pendingTable();
+  for (int16_t row = 0; row < table.count && row < kPendingRows; ++row) ReleasePending(row);
+  table.count = 0;
+}
+
+void HaltOutOfMemory() {
+  RunState& state = run();
+  if (state.haltCode != 0) return;
+  state.haltCode = 10;
+  Emit(kOutOfMemory);
+}
+
+void StorePiece(std::string_view value, std::string_view separator, int buffer) {
+  RunState& state = run();
+  if (state.haltCode != 0 || !ValidBuffer(buffer)) return;
+  StoreBuffer& b = storeBuffer(buffer);
+  const size_t size = value.size() + separator.size();
+  // Room is had first, so a text is stored whole or not at all.
+  try {
+    // Consecutive holdings pieces share one entry while it stays short.
+    if (buffer == 3 && b.count > 0) {
+      std::string& last = b.texts[b.count - 1];
+      if (last.size() + size <= kJoinLimit) {
+        last.reserve(last.size() + size);
+        last.append(value);
+        last.append(separator);
+        return;
+      }
+    }
+    if (b.count < kStoreTexts) {
+      std::string& text = b.texts[b.count];
+      text.reserve(size);
+      text.assign(value);
+      text.append(separator);
+      ++b.count;
+      return;
+    }
+  } catch (const std::bad_alloc&) {
+    HaltOutOfMemory();
+    return;
+  }
+  if (!state.fullNoticeGiven) {
+    state.fullNoticeGiven = true;
+    try {
+      Emit(Compose("\rOut of storage space in buffer %d. Job halted\r", buffer - 1));
+    } catch (const std::bad_alloc&) {
+      // As in Emit: the halt below is what matters.
+    }
+  }
+  state.haltCode = 7;
+}
+
+void StoreText(std::string text, int buffer) { StorePiece(text, {}, buffer); }
+
+void ClearDataStore() {
+  for (int buffer = 1; buffer <= kStoreBuffers; ++buffer) {
+    StoreBuffer& b = storeBuffer(buffer);
+    for (int i = 0; i < b.count; ++i) {
+      if (b.texts[i].capacity() > kKeptCapacity)
+        Release(b.texts[i]);
+      else
+        b.texts[i].clear();
+    }
+    b.count = 0;
+  }
+}
+
+int16_t StoreCount(int buffer) { return ValidBuffer(buffer) ? storeBuffer(buffer).count : 0; }
+
+const std::string& StoreEntry(int buffer, int index) {
+  static const std::string none;
+  if (!ValidBuffer(buffer)) return none;
+  const StoreBuffer& b = storeBuffer(buffer);
+  return index >= 0 && index < b.count ? b.texts[index] : none;
+}
+
 }  // namespace zeb

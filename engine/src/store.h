@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zeb {
 
 constexpr int kPendingRows = 500;
 constexpr int kStoreTexts = 600;
 constexpr int kStoreBuffers = 3;  // 1 ISSN, 2 title, 3 holdings
+constexpr size_t kJoinLimit = 254;  // longest joined holdings text
 
 struct PendingRecord {
   int32_t recordNumber = 0;
@@ -32,11 +34,19 @@ PendingTable& pendingTable();
 int16_t AddPending(std::string recordText);
 
 // Frees the row's text and clears the row; the caller adjusts the count.
+// A row outside the table is ignored.
 void ReleasePending(int16_t row);
 
+// Releases every row in use and sets the count to 0.
+void ClearPendingTable();
+
 // Takes the text into buffer 1..3 (joining holdings pieces), or discards it
-// when the run has halted or the buffer is full.
+// when the run has halted, the buffer is full or there is no such buffer.
 void StoreText(std::string text, int buffer);
+
+// The same for a text given as its value and separator, copied straight into
+// the store: no text of its own is made on the way.
+void StorePiece(std::string_view value, std::string_view separator, int buffer);
 
 // Frees every text of the three buffers.
 void ClearDataStore();
@@ -44,5 +54,8 @@ void ClearDataStore();
 // Number of texts in buffer 1..3, and text i (0-based) of it.
 int16_t StoreCount(int buffer);
 const std::string& StoreEntry(int buffer, int index);
+
+// Halts the run for want of memory (HaltCode 10) with its message. Never throws.
+void HaltOutOfMemory();
 
 }  // namespace zeb

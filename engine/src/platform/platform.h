@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 
 namespace zeb::platform {
@@ -12,21 +12,33 @@ namespace zeb::platform {
 // Full file name of the engine library itself (the module holding this code).
 std::string ModuleFileName();
 
+// Forces a closed file's contents to the disk, so that renaming it over
+// another file cannot leave an empty or partial file after a crash. True when done.
+bool SyncFile(const std::string& path);
+
 // Busy indication around long work; nothing where the platform has none.
 void ShowWaitCursor();
 void RestoreCursor();
 
 // The machine-wide registry: a key opened under the local machine hive, and
-// its values enumerated by index.
-class RegistryKey;
-std::optional<RegistryKey*> OpenMachineKey(const std::string& keyName);
-void CloseKey(RegistryKey* key);
+// its values enumerated by index in the key's own order.
 enum class EnumStatus { Ok, NoMoreItems, MoreData };
-// nameCapacity and dataCapacity are buffer sizes including a terminator.
-EnumStatus EnumValue(RegistryKey* key, uint32_t index, size_t nameCapacity, size_t dataCapacity,
-                     std::string& name, std::string& data);
+class RegistryKey {
+ public:
+  virtual ~RegistryKey() = default;
+  // The value at index: its name and, for a text value, its data.
+  // nameCapacity and dataCapacity are buffer sizes including a terminator;
+  // a name or data that does not fit answers MoreData.
+  virtual EnumStatus EnumValue(uint32_t index, size_t nameCapacity, size_t dataCapacity,
+                               std::string& name, std::string& data) const = 0;
+};
+// Null when the key does not exist or can't be opened.
+std::unique_ptr<RegistryKey> OpenMachineKey(const std::string& keyName);
 
-// Runs the batch file through the command interpreter and waits for it.
-void RunBatchFile(const std::string& batchPath);
+// Runs the batch file through the command interpreter and waits until it has
+// ended, whatever its exit status. engineDirectory is the folder of the
+// engine library, where helper programs installed beside it are found.
+// False when no interpreter could be started.
+bool RunBatchFile(const std::string& batchPath, const std::string& engineDirectory);
 
 }  // namespace zeb::platform

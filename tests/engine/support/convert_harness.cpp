@@ -1,0 +1,99 @@
+#include "convert_harness.h"
+
+#include "record_builder.h"
+
+namespace zeb::test {
+
+namespace {
+
+int32_t Collect(const char* text, intptr_t user) {
+  auto* harness = reinterpret_cast<ConvertHarness*>(user);
+  harness->messages.push_back(text);
+  if (harness->onMessage) harness->onMessage(harness->messages.back());
+  return 0;
+}
+
+}  // namespace
+
+ConvertHarness::ConvertHarness(std::initializer_list<LoadedEngine::File> files) : engine(files) {
+  engine.OutputToScreen(reinterpret_cast<intptr_t>(this), Collect);
+}
+
+int32_t ConvertHarness::Convert(std::string_view input, const Options& options) {
+  WriteBytes(Path("in.mrc"), input);
+  const std::string log = Path("run.log");
+  return ConvertPaths(options.type, Path("in.mrc").c_str(), Path("out.txt").c_str(),
+                      options.log ? log.c_str() : nullptr, options.intervening);
+}
+
+int32_t ConvertHarness::ConvertPaths(int32_t type, const char* input, const char* output, const char* log,
+                                     const char* intervening) {
+  messages.clear();
+  return engine.Convert(type, input, output, log, intervening);
+}
+
+std::vector<std::string> DefaultSetupMessages(const std::string& formatName) {
+  return {"Using default holdings fields for type " + formatName + "\r\n",
+          "Using default biblio fields for type " + formatName + "\r\n"};
+}
+
+std::string UnderwayMessage() { return "Conversion underway. Please wait\r\n"; }
+
+std::string EndMessage(bool complete, long processed, long output) {
+  return std::string(complete ? "Conversion complete" : "Conversion interrupted") + " : records processed " +
+         std::to_string(processed) + " records output " + std::to_string(output) + "\r\n";
+}
+
+std::string CountsMessage(int errors, int warnings) {
+  return "Errors " + std::to_string(errors) + " Warnings " + std::to_string(warnings) + "\r\n";
+}
+
+std::vector<std::string> RunMessages(const std::vector<std::string>& middle, bool complete, long processed,
+                                     long output, int errors, int warnings) {
+  std::vector<std::string> all = DefaultSetupMessages();
+  all.push_back(UnderwayMessage());
+  all.insert(all.end(), middle.begin(), middle.end());
+  all.push_back(EndMessage(complete, processed, output));
+  all.push_back(CountsMessage(errors, warnings));
+  return all;
+}
+
+std::string OnDisk(std::string_view text) {
+  std::string disk;
+  disk.reserve(text.size() + text.size() / 8);
+  for (char c : text) {
+    if (c == '\n') disk.push_back('\r');
+    disk.push_back(c);
+  }
+  return disk;
+}
+
+std::vector<std::string> DiskLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = bytes.find("\r\n", start)) != std::string_view::npos; start = end + 2)
+    lines.emplace_back(bytes.substr(start, end - start));
+  if (start < bytes.size()) lines.emplace_back(bytes.substr(start));
+  return lines;
+}
+
+std::string BibRecord(std::string_view control, std::string_view issn, std::string_view title) {
+  std::vector<Field> fields{Control("001", control)};
+  if (!issn.empty()) fields.push_back(Data("022", ' ', ' ', {{'a', std::string(issn)}}));
+  if (!title.empty()) fields.push_back(Data("245", '1', '0', {{'a', std::string(title)}}));
+  return BuildRecord(fields);
+}
+
+std::string HoldingsRecord(std::string_view control, std::string_view link) {
+  return BuildRecord({Control("001", control), Control("004", link),
+                      Data("852", ' ', ' ', {{'a', "DLC"}, {'h', "QH1"}}),
+                      Data("866", '4', '0', {{'8', "0"}, {'a', "v.1-v.10"}, {'z', "Lacks v.5"}})});
+}
+
+std::string LogReport(int recordNumber, int code, std::string_view record) {
+  std::string line = code <= 20 ? "Record " + std::to_string(recordNumber) + " invalid : error " + std::to_string(code)
+                                : "Record " + std::to_string(recordNumber) + " : warning " + std::to_string(code);
+  return OnDisk(line + "\n" + std::string(record.substr(0, 80)) + "\n\n");
+}
+
+}  // namespace zeb::test

@@ -1,0 +1,52 @@
+#include "loaded_engine.h"
+
+#include <dlfcn.h>
+
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <typename Fn>
+void Resolve(void* handle, const char* name, Fn& fn) {
+  fn = reinterpret_cast<Fn>(dlsym(handle, name));
+  if (!fn) throw std::runtime_error(std::string("libzebconv.so does not export ") + name);
+}
+
+}  // namespace
+
+LoadedEngine::LoadedEngine(std::initializer_list<File> files, const std::string& subfolder)
+    : dir_(subfolder.empty() ? root_.path() : root_.path() / subfolder) {
+  fs::create_directories(dir_);
+  fs::copy_file(ZEB_BIN_DIR "/libzebconv.so", dir_ / "libzebconv.so");
+  for (const File& f : files) WriteBytes(dir_ / f.name, f.bytes);
+  handle_ = dlopen((dir_ / "libzebconv.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) throw std::runtime_error(std::string("dlopen failed: ") + dlerror());
+  try {
+    ResolveAll();
+  } catch (...) {
+    Unload();
+    throw;
+  }
+}
+
+void LoadedEngine::ResolveAll() {
+  Resolve(handle_, "Convert", Convert);
+  Resolve(handle_, "GenerateTORVAFiles", GenerateTORVAFiles);
+  Resolve(handle_, "GetFilterScriptName", GetFilterScriptName);
+  Resolve(handle_, "GetKnownTypes", GetKnownTypes);
+  Resolve(handle_, "GetMessageDetails", GetMessageDetails);
+  Resolve(handle_, "GetNextIndex", GetNextIndex);
+  Resolve(handle_, "GetOverrideMessageText", GetOverrideMessageText);
+  Resolve(handle_, "GetPrecedingMessageText", GetPrecedingMessageText);
+  Resolve(handle_, "OutputToScreen", OutputToScreen);
+  Resolve(handle_, "SaveFormat", SaveFormat);
+}
+
+LoadedEngine::~LoadedEngine() { Unload(); }
+
+void LoadedEngine::Unload() {
+  if (handle_) dlclose(handle_);
+  handle_ = nullptr;
+}

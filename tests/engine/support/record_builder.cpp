@@ -1,0 +1,81 @@
+#include "record_builder.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace zeb::test {
+
+namespace {
+// Status n, type a, level s, no control type, character coding blank,
+// indicator and subfield code counts 2 and 2, encoding level blank, and the
+// entry map 4500.
+constexpr std::string_view kLeaderTemplate = "00000nas  2200000   4500";
+}  // namespace
+
+Field Control(std::string tag, std::string_view data) {
+  std::string body(data);
+  body.push_back(kFieldEnd);
+  return {std::move(tag), std::move(body)};
+}
+
+Field Data(std::string tag, char ind1, char ind2, const std::vector<Subfield>& subfields) {
+  std::string body{ind1, ind2};
+  for (const Subfield& s : subfields) {
+    body.push_back(kSubfield);
+    body.push_back(s.code);
+    body += s.value;
+  }
+  body.push_back(kFieldEnd);
+  return {std::move(tag), std::move(body)};
+}
+
+Field Raw(std::string tag, std::string_view body) { return {std::move(tag), std::string(body)}; }
+
+void PutDigits(std::string& record, size_t pos, size_t width, long value) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  if (value < 0) digits.insert(0, 1, '-');
+  if (digits.size() > width) throw std::invalid_argument("PutDigits: value wider than its field");
+  digits.insert(0, width - digits.size(), '0');
+  if (record.size() < pos + width) record.resize(pos + width, ' ');
+  record.replace(pos, width, digits);
+}
+
+std::string BuildRecord(const std::vector<Field>& fields) {
+  std::string directory;
+  std::string data;
+  for (const Field& f : fields) {
+    std::string entry = f.tag;
+    entry.resize(3, ' ');
+    PutDigits(entry, 3, 4, static_cast<long>(f.body.size()));
+    PutDigits(entry, 7, 5, static_cast<long>(data.size()));
+    directory += entry;
+    data += f.body;
+  }
+  directory.push_back(kFieldEnd);
+  data.push_back(kRecordEnd);
+
+  std::string record(kLeaderTemplate);
+  const size_t base = kLeaderLength + directory.size();
+  record += directory;
+  record += data;
+  PutDigits(record, 0, 5, static_cast<long>(record.size()));
+  PutDigits(record, 12, 5, static_cast<long>(base));
+  return record;
+}
+
+size_t BaseAddress(std::string_view record) {
+  size_t value = 0;
+  for (size_t i = 12; i < 17 && i < record.size(); ++i)
+    if (record[i] >= '0' && record[i] <= '9') value = value * 10 + static_cast<size_t>(record[i] - '0');
+  return value;
+}
+
+void WriteBytes(const std::string& path, std::string_view bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot create " + path);
+  size_t put = std::fwrite(bytes.data(), 1, bytes.size(), f);
+  bool closed = std::fclose(f) == 0;
+  if (put != bytes.size() || !closed) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace zeb::test

@@ -1,0 +1,216 @@
+// hdm.bat really run: the batch runner, the Perl chain of stand-in scripts,
+// and what the scripts receive.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "batch.h"
+#include "batch_scratch.h"
+#include "loaded_engine.h"
+#include "state.h"
+
+using namespace zeb;
+using namespace batchtest;
+
+namespace {
+
+constexpr const char* kPerl = "/usr/bin/perl";
+const char* const kScripts[] = {"hdm.pl", "lhdimport.pl", "lhindex.pl", "dedupekey.pl"};
+
+// A Perl installation, an engine folder with the runner and the stand-in
+// scripts, a registry naming the installation, an input file, and a current
+// directory of its own.
+class Chain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kPerl)) GTEST_SKIP() << "needs " << kPerl;
+    fs::create_directories(scratch_ / "perl/bin");
+    fs::create_symlink(kPerl, scratch_ / "perl/bin/perl");
+    registryFile_ = (scratch_ / "hklm.reg").string();
+    WriteFile(registryFile_, PerlRegistry({{"Version", "5.003"}, {"Path", (scratch_ / "perl").string()}}));
+    registry_.emplace("ZEBRINET_REGISTRY", registryFile_.c_str());
+
+    folder_ = (scratch_ / "engine").string() + "/";
+    PlaceEngineFiles(folder_);
+    engine().engineDirectory = folder_;
+
+    input_ = (scratch_ / "data/serials.txt").string();
+    WriteFile(input_, "0028-0836\tNature\tv.1-\n\n1234-5678\tScience\t\n\n");
+    output_ = (scratch_ / "load").string();
+    fs::create_directories(output_);
+
+    fs::create_directories(scratch_ / "work");
+    oldCwd_ = fs::current_path();
+    fs::current_path(scratch_ / "work");
+  }
+  void TearDown() override {
+    if (!oldCwd_.empty()) fs::current_path(oldCwd_);
+    engine().engineDirectory.clear();
+  }
+
+  // The runner and the stand-in scripts beside the engine library.
+  static void PlaceEngineFiles(const std::string& folder) {
+    fs::create_directories(folder);
+    fs::create_symlink(ZEB_BIN_DIR "/batchrun", folder + "batchrun");
+    for (const char* script : kScripts) fs::copy_file(ZEB_FIXTURES_DIR "/batch/standin.pl", folder + script);
+  }
+
+  std::vector<std::string> Received(const std::string& script) const { return ReadRecord(folder_ + script + ".args"); }
+  std::string Load(const std::string& name) const { return ReadFile(fs::path(output_) / name); }
+
+  QuietLaunch quiet_;
+  ScratchDir scratch_;
+  std::string registryFile_;
+  std::optional<ScopedEnv> registry_;
+  std::string folder_;
+  std::string input_;
+  std::string output_;
+  fs::path oldCwd_;
+};
+
+}  // namespace
+
+TEST_F(Chain, OneCallRunsTheWholeChain) {
+  ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "Ask at the desk", "Holdings:", "#"),
+            kBatchRun);
+
+  // The filter's output lies in the current directory; each step's output
+  // carries the tags of the steps it went through.
+  EXPECT_EQ(ReadFile("filtered.tmp"), "flt 0028-0836\tNature\tv.1-\nflt \nflt 1234-5678\tScience\t\nflt \n");
+  EXPECT_EQ(Load("torva.dat"), "dat flt 0028-0836\tNature\tv.1-\ndat flt \ndat flt 1234-5678\tScience\t\ndat flt \n");
+  EXPECT_EQ(Load("torva.lhm"), "lhm flt 0028-0836\tNature\tv.1-\nlhm flt \nlhm flt 1234-5678\tScience\t\nlhm flt \n");
+  EXPECT_EQ(Load("torva.lhd"), "lhd dat flt 0028-0836\tNature\tv.1-\nlhd dat flt \nlhd dat flt 1234-5678\tScience\t\nlhd dat flt \n");
+  EXPECT_EQ(Load("torva.lhi"), "lhi lhm flt 0028-0836\tNature\tv.1-\nlhi lhm flt \nlhi lhm flt 1234-5678\tScience\t\nlhi lhm flt \n");
+  EXPECT_EQ(Load("torva.log"), "log\n");
+
+  const std::string out = output_ + "/";
+  EXPECT_EQ(Received("dedupekey.pl"), (std::vector<std::string>{"-i", input_, "-o", "filtered.tmp", "-b", "#"}));
+  EXPECT_EQ(Received("hdm.pl"),
+            (std::vector<std::string>{"filtered.tmp", "-o", out + "torva.dat", "-m", out + "torva.lhm", "-l",
+                                      out + "torva.log", "-b", "#", "-d", "Ask at the desk", "-i", "Holdings:", "-c",
+                                      folder_ + "holdout.cfg"}));
+  EXPECT_EQ(Received("lhdimport.pl"), (std::vector<std::string>{"-s", out + "torva.dat"}));
+  EXPECT_EQ(Received("lhindex.pl"), std::vector<std::string>{});
+}
+
+TEST_F(Chain, TextsReachTheScriptsExactly) {
+  // Names with characters the command interpreter would act on.
+  const std::string oddInput = (scratch_ / "data/in 100% \"a&b\" (x)^.txt").string();
+  WriteFile(oddInput, "x\n");
+  const std::string fixA = (scratch_ / "data/fix %PATH% | 1.txt").string();
+  const std::string fixB = (scratch_ / "data/fix<2>.txt").string();
+  struct Case {
+    const char* what;
+    std::string input, fixups, message, preceding;
+    std::optional<std::string> delimiter;
+    std::vector<std::string> expected;  // from hdm.pl's first argument up to -o, and after -l's value
+  } cases[] = {
+      {"message texts", input_, "", R"(50% off & "free" | <b> ^c (x) %%)", R"(%PATH% a\b\\c -o)", "|",
+       {input_, "<out>", "-b", "|", "-d", R"(50% off & "free" | <b> ^c (x) %%)", "-i", R"(%PATH% a\b\\c -o)"}},
+      {"line breaks", input_, "", "one\r\ntwo", "three\nfour", std::nullopt,
+       {input_, "<out>", "-d", "one  two", "-i", "three four"}},
+      {"escaped tab", input_, "", "", "", R"(\t)", {input_, "<out>", "-b", R"(\t)"}},
+      {"blank", input_, "", "", "", " ", {input_, "<out>", "-b", " "}},
+      {"quote", input_, "", "", "", "\"", {input_, "<out>", "-b", "\""}},
+      {"percent", input_, "", "", "", "%", {input_, "<out>", "-b", "%"}},
+      {"ampersand", input_, "", "", "", "&", {input_, "<out>", "-b", "&"}},
+      {"empty", input_, "", "", "", "", {input_, "<out>", "-b", ""}},
+      {"odd names", oddInput, fixA + ";" + fixB, "", "", std::nullopt, {oddInput, fixA, fixB, "<out>"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(GenerateBatch(c.input.c_str(), output_.c_str(), c.fixups.c_str(), "", c.message.c_str(),
+                            c.preceding.c_str(), c.delimiter ? c.delimiter->c_str() : nullptr),
+              kBatchRun)
+        << c.what;
+    // "<out>" in the expected list stands for the fixed output options.
+    const std::string out = output_ + "/";
+    std::vector<std::string> expected;
+    for (const std::string& e : c.expected) {
+      if (e == "<out>") {
+        expected.insert(expected.end(), {"-o", out + "torva.dat", "-m", out + "torva.lhm", "-l", out + "torva.log"});
+      } else {
+        expected.push_back(e);
+      }
+    }
+    expected.insert(expected.end(), {"-c", folder_ + "holdout.cfg"});
+    EXPECT_EQ(Received("hdm.pl"), expected) << c.what;
+  }
+}
+
+TEST_F(Chain, AFilterGivenAsAPathRunsFromThere) {
+  const std::string filter = (scratch_ / "filters/my filter.pl").string();
+  WriteFile(filter, ReadFile(ZEB_FIXTURES_DIR "/batch/standin.pl"));
+  ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", filter.c_str(), "", "", nullptr), kBatchRun);
+  EXPECT_EQ(ReadRecord(filter + ".args"), (std::vector<std::string>{"-i", input_, "-o", "filtered.tmp"}));
+  EXPECT_FALSE(fs::exists(folder_ + "dedupekey.pl.args"));
+  EXPECT_EQ(Received("hdm.pl").front(), "filtered.tmp");
+}
+
+TEST_F(Chain, RunnerEchoesLikeTheInterpreterAndGoesOnAfterAFailedLine) {
+  const std::string perl = "\"" + (scratch_ / "perl").string() + "\\bin\\perl.exe\" say.pl";
+  WriteFile("say.pl", "print \"@ARGV\\n\";\n");
+  WriteFile("t.bat", perl + " one\r\n"
+                     "\r\n"
+                     "unknown-program-zeb \"x\"\r\n" +
+                     perl + " 1 | more\r\n"
+                     "@" + perl + " two\r\n"
+                     "@echo off\r\n" +
+                     perl + " 100%% > \"out\\x.txt\"\r\n"
+                     "echo Check the log file\r\n"
+                     "pause\r\n");
+  fs::create_directory("out");
+  std::string command = "'" ZEB_BIN_DIR "/batchrun' t.bat </dev/null 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[512];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+  EXPECT_EQ(::pclose(pipe), 0);
+
+  const std::string prompt = "\n" + fs::current_path().string() + ">";
+  const std::string expected = prompt + perl + " one\none\n" +
+                               prompt + "unknown-program-zeb \"x\"\n"
+                               "batchrun: unknown-program-zeb: No such file or directory\n" +
+                               prompt + perl + " 1 | more\n"
+                               "batchrun: \"|\" is not supported here: " + perl + " 1 | more\n"
+                               "two\n"
+                               "Check the log file\n"
+                               "Press any key to continue . . . \n";
+  EXPECT_EQ(output, expected);
+  EXPECT_EQ(ReadFile("out/x.txt"), "100%\n");
+}
+
+TEST(LoadedLibrary, GeneratesThroughItsExports) {
+  if (!fs::exists(kPerl)) GTEST_SKIP() << "needs " << kPerl;
+  QuietLaunch quiet;
+  ScratchDir scratch;
+  fs::create_directories(scratch / "perl/bin");
+  fs::create_symlink(kPerl, scratch / "perl/bin/perl");
+  const std::string registryFile = (scratch / "hklm.reg").string();
+  WriteFile(registryFile, PerlRegistry({{"Path", (scratch / "perl").string()}}));
+  ScopedEnv registry("ZEBRINET_REGISTRY", registryFile.c_str());
+  const std::string input = (scratch / "in.txt").string();
+  WriteFile(input, "0028-0836\tNature\n\n");
+
+  LoadedEngine lib;
+  fs::create_symlink(ZEB_BIN_DIR "/batchrun", lib.dir() + "batchrun");
+  for (const char* script : kScripts) fs::copy_file(ZEB_FIXTURES_DIR "/batch/standin.pl", lib.dir() + script);
+  EXPECT_STREQ(lib.GetFilterScriptName(), "dedupekey.pl");
+
+  // No output folder: the load files land in the current directory, as does the filter's output.
+  const fs::path oldCwd = fs::current_path();
+  fs::current_path(scratch.path());
+  int32_t result = lib.GenerateTORVAFiles(input.c_str(), "", "", lib.GetFilterScriptName(), nullptr, nullptr, nullptr);
+  fs::current_path(oldCwd);
+  ASSERT_EQ(result, kBatchRun);
+  for (const char* name : {"filtered.tmp", "torva.dat", "torva.lhm", "torva.log", "torva.lhd", "torva.lhi"})
+    EXPECT_TRUE(fs::exists(scratch / name)) << name;
+  EXPECT_EQ(ReadFile(scratch / "torva.lhi"), "lhi lhm flt 0028-0836\tNature\nlhi lhm flt \n");
+  EXPECT_TRUE(lib.exists("hdm.bat"));
+
+  ScopedEnv noRegistry("ZEBRINET_REGISTRY", (scratch / "none.reg").c_str());
+  EXPECT_EQ(lib.GenerateTORVAFiles(input.c_str(), "", "", "", nullptr, nullptr, nullptr), kNoPerl);
+}

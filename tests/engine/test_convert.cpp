@@ -1,0 +1,345 @@
+// One conversion run through the exported Convert: how it reads its input,
+// what it says, what the log receives, and how it stops.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "convert_harness.h"
+#include "record_builder.h"
+
+namespace fs = std::filesystem;
+using namespace zeb::test;
+
+namespace {
+
+const std::string kBib = BibRecord("12345678", "0028-0836", "Nature");
+const std::string kBibLine = "0028-0836\tNature \t" + std::string(kHoldingsColumn) + "\r\n\r\n";
+const std::string kHoldings = HoldingsRecord("98765", "12345678");
+const std::string kOtherHoldings = HoldingsRecord("98766", "55555555");
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(ZEB_FIXTURES_DIR) + "/convert/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string Hex(const std::string& five) {
+  std::string shown;
+  for (char c : five) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%x", static_cast<unsigned>(static_cast<int>(static_cast<signed char>(c))));
+    shown += (shown.empty() ? "" : " ") + std::string(buf);
+  }
+  return shown;
+}
+
+}  // namespace
+
+TEST(Convert, EmptyInputCompletesWithNothing) {
+  ConvertHarness h;
+  EXPECT_EQ(h.Convert(""), 1);
+  EXPECT_EQ(h.messages, RunMessages({}, true, 0, 0, 0, 0));
+  EXPECT_TRUE(h.engine.exists("out.txt"));
+  EXPECT_EQ(h.Output(), "");
+  EXPECT_EQ(h.Log(), OnDisk("Conversion complete : records processed 0 records output 0\r\n"
+                            "Errors 0 Warnings 0\r\n"));
+}
+
+TEST(Convert, TheReadingEndsQuietlyAtTheEndOrAtAShortLength) {
+  // After a pending holdings record and a converted group, the file ends in
+  // one of these ways; the record pending then is reported with code 1.
+  struct Case {
+    const char* name;
+    std::string tail;
+  } cases[] = {
+      {"end of file", ""},
+      {"trailing line feed", "\n"},
+      {"trailing CR LF", "\r\n"},
+      {"four characters", "0012"},
+      {"length 00000", "00000" + kBib},
+      {"length 00005", "00005" + kBib},
+      {"length 00003", "00003"},
+  };
+  for (const Case& c : cases) {
+    ConvertHarness h;
+    const std::string input = kHoldings + kBib + kOtherHoldings + c.tail;
+    EXPECT_EQ(h.Convert(input), 1);
+    EXPECT_EQ(h.messages, RunMessages({}, true, 3, 1, 1, 0)) << c.name;
+    EXPECT_EQ(h.Output(), kBibLine) << c.name;
+    EXPECT_EQ(h.Log(), LogReport(3, 1, kOtherHoldings) +
+                           OnDisk(EndMessage(true, 3, 1) + CountsMessage(1, 0)))
+        << c.name;
+  }
+}
+
+TEST(Convert, ANonDigitInALengthStopsTheReading) {
+  struct Case {
+    std::string field;
+    std::string shown;
+  } cases[] = {
+      {" 0123", "20 30 31 32 33"},
+      {"0a714", "30 61 37 31 34"},
+      {"0012\x1d", "30 30 31 32 1d"},
+      {"\x80\xff" "012", "ffffff80 ffffffff 30 31 32"},
+      {"-0100", "2d 30 31 30 30"},
+  };
+  for (const Case& c : cases) {
+    ConvertHarness h;
+    EXPECT_EQ(h.Convert(kBib + kOtherHoldings + c.field + kBib), 1);
+    const std::string message =
+        "Error; non-numerics in length:" + c.shown + " Processing terminated\r\n\r\n";
+    // The holdings record read before it is still reported at the end.
+    EXPECT_EQ(h.messages, RunMessages({message}, false, 2, 1, 2, 0)) << c.shown;
+    EXPECT_EQ(h.Log(), OnDisk(message) + LogReport(2, 1, kOtherHoldings) +
+                           OnDisk(EndMessage(false, 2, 1) + CountsMessage(2, 0)));
+    EXPECT_EQ(h.Output(), "0028-0836\tNature \t\r\n\r\n");
+  }
+}
+
+TEST(Convert, ARecordCutShortHaltsTheRunWithCode13) {
+  ConvertHarness h;
+  const std::string input = kHoldings + kBib + kOtherHoldings + kBib.substr(0, 50);
+  EXPECT_EQ(h.Convert(input), 1);
+  EXPECT_EQ(h.messages, RunMessages({}, false, 3, 1, 1, 0));
+  // The report has no record text; the pending holdings record is dropped
+  // without a report of its own.
+  EXPECT_EQ(h.Log(), OnDisk("Record 4 invalid : error 13\n\n\n") +
+                         OnDisk(EndMessage(false, 3, 1) + CountsMessage(1, 0)));
+  EXPECT_EQ(h.Output(), kBibLine);
+}
+
+TEST(Convert, RealFileWhoseFirstLengthPromisesMoreThanTheFileHolds) {
+  // The first record claims 50000 characters: it is read like any other
+  // record and found short, so nothing after it is silently lost as "complete".
+  ConvertHarness h;
+  EXPECT_EQ(h.Convert(Fixture("invalid_lengths.mrc")), 1);
+  EXPECT_EQ(h.messages, RunMessages({}, false, 0, 0, 1, 0));
+  EXPECT_EQ(h.Log(), OnDisk("Record 1 invalid : error 13\n\n\n") +
+                         OnDisk(EndMessage(false, 0, 0) + CountsMessage(1, 0)));
+}
+
+TEST(Convert, InterveningCharactersAreSkippedAfterEveryRecord) {
+  struct Case {
+    const char* intervening;
+    std::string between;
+    bool readsAll;
+  } cases[] = {
+      {"2", "  ", true},
+      {" +2 records", "  ", true},  // read as atoi reads it
+      {"65538", "  ", true},        // only the low 16 bits count
+      {"1", "\r\n", true},          // a CR LF pair reads as one character
+      {"0", "  ", false},
+      {"-2", "  ", false},          // a negative count skips nothing
+      {"none", "  ", false},
+      {"0", "", true},
+  };
+  const std::string second = BibRecord("22222222", "1234-5678", "Second");
+  for (const Case& c : cases) {
+    ConvertHarness h;
+    const std::string input = kHoldings + c.between + kBib + c.between + second + c.between;
+    EXPECT_EQ(h.Convert(input, {.intervening = c.intervening}), 1);
+    if (c.readsAll) {
+      EXPECT_EQ(h.messages, RunMessages({}, true, 3, 2, 0, 0)) << c.intervening;
+      EXPECT_EQ(h.Output(), kBibLine + "1234-5678\tSecond \t\r\n\r\n") << c.intervening;
+    } else {
+      const std::string message = "Error; non-numerics in length:" + Hex(c.between + kBib.substr(0, 3)) +
+                                  " Processing terminated\r\n\r\n";
+      EXPECT_EQ(h.messages, RunMessages({message}, false, 1, 0, 2, 0)) << c.intervening;
+    }
+  }
+}
+
+TEST(Convert, HoldingsLeftAtTheEndAreEachReportedUnderTheirOwnNumber) {
+  // A real file of four holdings records whose bibliographic record is not in it.
+  const std::string holdings = Fixture("holdings_without_bib.mrc");
+  ASSERT_EQ(holdings.size(), 720u);
+  ConvertHarness h;
+  EXPECT_EQ(h.Convert(kBib + holdings), 1);
+  EXPECT_EQ(h.messages, RunMessages({}, true, 5, 1, 4, 0));
+  std::string expectedLog;
+  size_t at = 0;
+  for (int number = 2; number <= 5; ++number) {
+    const size_t length = std::stoul(holdings.substr(at, 5));
+    expectedLog += LogReport(number, 1, holdings.substr(at, length));
+    at += length;
+  }
+  EXPECT_EQ(h.Log(), expectedLog + OnDisk(EndMessage(true, 5, 1) + CountsMessage(4, 0)));
+
+  // The same records followed by the bibliographic record of three of them.
+  EXPECT_EQ(h.Convert(holdings + BibRecord("18006871", "0028-0836", "Nature")), 1);
+  EXPECT_EQ(h.messages, RunMessages({}, true, 5, 1, 1, 0));
+  EXPECT_EQ(h.Output(), "0028-0836\tNature \tinfoOff QB611 cd QB611 maps QB611 \r\n\r\n");
+  EXPECT_EQ(h.Log(), LogReport(1, 6, holdings.substr(0, 183)) + OnDisk(EndMessage(true, 5, 1) + CountsMessage(1, 0)));
+}
+
+TEST(Convert, TheLogReceivesReportsAndTheEndMessagesOnly) {
+  ConvertHarness h;
+  const std::string titleOnly = BibRecord("12345678", "", "Nature");
+  const std::string input = kOtherHoldings + titleOnly + kHoldings + "0a714";
+  EXPECT_EQ(h.Convert(input), 1);
+  const std::string message = "Error; non-numerics in length:30 61 37 31 34 Processing terminated\r\n\r\n";
+  EXPECT_EQ(h.messages, RunMessages({message}, false, 3, 1, 3, 1));
+  EXPECT_EQ(h.Log(), LogReport(2, 22, titleOnly) + LogReport(1, 6, kOtherHoldings) + OnDisk(message) +
+                         LogReport(3, 1, kHoldings) + OnDisk(EndMessage(false, 3, 1) + CountsMessage(3, 1)));
+  EXPECT_EQ(h.Output(), "\tNature \t\r\n\r\n");
+}
+
+TEST(Convert, WithoutALogFileProblemsAreStillCounted) {
+  // Key L names a log file, but only the caller decides whether a run keeps one.
+  ConvertHarness h({{"holdout.cfg", "L:cfg-named.log\n"}});
+  const fs::path cwdLog = fs::current_path() / "cfg-named.log";
+  fs::remove(cwdLog);
+  EXPECT_EQ(h.Convert(kOtherHoldings + kBib + kHoldings, {.log = false}), 1);
+  EXPECT_EQ(h.messages, RunMessages({}, true, 3, 1, 2, 0));
+  EXPECT_FALSE(h.engine.exists("run.log"));
+  EXPECT_FALSE(h.engine.exists("cfg-named.log"));
+  EXPECT_FALSE(fs::exists(cwdLog));
+}
+
+TEST(Convert, FilesThatCannotBeHadEndTheRunAtOnce) {
+  ConvertHarness h;
+  zeb::test::WriteBytes(h.Path("in.mrc"), kBib);
+  const std::string in = h.Path("in.mrc"), out = h.Path("out.txt"), log = h.Path("run.log");
+  const std::string nowhere = h.Path("no/such/folder/file");
+  struct Case {
+    std::string input, output, log;
+    std::string message;
+    bool outputCreated;
+  } cases[] = {
+      {h.Path("missing.mrc"), out, log, "Error 1 : Cannot open input file\r\n", false},
+      {in, nowhere, log, "Error 1 : Cannot create output file\r\n", false},
+      {in, out, nowhere, "Error 1 : Cannot create log file\r\n", true},
+  };
+  for (const Case& c : cases) {
+    fs::remove(out);
+    EXPECT_EQ(h.ConvertPaths(1, c.input.c_str(), c.output.c_str(), c.log.c_str(), "0"), 1);
+    std::vector<std::string> expected = DefaultSetupMessages();
+    expected.push_back(c.message);
+    EXPECT_EQ(h.messages, expected);
+    EXPECT_EQ(fs::exists(out), c.outputCreated) << c.message;
+    EXPECT_FALSE(h.engine.exists("run.log"));
+  }
+  EXPECT_EQ(h.ConvertPaths(1, nullptr, out.c_str(), nullptr, nullptr), 1);
+  EXPECT_EQ(h.messages.back(), "Error 1 : Cannot open input file\r\n");
+}
+
+TEST(Convert, AFormatThatNamesNoRowIsRefusedBeforeAnyFileIsOpened) {
+  struct Case {
+    int32_t type;
+    const char* message;
+  } cases[] = {
+      {2, "Unknown MARC type :2:\r\n"},
+      {-1, "Unknown MARC type :-1:\r\n"},
+      {0x7fff, "Unknown MARC type :32767:\r\n"},
+      {0x10002, "Unknown MARC type :2:\r\n"},  // the low 16 bits are the type
+  };
+  for (const Case& c : cases) {
+    ConvertHarness h;
+    EXPECT_EQ(h.Convert(kBib, {.type = c.type}), 1);
+    EXPECT_EQ(h.messages, std::vector<std::string>{c.message});
+    EXPECT_FALSE(h.engine.exists("out.txt"));
+    EXPECT_FALSE(h.engine.exists("run.log"));
+  }
+  ConvertHarness h;
+  EXPECT_EQ(h.Convert(kBib, {.type = 0x10001}), 1);
+  EXPECT_EQ(h.messages, RunMessages({}, true, 1, 1, 0, 0));
+}
+
+TEST(Convert, KeyFNamingNoRowIsRefusedWithItsOwnMessage) {
+  ConvertHarness h({{"holdout.cfg", "F:2\n"}});
+  EXPECT_EQ(h.Convert(kBib), 1);
+  std::vector<std::string> expected = DefaultSetupMessages();
+  expected.push_back("Unknown MARC type :2:specified by config file\r\n");
+  EXPECT_EQ(h.messages, expected);
+  EXPECT_FALSE(h.engine.exists("out.txt"));
+}
+
+TEST(Convert, ARunAfterAnInterruptedOneStartsAfresh) {
+  ConvertHarness h;
+  // The first run halts with the holdings record still pending.
+  EXPECT_EQ(h.Convert(kOtherHoldings + kHoldings + kBib.substr(0, 40)), 1);
+  EXPECT_EQ(h.messages, RunMessages({}, false, 2, 0, 1, 0));
+
+  EXPECT_EQ(h.Convert(kHoldings + kBib), 1);
+  EXPECT_EQ(h.messages, RunMessages({}, true, 2, 1, 0, 0));
+  EXPECT_EQ(h.Output(), kBibLine);
+  EXPECT_EQ(h.Log(), OnDisk(EndMessage(true, 2, 1) + CountsMessage(0, 0)));
+}
+
+TEST(Convert, AConversionStartedFromTheCallbackDoesNothing) {
+  ConvertHarness h;
+  const std::string other = h.Path("other.txt");
+  int32_t nested = 0;
+  h.onMessage = [&](const std::string& text) {
+    if (text == UnderwayMessage())
+      nested = h.engine.Convert(1, h.Path("in.mrc").c_str(), other.c_str(), nullptr, "0");
+  };
+  EXPECT_EQ(h.Convert(kHoldings + kBib), 1);
+  EXPECT_EQ(nested, 1);
+  EXPECT_EQ(h.messages, RunMessages({}, true, 2, 1, 0, 0));
+  EXPECT_EQ(h.Output(), kBibLine);
+  EXPECT_FALSE(h.engine.exists("other.txt"));
+}
+
+TEST(Convert, TheInputIsOnlyRead) {
+  ConvertHarness h;
+  const std::string input = kHoldings + kBib;
+  zeb::test::WriteBytes(h.Path("in.mrc"), input);
+  fs::permissions(h.Path("in.mrc"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const auto before = fs::last_write_time(h.Path("in.mrc"));
+  const std::string out = h.Path("out.txt");
+  zeb::test::WriteBytes(out, "an older output that is replaced");
+  EXPECT_EQ(h.ConvertPaths(1, h.Path("in.mrc").c_str(), out.c_str(), nullptr, "0"), 1);
+  EXPECT_EQ(h.engine.files("in.mrc"), input);
+  EXPECT_EQ(fs::last_write_time(h.Path("in.mrc")), before);
+  EXPECT_EQ(h.Output(), kBibLine);
+}
+
+TEST(Convert, OutputThatCannotBeWrittenIsNotReportedAsComplete) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  ConvertHarness h;
+  zeb::test::WriteBytes(h.Path("in.mrc"), kHoldings + kBib);
+  const std::string log = h.Path("run.log");
+  EXPECT_EQ(h.ConvertPaths(1, h.Path("in.mrc").c_str(), "/dev/full", log.c_str(), "0"), 1);
+  const std::string message = "Error 1 : Cannot write output file\r\n";
+  EXPECT_EQ(h.messages, RunMessages({message}, false, 2, 1, 1, 0));
+  EXPECT_EQ(h.Log(), OnDisk(message + EndMessage(false, 2, 1) + CountsMessage(1, 0)));
+}
+
+TEST(Convert, MessagesGoToTheCallbackWithItsValueOrElseToStandardOutput) {
+  // A format whose name holds a percent sign: the text is never a format.
+  const std::string table =
+      "OCLC Serials Union List,22,a,245,anp,1,3,,852,abhIt,866,a,866,z*,0,,0,,\r\n"
+      "USMARC,22,a,245,anp,1,3,,852,abhIt,866,a,866,z*,0,,0,,\r\n"
+      "100% %s%d Local,22,a,245,anp,1,3,,852,abhIt,866,a,866,z*,0,,0,,\r\n";
+  ConvertHarness h({{"holdings.dat", table}});
+  zeb::test::WriteBytes(h.Path("in.mrc"), kBib);
+  const std::string in = h.Path("in.mrc"), out = h.Path("out.txt");
+  std::vector<std::string> expected = RunMessages({}, true, 1, 1, 0, 0);
+  expected[0] = "Using default holdings fields for type 100% %s%d Local\r\n";
+  expected[1] = "Using default biblio fields for type 100% %s%d Local\r\n";
+
+  EXPECT_EQ(h.ConvertPaths(2, in.c_str(), out.c_str(), nullptr, "0"), 1);
+  EXPECT_EQ(h.messages, expected);
+
+  auto callback = +[](const char*, intptr_t) -> int32_t { return 0; };
+  EXPECT_EQ(h.engine.OutputToScreen(7, callback), reinterpret_cast<intptr_t>(callback));
+  EXPECT_EQ(h.engine.OutputToScreen(0, nullptr), 0);
+  h.messages.clear();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(h.engine.Convert(2, in.c_str(), out.c_str(), nullptr, "0"), 1);
+  std::string all;
+  for (const std::string& m : expected) all += m;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), all);
+  EXPECT_TRUE(h.messages.empty());
+
+  // An engine whose callback was never registered writes there as well.
+  LoadedEngine fresh({{"holdings.dat", table}});
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(fresh.Convert(2, in.c_str(), out.c_str(), nullptr, "0"), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), all);
+}

@@ -1,0 +1,397 @@
+// Taking ISSN, title and holdings texts from records, and the output lines
+// they make.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "extract.h"
+#include "record.h"
+#include "record_builder.h"
+#include "record_env.h"
+#include "state.h"
+#include "store.h"
+
+using namespace zeb;
+using namespace zeb::test;
+
+namespace {
+
+std::vector<std::string> Texts(int buffer) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < StoreCount(buffer); ++i) texts.push_back(StoreEntry(buffer, i));
+  return texts;
+}
+
+// The records of the worked example: a holdings record, then its
+// bibliographic record.
+std::string ExampleHoldings() {
+  return BuildRecord({Control("001", "98765"), Control("004", "12345678"),
+                      Data("852", ' ', ' ', {{'a', "DLC"}, {'h', "QH1"}}),
+                      Data("866", '4', '0', {{'8', "0"}, {'a', "v.1-v.10"}, {'z', "Lacks v.5"}})});
+}
+std::string ExampleBiblio() {
+  return BuildRecord({Control("001", "12345678"), Data("022", ' ', ' ', {{'a', "0028-0836"}}),
+                      Data("245", '1', '0', {{'a', "Nature"}, {'b', "weekly"}})});
+}
+
+// A bibliographic record with the given fields after its 001 12345678.
+std::string Biblio(std::vector<Field> fields) {
+  fields.insert(fields.begin(), Control("001", "12345678"));
+  return BuildRecord(fields);
+}
+
+}  // namespace
+
+TEST(Output, WorkedExampleByteForByte) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> preceding;
+    std::string bytes;
+  } cases[] = {
+      {"no configuration", std::nullopt, "0028-0836\tNature \tDLC QH1 v.1-v.10 Lacks v.5\\n\r\n\r\n"},
+      {"a preceding text, empty during a run", "", "0028-0836\tNature \t DLC QH1 v.1-v.10 Lacks v.5\\n\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    ResetRecordEnv();
+    UseBuiltInFields(1);
+    engine().config.preceding = c.preceding;
+    OutputFile out("example.txt");
+    const int16_t holdings = Pend(ExampleHoldings(), 1);
+    EXPECT_EQ(pendingTable().rows[holdings].kind, 0);
+    EXPECT_EQ(pendingTable().rows[holdings].linkNumber, 12345);
+    const int16_t biblio = Pend(ExampleBiblio(), 2);
+    EXPECT_EQ(pendingTable().rows[biblio].kind, 1);
+    EXPECT_EQ(pendingTable().rows[biblio].linkNumber, 12345);
+    std::vector<int16_t> codes;
+    EXPECT_EQ(ProcessGroup(&codes), 0);
+    EXPECT_EQ(codes, std::vector<int16_t>{0});
+    // The holdings pieces were joined into one text.
+    EXPECT_EQ(Texts(3), std::vector<std::string>{"DLC QH1 v.1-v.10 Lacks v.5\\n"});
+    EXPECT_EQ(out.Close(), c.bytes) << c.name;
+    EXPECT_EQ(run().recordsOutput, 1);
+    EXPECT_EQ(run().errors + run().warnings, 0);
+  }
+}
+
+TEST(Output, ProblemCodesOfBibliographicRecords) {
+  const Field issn = Data("022", ' ', ' ', {{'a', "0028-0836"}});
+  const Field title = Data("245", '0', '0', {{'a', "Nature"}});
+  struct Case {
+    const char* name;
+    std::vector<Field> fields;
+    int16_t code;  // ProcessBibliographic's answer
+    int32_t errors;
+    int32_t warnings;
+    std::string bytes;
+    bool titleOutside = false;  // the 245's start is moved past the end of the record
+  } cases[] = {
+      {"ISSN and title", {issn, title}, 0, 0, 0, "0028-0836\tNature \tv.1 \r\n\r\n"},
+      {"title only: warning 22", {title}, 0, 0, 1, "\tNature \tv.1 \r\n\r\n"},
+      {"ISSN only: warning 29", {issn}, 0, 0, 1, "0028-0836\t\tv.1 \r\n\r\n"},
+      {"neither: error 8, rejected", {Data("500", ' ', ' ', {{'a', "x"}})}, 8, 1, 0, ""},
+      {"ISSN that does not normalise: error 11, used as it is",
+       {Data("022", ' ', ' ', {{'a', " 12345 "}}), title}, 0, 1, 0, " 12345 \tNature \tv.1 \r\n\r\n"},
+      {"two ISSNs: two lines", {issn, Data("022", ' ', ' ', {{'a', "1234567X"}}), title}, 0, 0, 0,
+       "0028-0836\tNature \tv.1 \r\n\r\n1234-567X\tNature \tv.1 \r\n\r\n"},
+      {"an empty title field still counts as a title", {Raw("245", "")}, 0, 0, 0, "\t\tv.1 \r\n\r\n"},
+      {"a title outside the record counts as none", {issn, title}, 0, 0, 1, "0028-0836\t\tv.1 \r\n\r\n", true},
+  };
+  for (const Case& c : cases) {
+    ResetRecordEnv();
+    UseBuiltInFields(1);
+    OutputFile out("codes.txt");
+    Pend(BuildRecord({Control("004", "12345678"), Data("866", ' ', ' ', {{'a', "v.1"}})}), 1);
+    std::string record = Biblio(c.fields);
+    if (c.titleOutside) PutDigits(record, DirEntry(2) + 7, 5, 99000);
+    Pend(record, 2);
+    EXPECT_EQ(ProcessGroup(), c.code) << c.name;
+    EXPECT_EQ(run().errors, c.errors) << c.name;
+    EXPECT_EQ(run().warnings, c.warnings) << c.name;
+    EXPECT_EQ(out.Close(), c.bytes) << c.name;
+    // A rejected record leaves the holdings before it pending.
+    EXPECT_EQ(pendingTable().count, c.code != 0 ? 1 : 0) << c.name;
+  }
+}
+
+TEST(Output, ColumnsAndLinesOfAGroup) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> preceding, override;
+    std::vector<std::pair<int, std::string>> texts;  // buffer, text
+    std::string bytes;
+  } cases[] = {
+      {"nothing stored: nothing written", std::nullopt, std::nullopt, {}, ""},
+      {"holdings alone make one line", std::nullopt, std::nullopt, {{3, "v.1 "}}, "\t\tv.1 \r\n\r\n"},
+      {"override text when there are no holdings", "See:", "Ask at desk", {{1, "1234-5678\t"}},
+       "1234-5678\t\tAsk at desk\r\n\r\n"},
+      {"preceding text and a space before the holdings", "See:", "Ask at desk", {{2, "T "}, {3, "v.1 "}},
+       "\tT \tSee: v.1 \r\n\r\n"},
+      {"every line repeats title and holdings", std::nullopt, std::nullopt,
+       {{1, "1111-1111\t"}, {1, "2222-2222\t"}, {2, "A "}, {2, "B "}, {3, std::string(200, 'h')}, {3, "v.9 "}},
+       "1111-1111\tA B \t" + std::string(200, 'h') + "v.9 \r\n\r\n2222-2222\tA B \t" + std::string(200, 'h') +
+           "v.9 \r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    ResetRecordEnv();
+    engine().config.preceding = c.preceding;
+    engine().config.override = c.override;
+    OutputFile out("columns.txt");
+    for (const auto& [buffer, text] : c.texts) StoreText(text, buffer);
+    WriteOutputRecord();
+    EXPECT_EQ(run().recordsOutput, 1) << c.name;
+    EXPECT_EQ(out.Close(), c.bytes) << c.name;
+  }
+}
+
+TEST(Output, FirstMatchingItemInBiblioRecordsEveryItemInHoldings) {
+  ResetRecordEnv();
+  UseBuiltInFields(1);
+  OutputFile out("items.txt");
+  const Field f866 = Data("866", ' ', ' ', {{'a', "v.1-"}, {'z', "Gaps"}});
+  Pend(BuildRecord({Control("004", "12345678"), Data("852", ' ', ' ', {{'a', "HOLD"}}), f866}), 1);
+  // The bibliographic record's own 852 and 866 come first; its 866 goes to
+  // item 2 alone, so its $z is not taken.
+  Pend(Biblio({Data("022", ' ', ' ', {{'a', "00280836"}}), Data("245", ' ', ' ', {{'a', "T"}}),
+               Data("852", ' ', ' ', {{'a', "OWN"}}), f866}),
+       2);
+  EXPECT_EQ(ProcessGroup(), 0);
+  EXPECT_EQ(out.Close(), "0028-0836\tT \tOWN v.1- HOLD v.1- Gaps\\n\r\n\r\n");
+}
+
+TEST(Output, HoldingsWithAnotherLinkNumberAreNotTaken) {
+  ResetRecordEnv();
+  UseBuiltInFields(1);
+  OutputFile out("mismatch.txt");
+  Pend(BuildRecord({Control("004", "55555"), Data("866", ' ', ' ', {{'a', "other"}})}), 1);
+  Pend(BuildRecord({Control("004", "12345678"), Data("866", ' ', ' ', {{'a', "ours"}})}), 2);
+  Pend(Biblio({Data("245", ' ', ' ', {{'a', "T"}})}), 3);
+  std::vector<int16_t> codes;
+  EXPECT_EQ(ProcessGroup(&codes), 0);
+  EXPECT_EQ(codes, (std::vector<int16_t>{6, 0}));
+  EXPECT_EQ(out.Close(), "\tT \tours \r\n\r\n");
+}
+
+TEST(Output, AFullBufferHaltsButTheGroupIsWrittenWithWhatWasStored) {
+  ResetRecordEnv();
+  UseBuiltInFields(1);
+  OutputFile out("full.txt");
+  std::vector<Field> fields;
+  for (int i = 0; i <= kStoreTexts; ++i) fields.push_back(Data("022", ' ', ' ', {{'a', "0028-0836"}}));
+  fields.push_back(Data("245", ' ', ' ', {{'a', "T"}}));
+  Pend(Biblio(fields), 1);
+  EXPECT_EQ(ProcessGroup(), 0);
+  EXPECT_EQ(run().haltCode, 7);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"\rOut of storage space in buffer 0. Job halted\r"});
+  std::string line = "0028-0836\t\t\r\n\r\n";  // the title came after the halt
+  std::string expected;
+  for (int i = 0; i < kStoreTexts; ++i) expected += line;
+  EXPECT_EQ(out.Close(), expected);
+}
+
+TEST(Extract, SeparatorsAndBuffersByItemAndFieldKind) {
+  struct Case {
+    const char* name;
+    int group, item;
+    int16_t tag;
+    std::optional<std::string> list;
+    Field field;
+    int buffer;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"ISSN from a control field", kBiblioGroup, 1, 1, "a", Control("001", "ISSN 00280836"), 1, {"0028-0836\t"}},
+      {"ISSN subfield", kBiblioGroup, 1, 22, "a", Data("022", ' ', ' ', {{'a', "0028-0836"}}), 1, {"0028-0836\t"}},
+      {"title from a control field", kBiblioGroup, 2, 8, "a", Control("008", " 850101 "), 2, {"850101\t"}},
+      {"title subfields", kBiblioGroup, 2, 245, "anp",
+       Data("245", '1', '0', {{'a', " Nature "}, {'b', "weekly"}, {'n', "A"}}), 2, {"Nature ", "A "}},
+      {"biblio item 3 goes with the holdings", kBiblioGroup, 3, 246, "a", Data("246", ' ', ' ', {{'a', "V"}}), 3,
+       {"V "}},
+      {"holdings from a control field", kHoldingsGroup, 1, 7, "a", Control("007", "ta"), 3, {"ta "}},
+      {"line-ending subfield", kHoldingsGroup, 3, 866, "az*",
+       Data("866", ' ', ' ', {{'a', "v.1"}, {'z', "note"}}), 3, {"v.1 note\\n"}},
+      {"no list takes every subfield", kHoldingsGroup, 1, 852, std::nullopt,
+       Data("852", ' ', ' ', {{'a', "A"}, {'*', "B"}, {'\0', "C"}}), 3, {"A B C "}},
+      {"an empty list takes none", kHoldingsGroup, 1, 852, "", Data("852", ' ', ' ', {{'a', "A"}}), 3, {}},
+      {"asterisks mark, they are no codes", kHoldingsGroup, 1, 852, "a*",
+       Data("852", ' ', ' ', {{'*', "star"}, {'a', "A"}}), 3, {"A\\n"}},
+      {"empty values are passed over, blank ones are not", kHoldingsGroup, 1, 852, "ab",
+       Data("852", ' ', ' ', {{'a', ""}, {'b', "  "}, {'a', "x"}}), 3, {" x "}},
+  };
+  for (const Case& c : cases) {
+    ResetRecordEnv();
+    SetItem(c.group, c.item, c.tag, c.list);
+    const std::string record = BuildRecord({c.field});
+    const size_t base = BaseAddress(record);
+    const auto length = static_cast<int32_t>(c.field.body.size());
+    EXPECT_EQ(ExtractField(c.tag, record, base, length, c.group, c.item), 0) << c.name;
+    EXPECT_EQ(Texts(c.buffer), c.texts) << c.name;
+  }
+}
+
+TEST(Extract, BiblioItemsFourAndFiveHaveNoBuffer) {
+  ResetRecordEnv();
+  for (int item : {4, 5}) {
+    SetItem(kBiblioGroup, item, 246, "a");
+    const std::string record = BuildRecord({Data("246", ' ', ' ', {{'a', "V"}})});
+    EXPECT_EQ(ExtractField(246, record, BaseAddress(record), 5, kBiblioGroup, item), 0);
+  }
+  for (int buffer = 1; buffer <= 3; ++buffer) EXPECT_EQ(StoreCount(buffer), 0);
+  EXPECT_EQ(run().haltCode, 0);
+}
+
+// Fields cut short or run together, each read from a buffer of exactly the
+// record's length so that the sanitizer build sees any read past its end.
+TEST(Extract, BrokenFieldsAreReadWithinTheRecordOnly) {
+  struct Case {
+    const char* name;
+    std::string data;  // the record's characters from the field's first one to its end
+    int16_t tag;
+    int32_t length;
+    int16_t result;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"no terminators: the last subfield keeps all its characters", "10\x1f" "aNature\x1f" "bweekly", 245, 17, 1,
+       {"Nature ", "weekly "}},
+      {"no delimiter before the end", "10Nature", 245, 8, 1, {}},
+      {"delimiter as the last character", "10\x1f" "aA\x1f", 245, 6, 1, {"A "}},
+      {"code as the last character", "10\x1f" "aA\x1f" "b", 245, 7, 1, {"A "}},
+      {"terminator before any delimiter: no subfields", "10\x1e" "00\x1f" "aOther\x1e\x1d", 245, 3, 0, {}},
+      {"delimiter directly before the terminator", "10\x1f" "aA\x1f\x1e" "00\x1f" "aB\x1e\x1d", 245, 7, 0, {"A "}},
+      {"two delimiters in a row", "10\x1f\x1f" "aA\x1e\x1d", 245, 7, 0, {"A "}},
+      {"data field of length 0 takes nothing", "00\x1f" "aNext\x1e\x1d", 245, 0, 0, {}},
+      {"control field of length 0 is an empty value", "\x1e\x1d", 8, 0, 0, {" "}},
+      {"control field without terminator", "abcdef", 8, 7, 0, {"abcdef "}},
+      {"empty field at the very end", "", 245, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    ResetRecordEnv();
+    SetItem(kHoldingsGroup, 1, c.tag, std::nullopt);
+    const std::unique_ptr<char[]> exact(new char[c.data.size() + 1]);
+    c.data.copy(exact.get(), c.data.size());
+    const std::string_view record(exact.get(), c.data.size());
+    EXPECT_EQ(ExtractField(c.tag, record, 0, c.length, kHoldingsGroup, 1), c.result) << c.name;
+    std::string joined;
+    for (const std::string& t : Texts(3)) joined += t;
+    std::string expected;
+    for (const std::string& t : c.texts) expected += t;
+    EXPECT_EQ(joined, expected) << c.name;
+  }
+}
+
+TEST(Extract, ReachingTheEndOfTheRecordEndsTheWalk) {
+  ResetRecordEnv();
+  UseBuiltInFields(1);
+  // The 245 is the last field and has lost its terminators; the 022 entry
+  // after it in the directory is not visited.
+  std::string record = Biblio({Data("245", ' ', ' ', {{'a', "Nature"}}), Data("022", ' ', ' ', {{'a', "00280836"}})});
+  const size_t base = BaseAddress(record);
+  const size_t start245 = static_cast<size_t>(std::stoi(record.substr(DirEntry(1) + 7, 5)));
+  // Move the 245 to the end of the data, without terminators.
+  const std::string title = "  \x1f" "aNature";
+  record.resize(record.size() - 1);  // drop the record terminator
+  PutDigits(record, DirEntry(1) + 7, 5, static_cast<long>(record.size() - base));
+  PutDigits(record, DirEntry(1) + 3, 4, static_cast<long>(title.size()));
+  record.replace(base + start245, 10, std::string(10, 'x'));  // the old 245's place
+  record += title;
+  PutDigits(record, 0, 5, static_cast<long>(record.size()));
+  const int16_t row = Pend(record, 1);
+  EXPECT_EQ(ProcessBibliographic(row), 0);
+  EXPECT_EQ(Texts(2), std::vector<std::string>{"Nature "});
+  EXPECT_EQ(StoreCount(1), 0);
+  EXPECT_EQ(run().warnings, 1);  // 22: the ISSN was never seen
+}
+
+TEST(Values, NormaliseIssn) {
+  struct Case {
+    std::string value;
+    std::optional<std::string> issn;
+  } cases[] = {
+      {"0028-0836", "0028-0836"},
+      {"00280836", "0028-0836"},
+      {"ISSN 0028-0836 (print)", "0028-0836"},
+      {"1234567X", "1234-567X"},
+      {"1234-567X", "1234-567X"},
+      {"123456X", std::nullopt},       // X after only six digits ends the collection
+      {"1234567x", std::nullopt},      // lower-case x is not taken
+      {"12345", std::nullopt},
+      {"", std::nullopt},
+      {"no digits", std::nullopt},
+      {"1234-5678-90", "1234567890"},  // ten characters: kept as taken
+      {"123456789012", "1234567890"},  // at most ten are collected
+      {"123456789", std::nullopt},
+      {"0028 0836", std::nullopt},     // a blank ends the collection
+      {"\xd9\xa0" "00280836", "0028-0836"},  // bytes above 0x7F are no digits
+  };
+  for (const Case& c : cases) EXPECT_EQ(NormaliseIssn(c.value), c.issn) << c.value;
+}
+
+TEST(Values, TrimmingDropsBlanksAndControlCharactersAtBothEnds) {
+  struct Case {
+    std::string value;
+    std::string trimmed;
+  } cases[] = {
+      {"  Nature  ", "Nature"},
+      {" Journal of  Things ", "Journal of  Things"},
+      {"x", "x"},
+      {"   ", ""},
+      {"", ""},
+      {"\t\r\nA\x7f", "A"},
+      {std::string("\0A\0", 3), "A"},
+      {"!~", "!~"},
+      {"\xc3\x89t\xc3\xa9 ", "\xc3\x89t\xc3\xa9"},  // bytes above 0x7F are parts of letters
+      {"\xe2" "Economie", "\xe2" "Economie"},           // a leading MARC-8 diacritic stays
+      {"\xa0x\xa0", "\xa0x\xa0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TrimView(c.value), c.trimmed) << c.value;
+    EXPECT_EQ(TrimValue(c.value), c.trimmed) << c.value;
+  }
+}
+
+TEST(Values, CleanValueReportsAnIssnThatDoesNotNormalise) {
+  ResetRecordEnv();
+  run().currentRow = Pend("00024" + std::string(19, ' '), 42);
+  EXPECT_EQ(CleanValue(" 0028-0836 ", kBiblioGroup, 1), "0028-0836");
+  EXPECT_EQ(run().errors, 0);
+  EXPECT_EQ(CleanValue(" 12345 ", kBiblioGroup, 1), " 12345 ");  // unchanged, untrimmed
+  EXPECT_EQ(run().errors, 1);
+  EXPECT_EQ(CleanValue(" 12345 ", kBiblioGroup, 2), "12345");
+  EXPECT_EQ(CleanValue(" 12345 ", kHoldingsGroup, 1), "12345");
+  EXPECT_EQ(run().errors, 1);
+}
+
+// Every single-character corruption and every truncation of the worked
+// example's records goes through the whole group handling without an
+// exception or a halt.
+TEST(Extract, CorruptedAndTruncatedRecordsAreHandledQuietly) {
+  const std::string holdings = ExampleHoldings();
+  const std::string biblio = ExampleBiblio();
+  auto handle = [](const std::string& h, const std::string& b, const std::string& what) {
+    ResetRecordEnv();
+    UseBuiltInFields(1);
+    Pend(h, 1);
+    Pend(b, 2);
+    if (pendingTable().rows[1].kind == 1) {
+      EXPECT_NO_THROW(ProcessGroup()) << what;
+    } else {
+      EXPECT_NO_THROW(ProcessHoldings(1, 12345)) << what;
+    }
+    EXPECT_EQ(run().haltCode, 0) << what;
+  };
+  for (char bad : {'\x1f', '\x1e', '\x1d', '9', '0', ' ', '\0', '\xff'}) {
+    for (size_t i = 0; i < holdings.size(); ++i) {
+      std::string h = holdings;
+      h[i] = bad;
+      handle(h, biblio, "holdings byte " + std::to_string(i));
+    }
+    for (size_t i = 0; i < biblio.size(); ++i) {
+      std::string b = biblio;
+      b[i] = bad;
+      handle(holdings, b, "biblio byte " + std::to_string(i));
+    }
+  }
+  for (size_t n = 0; n <= biblio.size(); ++n) handle(holdings, biblio.substr(0, n), "biblio cut at " + std::to_string(n));
+  for (size_t n = 0; n <= holdings.size(); ++n)
+    handle(holdings.substr(0, n), biblio, "holdings cut at " + std::to_string(n));
+}

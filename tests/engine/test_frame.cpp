@@ -1,0 +1,144 @@
+// Load and unload of the engine: its folder, the order of the load steps, and
+// that every file it uses lies beside the library file.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "formats.h"
+#include "frame.h"
+#include "loaded_engine.h"
+#include "scratch_folder.h"
+#include "state.h"
+
+namespace fs = std::filesystem;
+using namespace zeb;
+
+namespace {
+
+// Lead bytes of a double-byte character set in which the second byte of a
+// character may be 0x5C, the backslash.
+bool ShiftJisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+int32_t Callback(const char*, intptr_t) { return 0; }
+
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files[entry.path().filename()] = ReadBytes(entry.path());
+  return files;
+}
+
+}  // namespace
+
+TEST(EngineDirectory, IsTheDriveAndDirectoryOfTheModuleFile) {
+  const std::string deep = "/" + std::string(150, 'a') + "/" + std::string(150, 'b') + "/";
+  struct Case {
+    std::string fileName;
+    LeadByteTest lead;
+    std::string directory;
+  } cases[] = {
+      {"C:\\Program Files\\Zebrinet\\zebconv.dll", nullptr, "C:\\Program Files\\Zebrinet\\"},
+      {"d:/zeb/zebconv.dll", nullptr, "d:/zeb/"},
+      {"C:\\zebconv.dll", nullptr, "C:\\"},
+      {"\\\\server\\share\\dir\\zebconv.dll", nullptr, "\\\\server\\share\\dir\\"},
+      {"/usr/lib/zebrinet/libzebconv.so", nullptr, "/usr/lib/zebrinet/"},
+      {"/libzebconv.so", nullptr, "/"},
+      {"C:\\mixed/sep\\zebconv.dll", nullptr, "C:\\mixed/sep\\"},
+      {deep + "libzebconv.so", nullptr, deep},
+      {"zebconv.dll", nullptr, ""},
+      {"C:zebconv.dll", nullptr, "C:"},
+      {"", nullptr, ""},
+      // "\x95\x5c" is one double-byte character whose trail byte is a backslash.
+      {"C:\\dir\\\x95\\.dll", ShiftJisLead, "C:\\dir\\"},
+      {"C:\\dir\\\x95\\.dll", nullptr, "C:\\dir\\\x95\\"},
+      {"C:\\\x95\\\\zebconv.dll", ShiftJisLead, "C:\\\x95\\\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitEngineDirectory(c.fileName, c.lead), c.directory) << c.fileName;
+}
+
+TEST(LoadSteps, ResetTheStateAndReadTheFilesBesideTheModule) {
+  ScratchFolder folder;
+  folder.Write("holdout.cfg", "I:Before\nS:1\n");
+  folder.Write("holdings.dat", "One,22,a,245,anp,1,0,,0,,0,,0,,0,,0,,\r\nTwo,22,a,245,anp,0,0,,0,,0,,0,,0,,0,,\r\n"
+                               "Three,22,a,245,anp,0,0,,0,,0,,0,,0,,0,,\r\n");
+  EngineState& state = engine();
+  state = {};
+  state.fields.group[kHoldingsGroup].count = 3;
+  state.fields.group[kBiblioGroup].items[1] = {245, "a"};
+  state.config.override = "from an earlier load";
+  state.holdingsLink = 9;
+  state.marcType = 4;
+  state.callback = Callback;
+  state.userValue = 42;
+
+  LoadEngine(folder.dir() + "libzebconv.so");
+
+  EXPECT_EQ(state.engineDirectory, folder.dir());
+  EXPECT_EQ(state.fields.group[kHoldingsGroup].count, 0);
+  EXPECT_EQ(state.fields.group[kBiblioGroup].items[1].tag, 0);
+  EXPECT_FALSE(state.fields.group[kBiblioGroup].items[1].subfields);
+  EXPECT_EQ(state.config.preceding, "Before");
+  EXPECT_FALSE(state.config.override);
+  EXPECT_EQ(state.holdingsLink, 1);
+  EXPECT_EQ(state.marcType, 0);
+  EXPECT_EQ(NextFormatIndex(), 3);
+  EXPECT_EQ(FormatName(2), "Three");
+  EXPECT_EQ(state.callback, nullptr);
+  EXPECT_EQ(state.userValue, 0);
+
+  const auto before = Contents(folder.path());
+  UnloadEngine();
+  EXPECT_FALSE(state.config.preceding);
+  EXPECT_EQ(Contents(folder.path()), before);
+}
+
+TEST(LoadedLibrary, UsesItsOwnFolderEvenWhenThePathIsLong) {
+  std::string deep;
+  for (int i = 0; i < 6; ++i) deep += std::string(60, static_cast<char>('a' + i)) + "/";
+  LoadedEngine e({{"holdout.cfg", "D:Deep\r\n"}}, deep);
+  ASSERT_GT(e.dir().size(), 300u);
+  EXPECT_STREQ(e.GetOverrideMessageText(), "Deep");
+  EXPECT_EQ(e.GetNextIndex(), 2);
+  EXPECT_TRUE(e.exists("holdings.dat"));
+  FormatEntry rows[20] = {};
+  MessageFieldSpec specs[6] = {};
+  ASSERT_EQ(e.GetKnownTypes(rows), 2);
+  EXPECT_EQ(e.SaveFormat(2, &rows[1], specs), 1);
+  EXPECT_EQ(e.GetNextIndex(), 3);
+  EXPECT_NE(e.files("holdings.dat").find("USMARC,"), std::string::npos);
+}
+
+TEST(LoadedLibrary, UnloadWritesNothing) {
+  LoadedEngine e({{"holdout.cfg", "I:a\r\nD:b\r\nB:245/a\r\nH:852\r\nL:x.log\r\nF:1\r\nS:1\r\n"},
+                  {"holdings.dat", "A,\r\nB,\r\n"}});
+  const fs::path folder = e.dir();
+  const auto before = Contents(folder);
+  e.Unload();
+  EXPECT_EQ(Contents(folder), before);
+}
+
+TEST(LoadedLibrary, LoadedByARelativeNameKeepsItsFolderAfterTheCurrentFolderChanges) {
+  ScratchFolder lib;
+  ScratchFolder elsewhere;
+  fs::copy_file(ZEB_BIN_DIR "/libzebconv.so", lib.path() / "libzebconv.so");
+  const fs::path previous = fs::current_path();
+  fs::current_path(lib.path());
+  void* handle = dlopen("./libzebconv.so", RTLD_NOW | RTLD_LOCAL);
+  fs::current_path(elsewhere.path());
+  ASSERT_NE(handle, nullptr) << dlerror();
+  auto known = reinterpret_cast<decltype(&GetKnownTypes)>(dlsym(handle, "GetKnownTypes"));
+  auto save = reinterpret_cast<decltype(&SaveFormat)>(dlsym(handle, "SaveFormat"));
+  ASSERT_TRUE(known && save);
+  FormatEntry rows[20] = {};
+  MessageFieldSpec specs[6] = {};
+  ASSERT_EQ(known(rows), 2);
+  EXPECT_EQ(save(0, &rows[0], specs), 1);
+  dlclose(handle);
+  fs::current_path(previous);
+  EXPECT_EQ(lib.Read("holdings.dat"), "OCLC Serials Union List,22,a,245,anp,1,0,,0,,0,,0,,0,,0,,\r\n"
+                                      "USMARC,22,a,245,anp,1,3,,852,abhIt,866,a,866,z*,0,,0,,\r\n");
+  EXPECT_FALSE(fs::exists(elsewhere.path() / "holdings.dat"));
+}

@@ -1,0 +1,207 @@
+// Classifying records by their 001 and 004 fields, reading link numbers, and
+// never reading outside a record however its directory is broken.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "record.h"
+#include "record_builder.h"
+#include "record_env.h"
+#include "state.h"
+#include "store.h"
+
+using namespace zeb;
+using namespace zeb::test;
+
+namespace {
+
+// A copy of the record in a buffer of exactly its length, so that the
+// sanitizer build catches any read past its end.
+class ExactRecord {
+ public:
+  explicit ExactRecord(const std::string& bytes) : size_(bytes.size()), data_(new char[bytes.size()]) {
+    bytes.copy(data_.get(), bytes.size());
+  }
+  std::string_view view() const { return {data_.get(), size_}; }
+
+ private:
+  size_t size_;
+  std::unique_ptr<char[]> data_;
+};
+
+struct Analysed {
+  int16_t kind;
+  int32_t link;
+};
+
+Analysed Analyse(const std::string& record, int16_t holdingsLink) {
+  ResetRecordEnv();
+  engine().holdingsLink = holdingsLink;
+  const int16_t row = AddPending("");
+  ExactRecord exact(record);
+  AnalyseRecord(7, static_cast<int32_t>(record.size()) - 5, exact.view(), row);
+  const PendingRecord& r = pendingTable().rows[row];
+  EXPECT_EQ(r.recordNumber, 7);
+  EXPECT_EQ(r.bodyLength, static_cast<int32_t>(record.size()) - 5);
+  EXPECT_EQ(run().recordsProcessed, 1);
+  return {r.kind, r.linkNumber};
+}
+
+}  // namespace
+
+TEST(LinkNumber, LettersSkippedAndAtMostFiveCharactersRead) {
+  struct Case {
+    std::string field;  // the field's characters, terminator included
+    int16_t link;
+  } cases[] = {
+      {"ocm00012345\x1e", 12},
+      {"12345678\x1e", 12345},
+      {"40000\x1e", -25536},  // the 16-bit rule
+      {"123\x1e", 123},       // the terminator ends the number
+      {"ocm\x1e", 0},         // letters only
+      {"", 0},                // length 0
+      {"ocmABCDEFGHIJKLMN", 0},
+      {" 42\x1e", 42},        // as atoi: leading blank
+      {"\xe9" "123\x1e", 0},  // 0xE9 is no letter: reading stops at it
+      {"ab1c2\x1e", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LinkNumberOf(c.field), c.link) << c.field;
+}
+
+TEST(NextDelimiter, FindsTheFirstDelimiterOrTerminatorAnywhereInTheWord) {
+  struct Case {
+    std::string text;
+    size_t from;
+    size_t found;
+  } cases[] = {
+      {"", 0, 0},
+      {"abc", 0, 3},
+      {"abc", 5, 3},                                   // a start past the end finds nothing
+      {"abcdefg\x1fh", 0, 7},                          // in the first word
+      {"abcdefgh\x1e", 0, 8},                          // just after it
+      {"abcdefghijklmno\x1d", 0, 15},                  // last place of the second word
+      {"ab\x1f" "cdefghij\x1f", 3, 11},                // search starts after the first
+      {"abc\x1c\x1c\x1c" "defghijklmn\x1f" "op", 0, 17},  // 0x1C is none of them
+      {std::string("\0\0\0\0\0\0\0\0\0\x1e", 10), 0, 9},
+      {"\xff\xfe\x9f\x9e\x9d\xdf\xde\xdd\x3f\x1f", 0, 9},  // high and 0x20-apart bytes
+  };
+  for (const Case& c : cases) {
+    ExactRecord exact(c.text);  // no slack after the last character
+    EXPECT_EQ(NextDelimiter(exact.view(), c.from), c.found) << c.text;
+  }
+}
+
+TEST(AnalyseRecord, KindFollowsTheControlFieldsAndTheHoldingsLinkFlag) {
+  const Field f001 = Control("001", "ocm00012345");
+  const Field f004 = Control("004", "12345678");
+  const Field f001b = Control("001", "99999");
+  const Field title = Data("245", '1', '0', {{'a', "Nature"}});
+  struct Case {
+    const char* name;
+    std::vector<Field> fields;
+    int16_t flag;
+    int16_t kind;
+    int32_t link;
+  } cases[] = {
+      {"flag 0, 001 and 004: bibliographic by its 001", {f001, f004, title}, 0, 1, 12},
+      {"flag 0, 004 only: unknown", {f004, title}, 0, 0, -1},
+      {"flag 0, two 001: the first", {f001, f001b}, 0, 1, 12},
+      {"flag set, 001 and 004: holdings by its 004", {f001, f004}, 1, 0, 12345},
+      {"flag set, 001 only: bibliographic", {f001, title}, 1, 1, 12},
+      {"flag set, two 001: the last", {f001, title, f001b}, 1, 1, -31073},
+      {"flag set, 001 after the 004 is not seen", {f004, f001}, 1, 0, 12345},
+      {"flag set, neither: unknown", {title}, 1, 0, -1},
+      {"no fields at all: unknown", {}, 1, 0, -1},
+      {"empty 001: link 0", {Control("001", "")}, 0, 1, 0},
+      {"tag 1 written with blanks counts as 001", {Control("  1", "77")}, 0, 1, 77},
+  };
+  for (const Case& c : cases) {
+    Analysed a = Analyse(BuildRecord(c.fields), c.flag);
+    EXPECT_EQ(a.kind, c.kind) << c.name;
+    EXPECT_EQ(a.link, c.link) << c.name;
+  }
+}
+
+TEST(AnalyseRecord, BaseAddressOf36OrLessGivesAnEmptyWalk) {
+  std::string record = BuildRecord({Control("001", "12345")});
+  ASSERT_EQ(BaseAddress(record), 37u);
+  EXPECT_EQ(Analyse(record, 0).kind, 1);
+  PutDigits(record, 12, 5, 36);
+  Analysed a = Analyse(record, 0);
+  EXPECT_EQ(a.kind, 0);
+  EXPECT_EQ(a.link, -1);
+}
+
+TEST(AnalyseRecord, DirectoryNumbersAreNotWrappedTo16Bits) {
+  // A record of over 45000 characters whose 001 lies past position 32767.
+  const Field filler = Data("500", ' ', ' ', {{'a', std::string(9000, 'x')}});
+  std::string record = BuildRecord({filler, filler, filler, filler, filler, Control("001", "ocm00054321")});
+  ASSERT_GT(record.size(), 40000u);
+  Analysed a = Analyse(record, 0);
+  EXPECT_EQ(a.kind, 1);
+  EXPECT_EQ(a.link, 54);
+}
+
+// Every way a directory can point outside its record. Each record is read
+// from a buffer of exactly its length; the 001 or 004 that lies outside
+// leaves the record of unknown kind.
+TEST(AnalyseRecord, BrokenDirectoriesAreNeverReadOutsideTheRecord) {
+  const std::string good = BuildRecord({Control("001", "12345"), Data("245", '1', '0', {{'a', "T"}})});
+  const size_t base = BaseAddress(good);
+  struct Case {
+    const char* name;
+    std::string record;
+    int16_t kind;
+    int32_t link;
+  };
+  auto edit = [&](auto change) {
+    std::string r = good;
+    change(r);
+    return r;
+  };
+  const Case cases[] = {
+      {"good", good, 1, 12345},
+      {"base address past the end", edit([](std::string& r) { PutDigits(r, 12, 5, 99999); }), 0, -1},
+      {"base address just past the end",
+       edit([](std::string& r) { PutDigits(r, 12, 5, static_cast<long>(r.size()) + 1); }), 0, -1},
+      {"signed base address", edit([](std::string& r) { r.replace(12, 5, "-0049"); }), 0, -1},
+      {"001 length past the end", edit([](std::string& r) { PutDigits(r, DirEntry(0) + 3, 4, 9999); }), 0, -1},
+      {"001 length one past the end",
+       edit([&](std::string& r) { PutDigits(r, DirEntry(0) + 3, 4, static_cast<long>(r.size() - base) + 1); }), 0,
+       -1},
+      {"001 start past the end", edit([](std::string& r) { PutDigits(r, DirEntry(0) + 7, 5, 99999); }), 0, -1},
+      {"001 start at the end, length 1",
+       edit([&](std::string& r) {
+         PutDigits(r, DirEntry(0) + 3, 4, 1);
+         PutDigits(r, DirEntry(0) + 7, 5, static_cast<long>(r.size() - base));
+       }),
+       0, -1},
+      {"001 at the very end, length 0",
+       edit([&](std::string& r) {
+         PutDigits(r, DirEntry(0) + 3, 4, 0);
+         PutDigits(r, DirEntry(0) + 7, 5, static_cast<long>(r.size() - base));
+       }),
+       1, 0},
+      {"signed field length", edit([](std::string& r) { r.replace(DirEntry(0) + 3, 4, "-006"); }), 0, -1},
+      {"non-digits in the 001's length", edit([](std::string& r) { r.replace(DirEntry(0) + 3, 4, "00a6"); }), 0, -1},
+      {"blank in the 001's start", edit([](std::string& r) { r[DirEntry(0) + 7] = ' '; }), 0, -1},
+      {"non-digits in the base address", edit([](std::string& r) { r[13] = 'x'; }), 0, -1},
+      {"record cut inside the directory", good.substr(0, DirEntry(0) + 7), 0, -1},
+      {"record cut inside the leader", good.substr(0, 14), 0, -1},
+      {"record of five characters", good.substr(0, 5), 0, -1},
+      {"record cut inside the 001's data", good.substr(0, base + 3), 0, -1},
+      {"no terminators at all",
+       edit([](std::string& r) {
+         for (char& c : r)
+           if (c == kFieldEnd || c == kRecordEnd) c = 'x';
+       }),
+       1, 12345},
+  };
+  for (const Case& c : cases) {
+    Analysed a = Analyse(c.record, 1);
+    EXPECT_EQ(a.kind, c.kind) << c.name;
+    EXPECT_EQ(a.link, c.link) << c.name;
+  }
+}

@@ -1,0 +1,209 @@
+// The pending table and the data store: limits, joining, halts and their
+// messages.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "record_env.h"
+#include "state.h"
+#include "store.h"
+
+using namespace zeb;
+using namespace zeb::test;
+
+// Allocations of this program can be made to fail, to show how the store
+// meets a shortage of memory. Small ones (message texts) still succeed.
+namespace {
+bool g_failAllocations = false;
+constexpr std::size_t kSmallAllocation = 64;
+
+void* Allocate(std::size_t n) {
+  if (g_failAllocations && n >= kSmallAllocation) throw std::bad_alloc();
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return Allocate(n); }
+void* operator new[](std::size_t n) { return Allocate(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+std::vector<std::string> Texts(int buffer) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < StoreCount(buffer); ++i) texts.push_back(StoreEntry(buffer, i));
+  return texts;
+}
+
+const char* FullMessage(int buffer) {
+  static const char* const texts[] = {"\rOut of storage space in buffer 0. Job halted\r",
+                                      "\rOut of storage space in buffer 1. Job halted\r",
+                                      "\rOut of storage space in buffer 2. Job halted\r"};
+  return texts[buffer - 1];
+}
+
+}  // namespace
+
+TEST(PendingTable, RowsFillInOrderAndReleaseClearsThem) {
+  ResetRecordEnv();
+  EXPECT_EQ(AddPending("first"), 0);
+  EXPECT_EQ(AddPending(std::string(100, 'x')), 1);
+  PendingRecord& r = pendingTable().rows[1];
+  r.recordNumber = 9;
+  r.linkNumber = -1;
+  r.bodyLength = 95;
+  r.kind = 1;
+  ReleasePending(1);
+  EXPECT_EQ(r.recordNumber, 0);
+  EXPECT_TRUE(r.text.empty());
+  EXPECT_EQ(r.linkNumber, 0);
+  EXPECT_EQ(r.bodyLength, 0);
+  EXPECT_EQ(r.kind, 0);
+  EXPECT_EQ(pendingTable().rows[0].text, "first");
+  EXPECT_EQ(pendingTable().count, 2);  // the count is the caller's to change
+  ReleasePending(-1);                  // outside the table: nothing happens
+  ReleasePending(kPendingRows);
+}
+
+TEST(PendingTable, ARecordFindingNoRowHaltsTheRun) {
+  ResetRecordEnv();
+  for (int i = 0; i < kPendingRows; ++i) ASSERT_EQ(AddPending(std::to_string(i)), i);
+  EXPECT_EQ(run().haltCode, 0);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(AddPending("one too many"), -1);
+  EXPECT_EQ(run().haltCode, 7);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"\rOut of storage space for pending records. Job halted\r"});
+  EXPECT_EQ(pendingTable().count, kPendingRows);
+  EXPECT_EQ(pendingTable().rows[kPendingRows - 1].text, std::to_string(kPendingRows - 1));
+  ClearPendingTable();
+  EXPECT_EQ(pendingTable().count, 0);
+  EXPECT_TRUE(pendingTable().rows[0].text.empty());
+}
+
+TEST(DataStore, EachBufferHolds600TextsThenHaltsWithItsNumberFromZero) {
+  for (int buffer = 1; buffer <= 3; ++buffer) {
+    ResetRecordEnv();
+    // Holdings pieces this long never join, so each one is an entry.
+    const std::string piece(200, 'h');
+    auto text = [&](int i) { return buffer == 3 ? piece + std::to_string(i) : std::to_string(i) + "\t"; };
+    for (int i = 0; i < kStoreTexts; ++i) StoreText(text(i), buffer);
+    EXPECT_EQ(StoreCount(buffer), kStoreTexts) << buffer;
+    EXPECT_EQ(run().haltCode, 0) << buffer;
+    StoreText(text(600), buffer);
+    StoreText(text(601), buffer);
+    EXPECT_EQ(run().haltCode, 7) << buffer;
+    EXPECT_EQ(Messages(), std::vector<std::string>{FullMessage(buffer)}) << buffer;
+    EXPECT_EQ(StoreCount(buffer), kStoreTexts) << buffer;
+    EXPECT_EQ(StoreEntry(buffer, kStoreTexts - 1), text(599)) << buffer;
+  }
+}
+
+TEST(DataStore, TheFullNoticeIsGivenOncePerRun) {
+  ResetRecordEnv();
+  for (int i = 0; i <= kStoreTexts; ++i) StoreText("x\t", 1);
+  run().haltCode = 0;  // as if the run went on: a second full buffer is not told again
+  StoreText("x", 2);
+  for (int i = 0; i <= kStoreTexts; ++i) StoreText("t ", 2);
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(run().haltCode, 7);
+
+  // The next run starts with its notice cleared and tells it again.
+  run() = RunState{};
+  ClearDataStore();
+  for (int i = 0; i <= kStoreTexts; ++i) StoreText("x\t", 1);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{FullMessage(1), FullMessage(1)}));
+}
+
+TEST(DataStore, HoldingsPiecesJoinUpTo254Characters) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> pieces;
+    std::vector<size_t> entries;
+  } cases[] = {
+      {"100 and 154 join", {100, 154}, {254}},
+      {"100 and 155 stay apart", {100, 155}, {100, 155}},
+      {"many small ones join while they fit", {100, 100, 54, 1, 300, 2}, {254, 1, 300, 2}},
+      {"a long piece stands alone", {300, 1}, {300, 1}},
+  };
+  for (const Case& c : cases) {
+    ResetRecordEnv();
+    std::string all;
+    for (size_t i = 0; i < c.pieces.size(); ++i) {
+      std::string piece(c.pieces[i], static_cast<char>('a' + i));
+      all += piece;
+      StoreText(piece, 3);
+    }
+    std::vector<size_t> sizes;
+    std::string joined;
+    for (const std::string& t : Texts(3)) {
+      sizes.push_back(t.size());
+      joined += t;
+    }
+    EXPECT_EQ(sizes, c.entries) << c.name;
+    EXPECT_EQ(joined, all) << c.name;  // joining never changes what is written
+  }
+}
+
+TEST(DataStore, IssnAndTitleTextsNeverJoin) {
+  ResetRecordEnv();
+  StoreText("a\t", 1);
+  StoreText("b\t", 1);
+  StorePiece("Nature", " ", 2);
+  StorePiece("weekly", " ", 2);
+  EXPECT_EQ(Texts(1), (std::vector<std::string>{"a\t", "b\t"}));
+  EXPECT_EQ(Texts(2), (std::vector<std::string>{"Nature ", "weekly "}));
+}
+
+TEST(DataStore, TextsAreDroppedAfterAHaltOrWithoutABuffer) {
+  for (int16_t halt : {7, 10, 13}) {
+    ResetRecordEnv();
+    StoreText("kept\t", 1);
+    run().haltCode = halt;
+    StoreText("late\t", 1);
+    StoreText("late ", 3);
+    EXPECT_EQ(Texts(1), std::vector<std::string>{"kept\t"});
+    EXPECT_EQ(StoreCount(3), 0);
+    EXPECT_TRUE(Messages().empty());
+  }
+  ResetRecordEnv();
+  for (int buffer : {0, 4, 5, -1}) StoreText("nowhere", buffer);
+  for (int buffer = 1; buffer <= 3; ++buffer) EXPECT_EQ(StoreCount(buffer), 0);
+  EXPECT_EQ(run().haltCode, 0);
+  EXPECT_EQ(StoreEntry(4, 0), "");
+  EXPECT_EQ(StoreEntry(1, 0), "");
+}
+
+TEST(DataStore, NoMemoryWhileJoiningHaltsWithCode10) {
+  ResetRecordEnv();
+  // A long text leaves no kept room behind it, so the join below must allocate.
+  StoreText(std::string(1000, 'x'), 3);
+  ClearDataStore();
+  StoreText(std::string(100, 'a'), 3);
+  g_failAllocations = true;
+  StorePiece(std::string_view("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"),
+             " ", 3);
+  g_failAllocations = false;
+  EXPECT_EQ(run().haltCode, 10);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"\rOut of memory. Job halted\r"});
+  EXPECT_EQ(Texts(3), std::vector<std::string>{std::string(100, 'a')});  // the new piece is discarded
+  StoreText("after", 1);
+  EXPECT_EQ(StoreCount(1), 0);
+}
+
+TEST(DataStore, ClearEmptiesAllThreeBuffers) {
+  ResetRecordEnv();
+  StoreText("1234-5678\t", 1);
+  StoreText(std::string(1000, 't'), 2);
+  StoreText("v.1 ", 3);
+  ClearDataStore();
+  for (int buffer = 1; buffer <= 3; ++buffer) EXPECT_EQ(StoreCount(buffer), 0);
+  StoreText("next ", 3);  // nothing left to join with
+  EXPECT_EQ(Texts(3), std::vector<std::string>{"next "});
+}

@@ -1,0 +1,346 @@
+// batchrun: runs the engine's hdm.bat on a system without the Windows command
+// interpreter. Installed beside the engine library, which starts it as
+//   batchrun <file>      or, in the interpreter's own form,   batchrun /c "<file>"
+//
+// It understands exactly what hdm.bat holds, with the interpreter's rules:
+// - "%%" stands for "%" (a lone "%" stays as it is); blank lines are skipped;
+// - a line starting with "@" is not echoed; "@echo off" / "echo off" stops
+//   the echo of command lines, which are shown, until then, after an empty
+//   line and the current directory as a prompt;
+// - "echo <text>", "echo.", "rem", and "pause", which waits for a key only
+//   when standard input is a terminal;
+// - every other line is a command: words separated by blanks, double quotes
+//   grouping, "" inside quotes standing for one quote, "^" outside quotes
+//   taking the next character as it is, and the redirections "<", ">" and
+//   ">>" outside quotes. "|" and "&" are refused; such a line is skipped.
+// The Windows paths that the engine's lines are built of are mapped to this
+// system: every backslash in a path becomes "/", and a program "...\perl.exe"
+// that does not exist is run as ".../perl". The texts of the options -b and
+// -d, and of -i for hdm.pl (for other scripts -i names their input file),
+// are handed over exactly as written. A failing line does not stop the file.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Word {
+  std::string text;
+  bool quoted = false;  // some part of it stood between quotes
+};
+
+struct Redirection {
+  int fd;  // 0 or 1
+  bool append;
+  std::string path;
+};
+
+struct Command {
+  std::vector<Word> words;
+  std::vector<Redirection> redirections;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::string ExpandPercents(std::string_view line) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    out += line[i];
+    if (line[i] == '%' && i + 1 < line.size() && line[i + 1] == '%') ++i;
+  }
+  return out;
+}
+
+// Reads one word from the start of s, leaving s after it. Nothing when s
+// holds no word before a blank, a redirection or its end.
+std::optional<Word> TakeWord(std::string_view& s, std::string& error) {
+  Word w;
+  bool started = false;
+  bool inQuotes = false;
+  size_t i = 0;
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    if (inQuotes) {
+      if (c != '"') {
+        w.text += c;
+      } else if (i + 1 < s.size() && s[i + 1] == '"') {
+        w.text += '"';
+        ++i;
+      } else {
+        inQuotes = false;
+      }
+      continue;
+    }
+    if (IsBlank(c) || c == '<' || c == '>') break;
+    if (c == '|' || c == '&') {
+      error = std::string("\"") + c + "\" is not supported here";
+      return std::nullopt;
+    }
+    started = true;
+    if (c == '"') {
+      inQuotes = true;
+      w.quoted = true;
+    } else if (c == '^' && i + 1 < s.size()) {
+      w.text += s[++i];
+    } else {
+      w.text += c;
+    }
+  }
+  s.remove_prefix(i);
+  if (!started) return std::nullopt;
+  return w;
+}
+
+std::optional<Command> ParseCommand(std::string_view line, std::string& error) {
+  Command cmd;
+  for (line = TrimLeft(line); !line.empty(); line = TrimLeft(line)) {
+    if (line.front() == '<' || line.front() == '>') {
+      Redirection r{line.front() == '<' ? 0 : 1, false, {}};
+      line.remove_prefix(1);
+      if (r.fd == 1 && line.starts_with('>')) {
+        r.append = true;
+        line.remove_prefix(1);
+      }
+      line = TrimLeft(line);
+      std::optional<Word> target = TakeWord(line, error);
+      if (!target) {
+        if (error.empty()) error = "a redirection names no file";
+        return std::nullopt;
+      }
+      r.path = std::move(target->text);
+      cmd.redirections.push_back(std::move(r));
+      continue;
+    }
+    std::optional<Word> w = TakeWord(line, error);
+    if (!w) return std::nullopt;
+    cmd.words.push_back(std::move(*w));
+  }
+  if (cmd.words.empty()) {
+    error = "the line names no program";
+    return std::nullopt;
+  }
+  return cmd;
+}
+
+std::string MapPath(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+std::string MapProgram(const std::string& word) {
+  std::string path = MapPath(word);
+  constexpr std::string_view kExe = ".exe";
+  if (path.size() > kExe.size() && SameIgnoringCase(std::string_view(path).substr(path.size() - kExe.size()), kExe)) {
+    bool named = path.find('/') != std::string::npos;
+    if (!named || access(path.c_str(), X_OK) != 0) path.resize(path.size() - kExe.size());
+  }
+  return path;
+}
+
+std::string BaseName(const std::string& path) {
+  size_t cut = path.rfind('/');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The program's arguments as this system wants them: paths mapped, texts kept.
+std::vector<std::string> MapArguments(const std::vector<Word>& words) {
+  std::vector<std::string> args;
+  args.push_back(MapProgram(words[0].text));
+  bool textNext = false;
+  std::string script;  // the first argument that is not a switch
+  for (size_t i = 1; i < words.size(); ++i) {
+    const Word& w = words[i];
+    if (textNext) {
+      args.push_back(w.text);
+      textNext = false;
+      continue;
+    }
+    args.push_back(MapPath(w.text));
+    if (script.empty()) {
+      if (!w.text.starts_with('-')) script = BaseName(args.back());
+      continue;
+    }
+    textNext = !w.quoted && (w.text == "-b" || w.text == "-d" || (w.text == "-i" && script == "hdm.pl"));
+  }
+  return args;
+}
+
+class Runner {
+ public:
+  void RunLine(std::string_view rawLine);
+
+ private:
+  void Echo(std::string_view line);
+  void RunCommand(std::string_view line);
+  static void Pause();
+
+  bool echo_ = true;
+};
+
+void Runner::Echo(std::string_view line) {
+  std::error_code ec;
+  std::string cwd = std::filesystem::current_path(ec).string();
+  std::cout << "\n" << cwd << ">" << line << "\n";
+}
+
+void Runner::Pause() {
+  std::cout << "Press any key to continue . . . " << std::flush;
+  if (isatty(STDIN_FILENO) == 1) {
+    termios saved{};
+    bool raw = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (raw) {
+      termios t = saved;
+      t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+      t.c_cc[VMIN] = 1;
+      t.c_cc[VTIME] = 0;
+      tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    }
+    char key = 0;
+    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+    if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  }
+  std::cout << "\n" << std::flush;
+}
+
+void Runner::RunLine(std::string_view rawLine) {
+  if (rawLine.ends_with('\r')) rawLine.remove_suffix(1);
+  std::string expanded = ExpandPercents(rawLine);
+  std::string_view line = TrimLeft(expanded);
+  bool quiet = false;
+  while (line.starts_with('@')) {
+    quiet = true;
+    line = TrimLeft(line.substr(1));
+  }
+  if (line.empty()) return;
+  if (echo_ && !quiet) Echo(line);
+
+  size_t end = 0;
+  while (end < line.size() && !IsBlank(line[end]) && line[end] != '.') ++end;
+  std::string_view verb = line.substr(0, end);
+  std::string_view rest = line.substr(end);
+  if (SameIgnoringCase(verb, "echo")) {
+    if (rest.starts_with('.')) {
+      std::cout << rest.substr(1) << "\n";
+    } else if (std::string_view arg = TrimLeft(rest); SameIgnoringCase(arg, "off") || SameIgnoringCase(arg, "on")) {
+      echo_ = SameIgnoringCase(arg, "on");
+    } else if (arg.empty()) {
+      std::cout << (echo_ ? "ECHO is on.\n" : "ECHO is off.\n");
+    } else {
+      std::cout << rest.substr(1) << "\n";
+    }
+  } else if (SameIgnoringCase(verb, "pause") && TrimLeft(rest).empty()) {
+    Pause();
+  } else if (!SameIgnoringCase(verb, "rem")) {
+    RunCommand(line);
+  }
+  std::cout << std::flush;
+}
+
+void Runner::RunCommand(std::string_view line) {
+  std::string error;
+  std::optional<Command> cmd = ParseCommand(line, error);
+  if (!cmd) {
+    std::cerr << "batchrun: " << error << ": " << line << "\n";
+    return;
+  }
+  std::vector<int> fds;
+  auto closeAll = [&fds] {
+    for (int fd : fds) close(fd);
+  };
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  bool ok = true;
+  for (const Redirection& r : cmd->redirections) {
+    std::string path = MapPath(r.path);
+    int flags = r.fd == 0 ? O_RDONLY : (O_WRONLY | O_CREAT | (r.append ? O_APPEND : O_TRUNC));
+    int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      std::cerr << "batchrun: " << path << ": " << std::strerror(errno) << "\n";
+      ok = false;
+      break;
+    }
+    fds.push_back(fd);
+    posix_spawn_file_actions_adddup2(&actions, fd, r.fd);
+  }
+  if (ok) {
+    std::vector<std::string> args = MapArguments(cmd->words);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::cout << std::flush;
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    closeAll();
+    fds.clear();
+    if (rc != 0) {
+      std::cerr << "batchrun: " << args[0] << ": " << std::strerror(rc) << "\n";
+    } else {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  closeAll();
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string path;
+  if (argc == 2) {
+    path = argv[1];
+  } else if (argc == 3 && SameIgnoringCase(argv[1], "/c")) {
+    path = argv[2];
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
+  } else {
+    std::cerr << "usage: batchrun <batch file>  |  batchrun /c \"<batch file>\"\n";
+    return 2;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.is_open() || in.bad()) {
+    std::cerr << "batchrun: cannot read " << path << "\n";
+    return 1;
+  }
+  Runner runner;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    runner.RunLine(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  return 0;
+}
