@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app_fakes.h"
+#include "scratch_folder.h"
 
 namespace zeb::app::testing {
 namespace {
@@ -21,7 +21,7 @@ struct Outcome {
 
 // Starts a copy of ZEB in `dir` (with the files placed there) and waits at
 // most `seconds`.
-Outcome Start(const TempDir& dir, int seconds) {
+Outcome Start(const ScratchFolder& dir, int seconds) {
   const std::string command =
       "timeout " + std::to_string(seconds) + " '" + (dir.path() / "ZEB").string() + "' 2>&1";
   Outcome outcome{-1, {}};
@@ -34,7 +34,7 @@ Outcome Start(const TempDir& dir, int seconds) {
   return outcome;
 }
 
-void Place(const TempDir& dir, const char* from, const char* as) {
+void Place(const ScratchFolder& dir, const char* from, const char* as) {
   fs::copy_file(from, dir.path() / as, fs::copy_options::overwrite_existing);
 }
 
@@ -48,7 +48,7 @@ TEST(Launch, WithoutTheLibraryOrOneOfItsCallsZebDoesNotStart) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reported);
-    TempDir dir;
+    ScratchFolder dir;
     Place(dir, ZEB_PROGRAM, "ZEB");
     if (c.library) Place(dir, c.library, "libzebconv.so");
     const Outcome outcome = Start(dir, 20);
@@ -59,7 +59,7 @@ TEST(Launch, WithoutTheLibraryOrOneOfItsCallsZebDoesNotStart) {
 }
 
 TEST(Launch, WithTheEngineLibraryBesideItZebRunsUntilClosed) {
-  TempDir dir;
+  ScratchFolder dir;
   Place(dir, ZEB_PROGRAM, "ZEB");
   Place(dir, ZEB_ENGINE_LIBRARY, "libzebconv.so");
   // Still running when the time is up: it found and bound its library and shows its window.

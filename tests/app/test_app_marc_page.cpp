@@ -12,6 +12,7 @@
 
 #include "dialog_builder.h"
 #include "resource.h"
+#include "scratch_folder.h"
 #include "sheet_fixture.h"
 #include "templates/templates.h"
 
@@ -30,7 +31,8 @@ class MarcPage : public SheetTest {
                      {MessageFieldSpec{2, ""}, {852, "abhIt"}, {866, "a"}, {0, ""}, {0, ""}, {0, ""}});
     engine.AddFormat(std::string(kThirtyCharacters) + "overflow");
     OpenSheet();
-    input = dir.Write("records.mrc", "00026     2200025   4500\x1e\x1d");
+    input = Name("records.mrc");
+    dir.Write("records.mrc", "00026     2200025   4500\x1e\x1d");
   }
 
   wxTextCtrl* Edit(int id) { return wxStaticCast(page->FindWindow(id), wxTextCtrl); }
@@ -38,7 +40,9 @@ class MarcPage : public SheetTest {
   void Type(int id, const wxString& text) { Edit(id)->SetValue(text); }
   void SelectFormat(const wxString& name) { ASSERT_TRUE(Formats()->SetStringSelection(name)) << name; }
 
-  TempDir dir;
+  std::string Name(const std::string& file) const { return dir.dir() + file; }
+
+  ScratchFolder dir;
   std::string input;
 };
 
@@ -134,21 +138,21 @@ TEST_F(MarcPage, ConvertRefusesAMissingInputOrOutputName) {
 TEST_F(MarcPage, ConvertHandsTheEngineExactlyWhatThePageHolds) {
   SelectFormat("OCLC Serials Union List");
   Type(IDC_INPUT_FILE, input);
-  Type(IDC_OUTPUT_FILE, dir.Name("out.txt"));
+  Type(IDC_OUTPUT_FILE, Name("out.txt"));
   Type(IDC_INTERVAL, "12");
   Click(page, IDC_CONVERT);
   ASSERT_EQ(engine.converts.size(), 1u);
   const FakeEngine::ConvertCall& call = engine.converts[0];
   EXPECT_EQ(call.type, 1);
   EXPECT_EQ(call.input, input);
-  EXPECT_EQ(call.output, dir.Name("out.txt"));
+  EXPECT_EQ(call.output, Name("out.txt"));
   EXPECT_EQ(call.log, std::nullopt);
   EXPECT_EQ(call.interval, "12");
   EXPECT_TRUE(call.busyCursor);
   EXPECT_EQ(call.userValue, reinterpret_cast<intptr_t>(page));
   EXPECT_EQ(call.callback, &CMarcConvert::OutputCallback);
   EXPECT_EQ(engine.outputToScreenCalls, 1);
-  EXPECT_EQ(sheet->m_strAsciiFile, dir.Name("out.txt"));
+  EXPECT_EQ(sheet->m_strAsciiFile, Name("out.txt"));
   EXPECT_TRUE(prompts.messages.empty());
 
   // An empty interval field reaches the engine as an empty text; the first
@@ -164,7 +168,7 @@ TEST_F(MarcPage, ConvertHandsTheEngineExactlyWhatThePageHolds) {
 TEST_F(MarcPage, ALogFileOnceChosenGoesWithEveryLaterConversion) {
   Type(IDC_INPUT_FILE, input);
   Type(IDC_OUTPUT_FILE, "out.txt");
-  prompts.fileAnswers = {wxString(dir.Name("first.log")), wxString(dir.Name("second.log")), std::nullopt};
+  prompts.fileAnswers = {wxString(Name("first.log")), wxString(Name("second.log")), std::nullopt};
   Click(page, IDC_LOG_FILE);
   ASSERT_EQ(prompts.fileQuestions.size(), 1u);
   const FileRequest& request = prompts.fileQuestions[0].request;
@@ -178,12 +182,12 @@ TEST_F(MarcPage, ALogFileOnceChosenGoesWithEveryLaterConversion) {
   Click(page, IDC_LOG_FILE);  // cancelled: the choice before stays
   Click(page, IDC_CONVERT);
   ASSERT_EQ(engine.converts.size(), 2u);
-  EXPECT_EQ(engine.converts[0].log, dir.Name("first.log"));
-  EXPECT_EQ(engine.converts[1].log, dir.Name("second.log"));
+  EXPECT_EQ(engine.converts[0].log, Name("first.log"));
+  EXPECT_EQ(engine.converts[1].log, Name("second.log"));
 }
 
 TEST_F(MarcPage, BrowseInputAsksAgainUntilTheChosenFileExists) {
-  prompts.fileAnswers = {wxString(dir.Name("vanished.mrc")), wxString(input)};
+  prompts.fileAnswers = {wxString(Name("vanished.mrc")), wxString(input)};
   Click(page, IDC_BROWSE_INPUT);
   ASSERT_EQ(prompts.fileQuestions.size(), 2u);
   const FileRequest& request = prompts.fileQuestions[1].request;
@@ -200,7 +204,7 @@ TEST_F(MarcPage, BrowseInputAsksAgainUntilTheChosenFileExists) {
 
 TEST_F(MarcPage, BrowseOutputSetsTheSheetsAsciiFileWithoutAConversion) {
   Type(IDC_OUTPUT_FILE, "typed.txt");
-  prompts.fileAnswers = {std::nullopt, wxString(dir.Name("chosen.txt"))};
+  prompts.fileAnswers = {std::nullopt, wxString(Name("chosen.txt"))};
   Click(page, IDC_BROWSE_OUTPUT);
   EXPECT_EQ(Edit(IDC_OUTPUT_FILE)->GetValue(), "typed.txt");
   EXPECT_TRUE(sheet->m_strAsciiFile.empty());
@@ -210,9 +214,9 @@ TEST_F(MarcPage, BrowseOutputSetsTheSheetsAsciiFileWithoutAConversion) {
   EXPECT_EQ(request.title, "Specify an output file...");
   EXPECT_EQ(request.filterName, "All Files");
   EXPECT_TRUE(request.save);
-  EXPECT_EQ(Edit(IDC_OUTPUT_FILE)->GetValue(), dir.Name("chosen.txt"));
-  EXPECT_EQ(page->m_strOutputFile, dir.Name("chosen.txt"));
-  EXPECT_EQ(sheet->m_strAsciiFile, dir.Name("chosen.txt"));
+  EXPECT_EQ(Edit(IDC_OUTPUT_FILE)->GetValue(), Name("chosen.txt"));
+  EXPECT_EQ(page->m_strOutputFile, Name("chosen.txt"));
+  EXPECT_EQ(sheet->m_strAsciiFile, Name("chosen.txt"));
   EXPECT_TRUE(engine.converts.empty());
 }
 

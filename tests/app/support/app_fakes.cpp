@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <random>
 
 namespace zeb::app::testing {
 
@@ -130,22 +128,6 @@ void Settle(int milliseconds) {
     wxMilliSleep(10);
   } while (watch.Time() < milliseconds);
   wxTheApp->Yield(true);
-}
-
-TempDir::TempDir() {
-  std::random_device random;
-  m_path = std::filesystem::temp_directory_path() / ("zeb-app-test-" + std::to_string(random()));
-  std::filesystem::create_directories(m_path);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(m_path, ignored);
-}
-
-std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
-  std::ofstream(m_path / name, std::ios::binary) << bytes;
-  return Name(name);
 }
 
 }  // namespace zeb::app::testing

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,21 +108,5 @@ void Click(wxWindow* parent, int id);
 
 // Processes pending events and window updates, for about `milliseconds`.
 void Settle(int milliseconds = 100);
-
-// A new empty folder, removed with everything in it on destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return m_path; }
-  // Writes `bytes` to `name` in the folder; answers its full name.
-  std::string Write(const std::string& name, const std::string& bytes) const;
-  std::string Name(const std::string& name) const { return (m_path / name).string(); }
-
- private:
-  std::filesystem::path m_path;
-};
 
 }  // namespace zeb::app::testing
