@@ -103,7 +103,8 @@ int32_t CMarcConvert::SelectedFormatRow() const {
 void CMarcConvert::OnBrowseInput(wxCommandEvent&) {
   TransferDataFromWindow();
   // The file may vanish between the dialog and here; then the user chooses again.
-  while (std::optional<wxString> path = BrowseFile(IDS_ALL_FILES_PATTERN, IDS_MARC_FILES, IDS_SELECT_MARC_INPUT, false)) {
+  while (std::optional<wxString> path =
+             BrowseFile(IDS_ALL_FILES_PATTERN, IDS_MARC_FILES, IDS_SELECT_MARC_INPUT, false)) {
     if (FileStatusReadable(*path)) {
       m_ctlInput->SetValue(*path);
       return;
@@ -133,9 +134,9 @@ void CMarcConvert::OnFormatDefinition(wxCommandEvent&) {
   if (row < 0 || row >= m_nFormats) return;
   FillIdSlots(m_formats[static_cast<size_t>(row)], m_slots.ids);
   Engine().GetMessageDetails(m_messages.data());
-  FillMessageSlots(std::span<const MessageFieldSpec, ZEB_SPEC_SLOTS>(
-                       m_messages.data() + static_cast<size_t>(row) * ZEB_SPEC_SLOTS, ZEB_SPEC_SLOTS),
-                   m_slots.messages);
+  const auto rowSpecs =
+      std::span<const MessageFieldSpec>(m_messages).subspan(static_cast<size_t>(row) * ZEB_SPEC_SLOTS);
+  FillMessageSlots(rowSpecs.first<ZEB_SPEC_SLOTS>(), m_slots.messages);
   // The slots are ready for the format definition dialog, which this
   // program does not have yet; until then the button shows nothing.
 }
