@@ -33,6 +33,28 @@ enum ControlId : int {
   IDC_INTERVAL_LABEL = 1027,
   IDC_INTERVAL = 1028,
   IDC_PROGRESS = 1057,
+
+  // Holdings generation page (template 106); 1012 to 1016 as above.
+  IDC_TORVA_CONVERT = 1039,
+  IDC_FIXUP_FILES = 1058,
+  IDC_BROWSE_FIXUP = 1059,
+  IDC_DELIMITER = 1060,
+  IDC_BROWSE_FILTER = 1061,
+  IDC_DEFAULT_MESSAGE = 1062,
+  IDC_PRECEDING_TEXT = 1063,
+  IDC_USE_FILTER = 1064,
+  IDC_FILTER_NAME = 1065,
+
+  // Format definition dialog (template 130), besides OK (1), Cancel (2) and Help (9).
+  IDC_FORMAT_NAME = 1031,
+  IDC_TITLE_TAG = 1032,
+  IDC_TITLE_SUBFIELDS = 1033,
+  IDC_ISSN_TAG = 1036,
+  IDC_ISSN_SUBFIELDS = 1037,
+  IDC_MESSAGE_TAG_1 = 1040,       // row n: tag 1038 + 2n
+  IDC_MESSAGE_SUBFIELDS_1 = 1041,  // row n: subfields 1039 + 2n
+  IDC_DIVIDER_1 = 1051,            // row n: divider 1050 + n
+  IDC_SEPARATE_HOLDINGS = 1061,
 };
 
 // String table.

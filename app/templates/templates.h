@@ -5,6 +5,8 @@
 
 namespace zeb::app {
 
-extern const DialogTemplate kMarcConvertTemplate;  // 107
+extern const DialogTemplate kTorvaGenerateTemplate;      // 106
+extern const DialogTemplate kMarcConvertTemplate;        // 107
+extern const DialogTemplate kFormatDefinitionTemplate;   // 130
 
 }  // namespace zeb::app
