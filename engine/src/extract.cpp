@@ -36,11 +36,40 @@ bool ValidRow(int16_t row) { return row >= 0 && row < kPendingRows; }
 
 int ItemCount(const FieldGroup& group) { return std::clamp<int>(group.count, 0, kGroupItems); }
 
-bool HasItemWithTag(const FieldGroup& group, int16_t tag) {
-  const int count = ItemCount(group);
-  for (int i = 1; i <= count; ++i)
-    if (group.items[i].tag == tag) return true;
-  return false;
+// The items of the holdings group with a field's tag, in item order.
+struct Takers {
+  int items[kGroupItems];
+  size_t count = 0;
+  explicit operator bool() const { return count != 0; }
+  std::span<const int> span() const { return {items, count}; }
+};
+
+Takers HoldingsItemsWithTag(const FieldGroup& holdings, int holdingsCount, int16_t tag) {
+  Takers takers;
+  for (int j = 1; j <= holdingsCount; ++j)
+    if (holdings.items[j].tag == tag) takers.items[takers.count++] = j;
+  return takers;
+}
+
+// The item that takes a field of a bibliographic record: the first with the
+// field's tag in the order biblio 1, holdings 1, biblio 2, holdings 2, ...
+struct Taker {
+  int group = kBiblioGroup;
+  int item = 0;  // 0: none
+  explicit operator bool() const { return item != 0; }
+};
+
+Taker FirstItemWithTag(const FieldSelections& fields, int16_t tag) {
+  const FieldGroup& biblio = fields.group[kBiblioGroup];
+  const FieldGroup& holdings = fields.group[kHoldingsGroup];
+  const int biblioCount = ItemCount(biblio);
+  const int holdingsCount = ItemCount(holdings);
+  const int items = std::max(biblioCount, holdingsCount);
+  for (int i = 1; i <= items; ++i) {
+    if (i <= biblioCount && biblio.items[i].tag == tag) return {kBiblioGroup, i};
+    if (i <= holdingsCount && holdings.items[i].tag == tag) return {kHoldingsGroup, i};
+  }
+  return {};
 }
 
 // Whether the item's subfield list takes `code`, and whether it marks it
@@ -213,25 +242,16 @@ int16_t ProcessBibliographic(int16_t row) {
   if (!ValidRow(row)) return 0;
   try {
     const std::string_view record = pendingTable().rows[row].text;
-    const FieldGroup& biblio = engine().fields.group[kBiblioGroup];
-    const FieldGroup& holdings = engine().fields.group[kHoldingsGroup];
-    const int biblioCount = ItemCount(biblio);
-    const int holdingsCount = ItemCount(holdings);
-    const int items = std::max(biblioCount, holdingsCount);
+    const FieldSelections& fields = engine().fields;
     int mask = 0;
     // Only the first item with the field's tag takes it.
-    const auto wanted = [&](int16_t tag) { return HasItemWithTag(biblio, tag) || HasItemWithTag(holdings, tag); };
-    WalkDirectory(record, wanted, [&](const FieldEntry& field) {
-      for (int i = 1; i <= items; ++i) {
-        if (i <= biblioCount && biblio.items[i].tag == field.tag) {
-          if (i == kTitleItem && field.length == 0 && (mask & 2) == 0) mask += 4;
-          mask |= i;
-          return Extract(field.tag, record, field.data, field.length, kBiblioGroup, i, row) == 0;
-        }
-        if (i <= holdingsCount && holdings.items[i].tag == field.tag)
-          return Extract(field.tag, record, field.data, field.length, kHoldingsGroup, i, row) == 0;
+    const auto choose = [&](int16_t tag) { return FirstItemWithTag(fields, tag); };
+    WalkDirectory(record, choose, [&](const FieldEntry& field, const Taker& taker) {
+      if (taker.group == kBiblioGroup) {
+        if (taker.item == kTitleItem && field.length == 0 && (mask & 2) == 0) mask += 4;
+        mask |= taker.item;
       }
-      return true;
+      return Extract(field.tag, record, field.data, field.length, taker.group, taker.item, row) == 0;
     });
     const int16_t code = CodeFromMask(mask);
     if (code == 0) return 0;
@@ -252,15 +272,9 @@ int16_t ProcessHoldings(int16_t row, int32_t linkNumber) {
     const FieldGroup& holdings = engine().fields.group[kHoldingsGroup];
     const int holdingsCount = ItemCount(holdings);
     // Every item with the field's tag takes it.
-    const auto wanted = [&](int16_t tag) { return HasItemWithTag(holdings, tag); };
-    WalkDirectory(record, wanted, [&](const FieldEntry& field) {
-      int takers[kGroupItems];
-      size_t count = 0;
-      for (int j = 1; j <= holdingsCount; ++j)
-        if (holdings.items[j].tag == field.tag) takers[count++] = j;
-      if (count == 0) return true;
-      return ExtractForItems(field.tag, record, field.data, field.length, kHoldingsGroup,
-                             std::span<const int>(takers, count), row) == 0;
+    const auto choose = [&](int16_t tag) { return HoldingsItemsWithTag(holdings, holdingsCount, tag); };
+    WalkDirectory(record, choose, [&](const FieldEntry& field, const Takers& takers) {
+      return ExtractForItems(field.tag, record, field.data, field.length, kHoldingsGroup, takers.span(), row) == 0;
     });
   } catch (const std::bad_alloc&) {
     HaltOutOfMemory();

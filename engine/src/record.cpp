@@ -46,7 +46,7 @@ void AnalyseRecord(int32_t recordNumber, int32_t bodyLength, std::string_view re
   bool decided = false;
   r.kind = 0;
   const auto wanted = [&](int16_t tag) { return tag == kControlNumberTag || (tag == kLinkTag && holdingsLink); };
-  WalkDirectory(record, wanted, [&](const FieldEntry& field) {
+  WalkDirectory(record, wanted, [&](const FieldEntry& field, bool) {
     if (field.tag == kControlNumberTag) {
       decided = true;
       r.kind = 1;

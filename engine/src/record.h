@@ -65,15 +65,17 @@ inline int32_t ReadBaseAddress(std::string_view record) {
   return record.size() < 17 ? -1 : DirectoryNumber<5>(record.substr(12, 5));
 }
 
-// Calls visit(const FieldEntry&) for each directory entry in order whose tag
-// number wanted(int16_t) accepts; visit answers false to stop the walk. An
-// entry whose numbers are not digits, or whose field (base address +
-// starting position, for its field length) does not lie wholly within the
-// record, is passed over; the walk also ends where the record ends, and does
-// not start without a base address. The tag comes first, so that the numbers
-// of entries nobody wants are never read.
-template <class Wanted, class Visit>
-void WalkDirectory(std::string_view record, Wanted&& wanted, Visit&& visit) {
+// Walks the directory in order. For each entry, choose(int16_t tag) answers
+// what becomes of it (anything that tests as a bool: false passes the entry
+// over), and for a chosen entry visit(const FieldEntry&, choice) is called
+// with that answer; visit answers false to stop the walk. An entry whose
+// numbers are not digits, or whose field (base address + starting position,
+// for its field length) does not lie wholly within the record, is passed
+// over; the walk also ends where the record ends, and does not start without
+// a base address. The tag comes first, so that the numbers of entries nobody
+// wants are never read.
+template <class Choose, class Visit>
+void WalkDirectory(std::string_view record, Choose&& choose, Visit&& visit) {
   const int32_t base = ReadBaseAddress(record);
   if (base < 0) return;
   const size_t limit = static_cast<size_t>(base);
@@ -81,20 +83,22 @@ void WalkDirectory(std::string_view record, Wanted&& wanted, Visit&& visit) {
        pos += kEntrySize) {
     std::string_view entry = record.substr(pos, kEntrySize);
     const int16_t tag = TagNumber(entry.substr(0, 3));
-    if (!wanted(tag)) continue;
+    const auto choice = choose(tag);
+    if (!choice) continue;
     const int32_t length = DirectoryNumber<4>(entry.substr(3, 4));
     const int32_t start = DirectoryNumber<5>(entry.substr(7, 5));
     if (length < 0 || start < 0) continue;
     const size_t data = limit + static_cast<size_t>(start);
     if (data > record.size() || static_cast<size_t>(length) > record.size() - data) continue;
-    if (!visit(FieldEntry{tag, length, data})) return;
+    if (!visit(FieldEntry{tag, length, data}, choice)) return;
   }
 }
 
-// The same over every entry.
+// The same over every entry: visit(const FieldEntry&).
 template <class Visit>
 void WalkDirectory(std::string_view record, Visit&& visit) {
-  WalkDirectory(record, [](int16_t) { return true; }, visit);
+  WalkDirectory(
+      record, [](int16_t) { return true; }, [&](const FieldEntry& field, bool) { return visit(field); });
 }
 
 inline bool IsDelimiter(char c) {
