@@ -47,11 +47,6 @@ const std::string kPendingFull = "\rOut of storage space for pending records. Jo
 
 }  // namespace
 
-PendingTable& pendingTable() {
-  static PendingTable table;
-  return table;
-}
-
 int16_t AddPending(std::string recordText) { return AddPendingSwapping(recordText); }
 
 int16_t AddPendingSwapping(std::string& recordText) {

@@ -26,7 +26,11 @@ struct PendingTable {
   int16_t count = 0;
 };
 
-PendingTable& pendingTable();
+// Inline: the analysis and the extraction reach it for every record.
+inline PendingTable& pendingTable() {
+  static PendingTable table;
+  return table;
+}
 
 // Puts the record into the next row and answers its index. When all rows are
 // taken the record is discarded, the run halts (HaltCode 7) with a message,

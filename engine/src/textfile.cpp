@@ -216,6 +216,12 @@ int32_t AtoiView(std::string_view text) {
 
 int16_t NumberFromChars(const char* text, int n) {
   if (!text || n <= 0) return 0;
+  // Plain digits, as record numbers mostly are, are read at once.
+  uint32_t plain = 0;
+  int digits = 0;
+  while (digits < n && text[digits] >= '0' && text[digits] <= '9')
+    plain = plain * 10u + static_cast<uint32_t>(text[digits++] - '0');
+  if (digits == n) return static_cast<int16_t>(static_cast<uint16_t>(plain));
   size_t len = 0;
   while (len < static_cast<size_t>(n) && text[len] != '\0') ++len;
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(AtoiView({text, len}))));
