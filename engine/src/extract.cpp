@@ -122,7 +122,7 @@ std::string_view Separator(bool control, bool lineEnd, int group, int item) {
 
 // An ISSN goes to its buffer normalised, or, after a code 11 report for
 // `reportRow`, as it stands.
-void TakeIssn(std::string_view value, std::string_view separator, int16_t reportRow) {
+[[gnu::noinline]] void TakeIssn(std::string_view value, std::string_view separator, int16_t reportRow) {
   if (std::optional<std::string> issn = NormaliseIssn(value)) {
     StorePiece(*issn, separator, kIssnItem);
     return;
