@@ -9,14 +9,18 @@
 namespace zeb {
 
 std::string Compose(const char* format, ...) {
+  // Most texts fit the first try; a longer one is formatted again at its size.
+  char first[256];
   va_list args;
   va_start(args, format);
   va_list again;
   va_copy(again, args);
-  int needed = std::vsnprintf(nullptr, 0, format, args);
+  const int needed = std::vsnprintf(first, sizeof first, format, args);
   va_end(args);
   std::string text;
-  if (needed > 0) {
+  if (needed > 0 && static_cast<size_t>(needed) < sizeof first) {
+    text.assign(first, static_cast<size_t>(needed));
+  } else if (needed > 0) {
     text.resize(static_cast<size_t>(needed));
     std::vsnprintf(text.data(), text.size() + 1, format, again);
   }
