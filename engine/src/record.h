@@ -81,7 +81,9 @@ void WalkDirectory(std::string_view record, Choose&& choose, Visit&& visit) {
   const size_t limit = static_cast<size_t>(base);
   for (size_t pos = kDirectoryStart; pos + kEntrySize < limit && pos + kEntrySize <= record.size();
        pos += kEntrySize) {
-    std::string_view entry = record.substr(pos, kEntrySize);
+    // Exactly kEntrySize characters, the loop's bound being checked: the
+    // compiler then knows every piece's size below.
+    const std::string_view entry(record.data() + pos, kEntrySize);
     const int16_t tag = TagNumber(entry.substr(0, 3));
     const auto choice = choose(tag);
     if (!choice) continue;
