@@ -172,8 +172,8 @@ int16_t ReadSubfields(std::string_view record, size_t data, std::vector<Subfield
       p = codeAt;
       continue;
     }
-    const size_t q = NextDelimiter(record, codeAt + 1);
-    if (q > codeAt + 1) out.push_back(Subfield{code, record.substr(codeAt + 1, q - codeAt - 1)});
+    const size_t q = NextDelimiter(record, codeAt + 1);  // never past the end
+    if (q > codeAt + 1) out.push_back(Subfield{code, std::string_view(record.data() + codeAt + 1, q - codeAt - 1)});
     if (q >= end) return 1;
     p = q;
   }
