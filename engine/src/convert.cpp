@@ -1,6 +1,5 @@
 #include "convert.h"
 
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -148,14 +147,15 @@ void HandleRecord(int32_t recordNumber, std::string& record) {
 // up to the 99999 the field can hold.
 void ReadRecord(int32_t recordNumber, const char (&field)[kLengthDigits], int32_t length, std::string& record) {
   RunState& state = run();
+  record.clear();
   try {
-    record.resize(static_cast<size_t>(length));
+    record.reserve(static_cast<size_t>(length));
   } catch (const std::bad_alloc&) {
     state.haltCode = 10;
     return;
   }
-  std::memcpy(record.data(), field, kLengthDigits);
-  if (ReadBlock(state.input, length - kLengthDigits, record.data() + kLengthDigits) != 1) {
+  record.append(field, kLengthDigits);
+  if (ReadBlockAppending(state.input, length - kLengthDigits, record) != 1) {
     state.haltCode = 13;
     ReportRecordProblem(recordNumber, {}, 13);
     return;

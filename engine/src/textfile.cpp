@@ -23,6 +23,10 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
+  // Reads up to count characters, handing them on with put(const char*,
+  // size_t): each run of plain characters at once, a translated one alone.
+  template <class Put>
+  int32_t ReadWith(int32_t count, Put&& put);
   int32_t Read(char* dst, int32_t count, bool discard);
   bool Write(const char* src, size_t count);
   bool Close();
@@ -77,7 +81,8 @@ void TextFile::Fill(size_t want) {
   }
 }
 
-int32_t TextFile::Read(char* dst, int32_t count, bool discard) {
+template <class Put>
+int32_t TextFile::ReadWith(int32_t count, Put&& put) {
   if (writing_ || count <= 0) return 0;
   size_t done = 0;
   const size_t total = static_cast<size_t>(count);
@@ -93,7 +98,7 @@ int32_t TextFile::Read(char* dst, int32_t count, bool discard) {
     // Plain characters up to the next CR or Ctrl-Z are taken as they are.
     const size_t plain = std::min(NextSpecial() - pos_, total - done);
     if (plain > 0) {
-      if (!discard) std::memcpy(dst + done, raw, plain);
+      put(raw, plain);
       done += plain;
       pos_ += plain;
       continue;
@@ -105,12 +110,22 @@ int32_t TextFile::Read(char* dst, int32_t count, bool discard) {
     // A CR: with an LF after it the pair reads as one LF; alone it stays.
     Fill(2);
     raw = buffer_.get() + pos_;
-    bool pair = len_ - pos_ >= 2 && raw[1] == '\n';
-    if (!discard) dst[done] = pair ? '\n' : '\r';
+    const bool pair = len_ - pos_ >= 2 && raw[1] == '\n';
+    const char c = pair ? '\n' : '\r';
+    put(&c, 1);
     ++done;
     pos_ += pair ? 2 : 1;
   }
   return static_cast<int32_t>(done);
+}
+
+int32_t TextFile::Read(char* dst, int32_t count, bool discard) {
+  if (discard) return ReadWith(count, [](const char*, size_t) {});
+  size_t done = 0;
+  return ReadWith(count, [&](const char* chars, size_t n) {
+    std::memcpy(dst + done, chars, n);
+    done += n;
+  });
 }
 
 bool TextFile::Flush() {
@@ -176,6 +191,13 @@ int16_t OpenTextFile(const char* path, int16_t write, TextFile** file) {
 int16_t ReadBlock(TextFile* file, int32_t count, char* buffer) {
   if (!file || count < 0) return 0;
   return file->Read(buffer, count, false) == count ? 1 : 0;
+}
+
+int16_t ReadBlockAppending(TextFile* file, int32_t count, std::string& text) {
+  if (!file || count < 0) return 0;
+  if (static_cast<size_t>(count) > text.capacity() - text.size()) return 0;
+  const int32_t read = file->ReadWith(count, [&](const char* chars, size_t n) { text.append(chars, n); });
+  return read == count ? 1 : 0;
 }
 
 int32_t ReadUpTo(TextFile* file, int32_t count, char* buffer) {

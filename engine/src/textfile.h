@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zeb {
@@ -16,6 +17,9 @@ class TextFile;
 int16_t OpenTextFile(const char* path, int16_t write, TextFile** file);
 // 1 when exactly count characters were read into buffer, else 0.
 int16_t ReadBlock(TextFile* file, int32_t count, char* buffer);
+// The same, appending the characters to `text`, which must have room for
+// them already (so nothing is allocated on the way); 0 when it has not.
+int16_t ReadBlockAppending(TextFile* file, int32_t count, std::string& text);
 // Reads up to count characters; answers how many were read (0 at the end).
 int32_t ReadUpTo(TextFile* file, int32_t count, char* buffer);
 // Reads and drops up to count characters; answers how many were dropped.
