@@ -287,16 +287,16 @@ namespace {
 // Hands what follows the ISSN column on every line of the group to
 // put(std::string_view), piece by piece.
 template <class Put>
-void LineTail(int titles, int pieces, Put&& put) {
+void LineTail(std::span<const std::string> titles, std::span<const std::string> pieces, Put&& put) {
   const ConfigTexts& config = engine().config;
-  for (int i = 0; i < titles; ++i) put(StoreEntry(2, i));
+  for (const std::string& title : titles) put(title);
   put("\t");
-  if (pieces != 0) {
+  if (!pieces.empty()) {
     if (config.preceding) {
       put(*config.preceding);
       put(" ");
     }
-    for (int i = 0; i < pieces; ++i) put(StoreEntry(kHoldingsBuffer, i));
+    for (const std::string& piece : pieces) put(piece);
   } else if (config.override) {
     put(*config.override);
   }
@@ -315,10 +315,10 @@ void WriteOutputRecord() {
   ++state.recordsOutput;
   TextFile* out = state.output;
   if (!out) return;
-  const int issns = StoreCount(1);
-  const int titles = StoreCount(2);
-  const int pieces = StoreCount(kHoldingsBuffer);
-  const int lines = issns != 0 ? issns : (titles != 0 || pieces != 0) ? 1 : 0;
+  const std::span<const std::string> issns = StoreTexts(1);
+  const std::span<const std::string> titles = StoreTexts(2);
+  const std::span<const std::string> pieces = StoreTexts(kHoldingsBuffer);
+  const size_t lines = !issns.empty() ? issns.size() : (!titles.empty() || !pieces.empty()) ? 1 : 0;
   bool made = true;
   try {
     lineTail.clear();
@@ -326,8 +326,8 @@ void WriteOutputRecord() {
   } catch (const std::bad_alloc&) {
     made = false;  // then each line is written piece by piece
   }
-  for (int line = 0; line < lines; ++line) {
-    WriteText(out, issns != 0 ? std::string_view(StoreEntry(1, line)) : std::string_view("\t"));
+  for (size_t line = 0; line < lines; ++line) {
+    WriteText(out, !issns.empty() ? std::string_view(issns[line]) : std::string_view("\t"));
     if (made)
       WriteText(out, lineTail);
     else

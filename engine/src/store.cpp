@@ -163,6 +163,12 @@ void ClearDataStore() {
 
 int16_t StoreCount(int buffer) { return ValidBuffer(buffer) ? storeBuffer(buffer).count : 0; }
 
+std::span<const std::string> StoreTexts(int buffer) {
+  if (!ValidBuffer(buffer)) return {};
+  const StoreBuffer& b = storeBuffer(buffer);
+  return {b.texts, static_cast<size_t>(b.count)};
+}
+
 const std::string& StoreEntry(int buffer, int index) {
   static const std::string none;
   if (!ValidBuffer(buffer)) return none;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,8 @@ void ClearDataStore();
 // Number of texts in buffer 1..3, and text i (0-based) of it.
 int16_t StoreCount(int buffer);
 const std::string& StoreEntry(int buffer, int index);
+// All texts of buffer 1..3 in order (none for another number).
+std::span<const std::string> StoreTexts(int buffer);
 
 // Halts the run for want of memory (HaltCode 10) with its message. Never throws.
 void HaltOutOfMemory();
