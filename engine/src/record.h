@@ -34,22 +34,38 @@ struct FieldEntry {
   size_t data;     // position of the field's first character in the record
 };
 
-// A directory number (base address, field length, starting position): the
-// plain decimal value of its N digits, never wrapped to 16 bits; -1 when any
-// character is not a digit (or there are fewer than N), so that a broken
-// entry is never taken at its word. Every digit is looked at, without an
-// early way out, so that the fixed count of steps unrolls.
-template <size_t N>
-int32_t DirectoryNumber(std::string_view chars) {
-  if (chars.size() < N) return -1;
-  uint32_t value = 0;
-  bool broken = false;
-  for (size_t k = 0; k < N; ++k) {
-    const uint32_t d = static_cast<unsigned char>(chars[k]) - uint32_t{'0'};  // a non-digit wraps above 9
-    broken |= d > 9;
-    value = value * 10 + d;
+// Whether every character is a decimal digit. Eight are tested at a time:
+// in (w - 0x30..) a byte below '0' borrows, and in (w + 0x46..) a byte above
+// '9' reaches 0x80, so a high bit in either marks a non-digit (a borrow or
+// carry can only spread from a byte that is itself marked).
+inline bool AllDigits(std::string_view chars) {
+  constexpr uint64_t kZeros = 0x3030303030303030ULL;
+  constexpr uint64_t kPastNine = 0x4646464646464646ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  size_t i = 0;
+  for (; chars.size() - i >= 8; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, chars.data() + i, 8);
+    if (((word - kZeros) | (word + kPastNine)) & kHighs) return false;
   }
-  return broken ? -1 : static_cast<int32_t>(value);
+  for (; i < chars.size(); ++i)
+    if (chars[i] < '0' || chars[i] > '9') return false;
+  return true;
+}
+
+// The value of characters that are all decimal digits, nine at most.
+inline int32_t DigitsValue(std::string_view digits) {
+  int32_t value = 0;
+  for (char c : digits) value = value * 10 + (c - '0');
+  return value;
+}
+
+// A directory number (base address, field length, starting position): the
+// plain decimal value of its digits (nine at most), never wrapped to 16 bits;
+// -1 when it has none, too many, or any character that is not a digit, so
+// that a broken entry is never taken at its word.
+inline int32_t DirectoryNumber(std::string_view chars) {
+  return !chars.empty() && chars.size() <= 9 && AllDigits(chars) ? DigitsValue(chars) : -1;
 }
 
 // Numeric value of a tag's three characters, as NumberFromChars reads them.
@@ -62,7 +78,7 @@ inline int16_t TagNumber(std::string_view tag) {
 
 // The base address of the record, or -1 when it has none.
 inline int32_t ReadBaseAddress(std::string_view record) {
-  return record.size() < 17 ? -1 : DirectoryNumber<5>(record.substr(12, 5));
+  return record.size() < 17 ? -1 : DirectoryNumber(record.substr(12, 5));
 }
 
 // Walks the directory in order. For each entry, choose(int16_t tag) answers
@@ -87,9 +103,11 @@ void WalkDirectory(std::string_view record, Choose&& choose, Visit&& visit) {
     const int16_t tag = TagNumber(entry.substr(0, 3));
     const auto choice = choose(tag);
     if (!choice) continue;
-    const int32_t length = DirectoryNumber<4>(entry.substr(3, 4));
-    const int32_t start = DirectoryNumber<5>(entry.substr(7, 5));
-    if (length < 0 || start < 0) continue;
+    // The field length and the start are read together: nine digits.
+    const std::string_view numbers = entry.substr(3, 9);
+    if (!AllDigits(numbers)) continue;
+    const int32_t length = DigitsValue(numbers.substr(0, 4));
+    const int32_t start = DigitsValue(numbers.substr(4, 5));
     const size_t data = limit + static_cast<size_t>(start);
     if (data > record.size() || static_cast<size_t>(length) > record.size() - data) continue;
     if (!visit(FieldEntry{tag, length, data}, choice)) return;

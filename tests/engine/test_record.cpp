@@ -70,6 +70,23 @@ TEST(LinkNumber, LettersSkippedAndAtMostFiveCharactersRead) {
   for (const Case& c : cases) EXPECT_EQ(LinkNumberOf(c.field), c.link) << c.field;
 }
 
+// Directory digits are tested eight at a time: every byte value in every
+// place of the nine characters of a field length and start.
+TEST(AllDigits, EveryByteInEveryPlace) {
+  for (size_t place = 0; place < 9; ++place) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string chars = "012345678";
+      chars[place] = static_cast<char>(byte);
+      ExactRecord exact(chars);
+      EXPECT_EQ(AllDigits(exact.view()), byte >= '0' && byte <= '9') << "place " << place << " byte " << byte;
+    }
+  }
+  EXPECT_TRUE(AllDigits(""));
+  EXPECT_EQ(DirectoryNumber(""), -1);
+  EXPECT_EQ(DirectoryNumber("00049"), 49);
+  EXPECT_EQ(DirectoryNumber("0004 "), -1);
+}
+
 TEST(NextDelimiter, FindsTheFirstDelimiterOrTerminatorAnywhereInTheWord) {
   struct Case {
     std::string text;
