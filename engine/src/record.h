@@ -127,37 +127,42 @@ inline bool IsDelimiter(char c) {
 
 // Position of the first subfield delimiter, field terminator or record
 // terminator at or after `from`, or the record's size when there is none.
-// Called for every subfield, so it is inline, and tests eight characters at a
-// time: (c | 3) == 0x1F holds for exactly 0x1C to 0x1F, and the classic
-// zero-byte test on (word | 0x03..) ^ 0x1F.. marks those bytes. Its lowest
-// mark is always exact, so on a little-endian machine it gives the place of
-// the first candidate; a candidate 0x1C is passed over.
+// Called for every subfield, so it is inline and tests many characters at a
+// time. Both ways below first find the candidates 0x1C to 0x1F, the bytes c
+// with (c | 3) == 0x1F, in one step, and pass over a candidate 0x1C (which is
+// rare) by going on after it.
 inline size_t NextDelimiter(std::string_view record, size_t from) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHighs = 0x8080808080808080ULL;
-  constexpr uint64_t kLowBits = 0x0303030303030303ULL;
-  constexpr uint64_t kTarget = 0x1f1f1f1f1f1f1f1fULL;
   const char* text = record.data();
   const size_t end = record.size();
+  if (from >= end) return end;
   size_t i = from;
 #if defined(__SSE2__)
   // Sixteen characters at a time where the processor has SSE2 (every x86-64):
-  // the bytes equal to any of the three make a bit mask, whose lowest bit is
-  // the first of them.
-  const __m128i subfield = _mm_set1_epi8(kSubfieldDelimiter);
-  const __m128i field = _mm_set1_epi8(kFieldTerminator);
-  const __m128i recordEnd = _mm_set1_epi8(kRecordTerminator);
-  while (i < end && end - i >= 16) {
+  // the candidates make a bit mask, whose lowest bit is the first of them.
+  const __m128i lowBits = _mm_set1_epi8(3);
+  const __m128i target = _mm_set1_epi8(0x1f);
+  while (end - i >= 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, subfield), _mm_cmpeq_epi8(chunk, field)),
-                                      _mm_cmpeq_epi8(chunk, recordEnd));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask));
-    i += 16;
+    const auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(chunk, lowBits), target)));
+    if (mask == 0) {
+      i += 16;
+      continue;
+    }
+    i += static_cast<size_t>(std::countr_zero(mask));
+    if (IsDelimiter(text[i])) return i;
+    ++i;
   }
 #endif
+  // Eight at a time: the classic zero-byte test on (word | 0x03..) ^ 0x1F..
+  // marks the candidates. Its lowest mark is always exact, so on a
+  // little-endian machine it gives the place of the first of them.
   if constexpr (std::endian::native == std::endian::little) {
-    while (i < end && end - i >= 8) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    constexpr uint64_t kLowBits = 0x0303030303030303ULL;
+    constexpr uint64_t kTarget = 0x1f1f1f1f1f1f1f1fULL;
+    while (end - i >= 8) {
       uint64_t word;
       std::memcpy(&word, text + i, 8);
       const uint64_t y = (word | kLowBits) ^ kTarget;
