@@ -72,22 +72,48 @@ Taker FirstItemWithTag(const FieldSelections& fields, int16_t tag) {
   return {};
 }
 
-// Whether the item's subfield list takes `code`, and whether it marks it
-// line-ending (the code directly followed by '*'). No list takes every code.
-bool Selects(const std::optional<std::string>& list, char code, bool& lineEnd) {
-  lineEnd = false;
-  if (!list) return true;
-  const std::string& codes = *list;
-  for (size_t k = 0; k < codes.size(); ++k) {
-    const bool marked = k + 1 < codes.size() && codes[k + 1] == '*';
-    if (codes[k] == code) {
-      lineEnd = marked;
-      return true;
+// The subfield codes that an item's list takes, and those it marks
+// line-ending (the code directly followed by '*'; an asterisk so placed is no
+// code itself). A code listed twice counts as it first stands; no list takes
+// every code. Made once for each record from the list, so that looking a
+// code up is a bit test rather than a walk along the list.
+class SubfieldChoice {
+ public:
+  SubfieldChoice() = default;
+  explicit SubfieldChoice(const std::optional<std::string>& list) : all_(!list) {
+    if (!list) return;
+    const std::string& codes = *list;
+    for (size_t k = 0; k < codes.size(); ++k) {
+      const bool marked = k + 1 < codes.size() && codes[k + 1] == '*';
+      const auto code = static_cast<unsigned char>(codes[k]);
+      if (!Has(taken_, code)) {
+        Set(taken_, code);
+        if (marked) Set(lineEnding_, code);
+      }
+      if (marked) ++k;
     }
-    if (marked) ++k;
   }
-  return false;
-}
+  bool Takes(char code) const { return all_ || Has(taken_, static_cast<unsigned char>(code)); }
+  bool EndsLine(char code) const { return !all_ && Has(lineEnding_, static_cast<unsigned char>(code)); }
+
+ private:
+  using Codes = uint64_t[4];  // one bit for each byte value
+  static bool Has(const Codes& codes, unsigned char c) { return (codes[c / 64] >> (c % 64)) & 1; }
+  static void Set(Codes& codes, unsigned char c) { codes[c / 64] |= uint64_t{1} << (c % 64); }
+
+  bool all_ = true;
+  Codes taken_ = {};
+  Codes lineEnding_ = {};
+};
+
+// The choices of the items of one group, numbered from 1 like the items.
+struct GroupChoices {
+  explicit GroupChoices(const FieldGroup& group) {
+    const int count = std::clamp<int>(group.count, 0, kGroupItems);
+    for (int i = 1; i <= count; ++i) items[i] = SubfieldChoice(group.items[i].subfields);
+  }
+  SubfieldChoice items[kGroupItems + 1];
+};
 
 void ReportForRow(int16_t row, int16_t code) {
   if (!ValidRow(row)) {
@@ -181,19 +207,18 @@ int16_t ReadSubfields(std::string_view record, size_t data, std::vector<Subfield
 }
 
 // Takes the subfields that the item's list selects.
-void TakeSubfields(const std::vector<Subfield>& subfields, int group, int item, int16_t reportRow) {
-  const std::optional<std::string>& list = engine().fields.group[group].items[item].subfields;
-  for (const Subfield& subfield : subfields) {
-    bool lineEnd = false;
-    if (Selects(list, subfield.code, lineEnd)) TakeValue(subfield.value, false, lineEnd, group, item, reportRow);
-  }
+void TakeSubfields(const std::vector<Subfield>& subfields, int group, int item, const SubfieldChoice& choice,
+                   int16_t reportRow) {
+  for (const Subfield& subfield : subfields)
+    if (choice.Takes(subfield.code))
+      TakeValue(subfield.value, false, choice.EndsLine(subfield.code), group, item, reportRow);
 }
 
 // Takes one field for each of the items given (1-based, of one group), in
 // their order: all texts of the first, then all of the next. Answers 1 when
 // the end of the record was reached, which ends the caller's directory walk.
 int16_t ExtractForItems(int16_t tag, std::string_view record, size_t data, int32_t length, int group,
-                        std::span<const int> items, int16_t reportRow) {
+                        std::span<const int> items, const GroupChoices& choices, int16_t reportRow) {
   const size_t end = record.size();
   if (data > end) return 0;
 
@@ -206,23 +231,25 @@ int16_t ExtractForItems(int16_t tag, std::string_view record, size_t data, int32
   if (length <= 0) return 0;
 
   const int16_t result = ReadSubfields(record, data, fieldSubfields);
-  for (int item : items) TakeSubfields(fieldSubfields, group, item, reportRow);
+  for (int item : items) TakeSubfields(fieldSubfields, group, item, choices.items[item], reportRow);
   if (fieldSubfields.capacity() > kKeptSubfields) std::vector<Subfield>().swap(fieldSubfields);
   return result;
 }
 
 int16_t Extract(int16_t tag, std::string_view record, size_t data, int32_t length, int group, int item,
-                int16_t reportRow) {
+                const GroupChoices& choices, int16_t reportRow) {
   if ((group != kBiblioGroup && group != kHoldingsGroup) || item < 1 || item > kGroupItems) return 0;
   const int items[] = {item};
-  return ExtractForItems(tag, record, data, length, group, items, reportRow);
+  return ExtractForItems(tag, record, data, length, group, items, choices, reportRow);
 }
 
 }  // namespace
 
 int16_t ExtractField(int16_t tag, std::string_view record, size_t data, int32_t length, int group, int item) {
   try {
-    return Extract(tag, record, data, length, group, item, run().currentRow);
+    if (group != kBiblioGroup && group != kHoldingsGroup) return 0;
+    const GroupChoices choices(engine().fields.group[group]);
+    return Extract(tag, record, data, length, group, item, choices, run().currentRow);
   } catch (const std::bad_alloc&) {
     HaltOutOfMemory();
     return 0;
@@ -243,6 +270,8 @@ int16_t ProcessBibliographic(int16_t row) {
   try {
     const std::string_view record = pendingTable().rows[row].text;
     const FieldSelections& fields = engine().fields;
+    const GroupChoices choices[] = {GroupChoices(fields.group[kHoldingsGroup]),
+                                    GroupChoices(fields.group[kBiblioGroup])};
     int mask = 0;
     // Only the first item with the field's tag takes it.
     const auto choose = [&](int16_t tag) { return FirstItemWithTag(fields, tag); };
@@ -251,7 +280,8 @@ int16_t ProcessBibliographic(int16_t row) {
         if (taker.item == kTitleItem && field.length == 0 && (mask & 2) == 0) mask += 4;
         mask |= taker.item;
       }
-      return Extract(field.tag, record, field.data, field.length, taker.group, taker.item, row) == 0;
+      return Extract(field.tag, record, field.data, field.length, taker.group, taker.item, choices[taker.group],
+                     row) == 0;
     });
     const int16_t code = CodeFromMask(mask);
     if (code == 0) return 0;
@@ -271,10 +301,12 @@ int16_t ProcessHoldings(int16_t row, int32_t linkNumber) {
     const std::string_view record = r.text;
     const FieldGroup& holdings = engine().fields.group[kHoldingsGroup];
     const int holdingsCount = ItemCount(holdings);
+    const GroupChoices choices(holdings);
     // Every item with the field's tag takes it.
     const auto choose = [&](int16_t tag) { return HoldingsItemsWithTag(holdings, holdingsCount, tag); };
     WalkDirectory(record, choose, [&](const FieldEntry& field, const Takers& takers) {
-      return ExtractForItems(field.tag, record, field.data, field.length, kHoldingsGroup, takers.span(), row) == 0;
+      return ExtractForItems(field.tag, record, field.data, field.length, kHoldingsGroup, takers.span(), choices,
+                             row) == 0;
     });
   } catch (const std::bad_alloc&) {
     HaltOutOfMemory();
