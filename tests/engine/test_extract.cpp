@@ -229,6 +229,29 @@ TEST(Extract, SeparatorsAndBuffersByItemAndFieldKind) {
   }
 }
 
+// Lists are looked up through sets made from them: a code listed twice counts
+// as it first stands, and an asterisk marks only the code just before it.
+TEST(Extract, ACodeListedTwiceCountsAsItFirstStands) {
+  struct Case {
+    const char* list;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"aa*", {"A "}},
+      {"a*a", {"A\\n"}},
+      {"*a", {"A * "}},  // a leading asterisk is a code, unmarked
+      {"ba*", {"A\\nB "}},
+  };
+  const Field field = Data("852", ' ', ' ', {{'a', "A"}, {'*', "*"}, {'b', "B"}});
+  for (const Case& c : cases) {
+    ResetRecordEnv();
+    SetItem(kHoldingsGroup, 1, 852, std::string(c.list));
+    const std::string record = BuildRecord({field});
+    const auto length = static_cast<int32_t>(field.body.size());
+    EXPECT_EQ(ExtractField(852, record, BaseAddress(record), length, kHoldingsGroup, 1), 0) << c.list;
+    EXPECT_EQ(Texts(3), c.texts) << c.list;
+  }
+}
+
 TEST(Extract, BiblioItemsFourAndFiveHaveNoBuffer) {
   ResetRecordEnv();
   for (int item : {4, 5}) {
