@@ -1,0 +1,34 @@
+// The ten calls of the engine library, as ZEB makes them. Every call goes
+// through this table, so a test can put recording stand-ins in place of the
+// library; the program itself always uses the library's exports.
+#pragma once
+
+#include "zebconv.h"
+
+namespace zeb::app {
+
+struct EngineCalls {
+  decltype(&::Convert) Convert;
+  decltype(&::GenerateTORVAFiles) GenerateTORVAFiles;
+  decltype(&::GetFilterScriptName) GetFilterScriptName;
+  decltype(&::GetKnownTypes) GetKnownTypes;
+  decltype(&::GetMessageDetails) GetMessageDetails;
+  decltype(&::GetNextIndex) GetNextIndex;
+  decltype(&::GetOverrideMessageText) GetOverrideMessageText;
+  decltype(&::GetPrecedingMessageText) GetPrecedingMessageText;
+  decltype(&::OutputToScreen) OutputToScreen;
+  decltype(&::SaveFormat) SaveFormat;
+};
+
+// The exports of the library ZEB is linked with. Naming all ten here is
+// also what makes the loader bind every one of them when the program starts.
+const EngineCalls& LinkedEngine();
+
+// The calls in use: the linked library unless a test installed others.
+const EngineCalls& Engine();
+
+// Installs `calls` (not owned; null: the linked library again). Answers the
+// previous table.
+const EngineCalls* UseEngine(const EngineCalls* calls);
+
+}  // namespace zeb::app

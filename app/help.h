@@ -1,0 +1,30 @@
+// Opening the program's help book at a context number. Windows ask through
+// this interface, so tests can see which context was asked for without a
+// help window appearing.
+#pragma once
+
+#include <wx/string.h>
+
+namespace zeb::app {
+
+class HelpViewer {
+ public:
+  virtual ~HelpViewer() = default;
+  // Shows the topic of `context` (see HelpContext in resource.h).
+  virtual void ShowContext(int context) = 0;
+};
+
+// The viewer in use: the program's help book unless a test installed another.
+HelpViewer& CurrentHelp();
+
+// Installs `viewer` (not owned; null: the help book again). Answers the previous one.
+HelpViewer* SetHelpViewer(HelpViewer* viewer);
+
+// Closes the help window, if one is open. Called when the program ends,
+// while the toolkit is still running.
+void CloseHelp();
+
+// The help book: the program file's own path and name, extension "htb".
+wxString HelpBookPath();
+
+}  // namespace zeb::app

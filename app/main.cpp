@@ -1,0 +1,4 @@
+// ZEB's entry point.
+#include "app.h"
+
+wxIMPLEMENT_APP(zeb::app::CZebApp);

@@ -1,0 +1,35 @@
+// Decisions of the MARC-to-ASCII page that need no window.
+#pragma once
+
+#include <wx/string.h>
+
+#include <string>
+#include <string_view>
+
+#include "zebconv.h"
+
+namespace zeb::app {
+
+// The name of a format row: up to its first NUL, at most ZEB_NAME_WIDTH
+// characters (a full name has no terminator).
+std::string_view FormatEntryName(const FormatEntry& row);
+
+// Engine text (names, messages) for display: read as UTF-8 when it is valid
+// UTF-8, otherwise byte for byte as Latin-1, so that no byte is ever lost.
+wxString FromEngineText(std::string_view bytes);
+
+// One progress message as the progress box shows it. The engine ends its
+// lines with carriage return and line feed, and some messages with a lone
+// carriage return; each of these becomes one line break. A message that
+// begins with a line feed right after one that ended with a carriage
+// return (`afterCarriageReturn`) continues that line end.
+wxString LogDisplayText(std::string_view message, bool afterCarriageReturn);
+
+// A file name as the file system and the engine take it: in the file name
+// encoding, or UTF-8 where that encoding cannot express the name.
+std::string FileSystemName(const wxString& path);
+
+// Whether the file's status can be read (it exists, whatever its kind).
+bool FileStatusReadable(const wxString& path);
+
+}  // namespace zeb::app

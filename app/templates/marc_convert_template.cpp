@@ -1,0 +1,34 @@
+// Template 107: the MARC-to-ASCII page.
+#include "templates/templates.h"
+
+#include "resource.h"
+
+namespace zeb::app {
+
+namespace {
+
+constexpr ControlTemplate kControls[] = {
+    {IDC_STATIC, ControlKind::GroupBox, "Filenames", {10, 6, 339, 56}, kNoStyle},
+    {IDC_FORMAT_GROUP, ControlKind::GroupBox, "MARC Format", {6, 66, 255, 38}, kNoStyle},
+    {IDC_INPUT_LABEL, ControlKind::Label, "Input", {18, 21, 22, 8}, kNoStyle},
+    {IDC_INPUT_FILE, ControlKind::Edit, "", {43, 21, 238, 13}, kAutoHScroll},
+    {IDC_OUTPUT_LABEL, ControlKind::Label, "Output", {18, 42, 21, 8}, kNoStyle},
+    {IDC_OUTPUT_FILE, ControlKind::Edit, "", {43, 42, 237, 13}, kAutoHScroll},
+    {IDC_BROWSE_INPUT, ControlKind::PushButton, "Browse...", {291, 21, 43, 12}, kNoStyle},
+    {IDC_BROWSE_OUTPUT, ControlKind::PushButton, "Browse...", {291, 41, 43, 12}, kNoStyle},
+    {IDC_FORMAT_LIST, ControlKind::DropDownList, "", {12, 81, 159, 44}, kSorted | kVScroll},
+    {IDC_FORMAT_DEFINITION, ControlKind::PushButton, "Format Definition...", {186, 81, 68, 12}, kNoStyle},
+    {IDC_LOG_FILE, ControlKind::PushButton, "Log File...", {291, 82, 56, 14}, kNoStyle},
+    {IDC_CONVERT, ControlKind::DefaultButton, "Convert MARC to ASCII", {263, 221, 88, 18}, kNoStyle},
+    {IDC_INTERVAL_LABEL, ControlKind::Label, "Intervening characters between records", {11, 113, 131, 10},
+     kNoStyle},
+    {IDC_INTERVAL, ControlKind::Edit, "", {145, 110, 24, 13}, kDigitsOnly | kAutoHScroll},
+    {IDC_PROGRESS, ControlKind::Edit, "", {11, 133, 325, 69},
+     kMultiLine | kReadOnly | kHScroll | kVScroll | kAutoHScroll | kAutoVScroll},
+};
+
+}  // namespace
+
+const DialogTemplate kMarcConvertTemplate = {IDD_MARC_CONVERT, "Convert MARC to ASCII", 366, 253, kControls};
+
+}  // namespace zeb::app

@@ -1,0 +1,282 @@
+#!/usr/bin/env bash
+# The conversion benchmark. On one synthetic serials file it runs, side by side
+# and several times each, the conversion through the library's exported Convert,
+# a plain read of the file (cat to /dev/null) and yaz-marcdump's plain dump to
+# /dev/null, and prints the medians, the ratios and the conversion's peak memory.
+#
+#   tools/bench/run.sh [SIZE_MB]          speed table on a generated file (default 300 MB)
+#   tools/bench/run.sh --memory [A B]     conversion alone on two sizes (default 100 and 1000 MB)
+#   tools/bench/run.sh --profile [SIZE]   callgrind profile of one conversion (default 20 MB)
+#
+# Options: --runs N (default 5), --seed N (default 1), --file PATH (an existing
+# ISO 2709 file instead of a generated one), --data DIR (where generated files
+# are kept; default tools/bench/data), --no-build.
+set -euo pipefail
+export LC_ALL=C
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build="$root/build-bench"
+bin="$build/bin"
+
+mode=speed
+sizes=()
+runs=5
+seed=1
+file=""
+data="$root/tools/bench/data"
+do_build=1
+
+usage() {
+  awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0" >&2
+  exit 2
+}
+
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --memory) mode=memory ;;
+    --profile) mode=profile ;;
+    --runs) runs=${2:?}; shift ;;
+    --seed) seed=${2:?}; shift ;;
+    --file) file=${2:?}; shift ;;
+    --data) data=${2:?}; shift ;;
+    --no-build) do_build=0 ;;
+    -h|--help) usage ;;
+    *) [[ "$1" =~ ^[1-9][0-9]*$ ]] || usage; sizes+=("$1") ;;
+  esac
+  shift
+done
+[[ "$runs" =~ ^[1-9][0-9]*$ && "$seed" =~ ^[0-9]+$ ]] || usage
+case "$mode" in
+  speed) [[ ${#sizes[@]} -le 1 ]] || usage; [[ ${#sizes[@]} -eq 1 ]] || sizes=(300) ;;
+  memory) [[ ${#sizes[@]} -eq 0 || ${#sizes[@]} -eq 2 ]] || usage; [[ ${#sizes[@]} -eq 2 ]] || sizes=(100 1000) ;;
+  profile) [[ ${#sizes[@]} -le 1 ]] || usage; [[ ${#sizes[@]} -eq 1 ]] || sizes=(20) ;;
+esac
+[[ -z "$file" || "$mode" != memory ]] || { echo "--file does not go with --memory" >&2; exit 2; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+if [[ $do_build -eq 1 ]]; then
+  "$root/tools/install-deps.sh" --extra
+  # Release, with symbols so that a profile names functions; the code is the same.
+  # Warnings do not stop this build: GCC 12 gives false -Wrestrict warnings on
+  # string concatenation at -O3 only, and the normal builds keep -Werror.
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG -g" -DZEB_WERROR=OFF -DZEB_BUILD_APP=OFF >"$scratch/build" ||
+    { cat "$scratch/build"; exit 1; }
+  ninja -C "$build" -j2 zebconv zeb_bench_generate zeb_bench_convert >"$scratch/build" ||
+    { cat "$scratch/build"; exit 1; }
+fi
+for tool in /usr/bin/time yaz-marcdump "$bin/zeb_bench_generate" "$bin/zeb_bench_convert"; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool (run without --no-build)" >&2; exit 1; }
+done
+
+# The value of one "key value" line of a file.
+value() { awk -v k="$1" '$1 == k { print $2; exit }' "$2"; }
+
+# Generates the file of SIZE MB for the seed unless it is there; prints its path.
+generated() {
+  local path="$data/serials-s$seed-$1MB.mrc"
+  mkdir -p "$data"
+  if [[ ! -f "$path" || ! -f "$path.meta" ]]; then
+    echo "Generating $path ..." >&2
+    "$bin/zeb_bench_generate" --size "$1" --seed "$seed" --out "$path" >&2
+  fi
+  echo "$path"
+}
+
+# Records and bytes of the input: from the generator's notes, or counted.
+describe() {
+  if [[ -f "$1.meta" ]]; then
+    cp "$1.meta" "$scratch/input"
+  else
+    "$bin/zeb_bench_generate" --count "$1" >"$scratch/input"
+  fi
+  records=$(value records "$scratch/input")
+  bytes=$(stat -c %s "$1")
+}
+
+# Runs a command; sets elapsed_us, its wall time in microseconds.
+time_it() {
+  local start=$EPOCHREALTIME
+  "$@"
+  local end=$EPOCHREALTIME
+  elapsed_us=$(( ${end/./} - ${start/./} ))
+}
+
+# Runs a command under /usr/bin/time -v; sets peak_kb, its maximum resident set size.
+peak_of() {
+  /usr/bin/time -v -o "$scratch/time" "$@"
+  peak_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$scratch/time")
+}
+
+# The harness command for input, log, output, in the array cmd.
+harness() { cmd=("$bin/zeb_bench_convert" --tail 6 --log "$2" "$1" "$3"); }
+
+# Arithmetic on decimals.
+calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
+
+# One conversion into real files, checked against what the generator noted.
+# Answers 1 when a check fails.
+check_conversion() {
+  local input=$1 failed=0
+  harness "$input" "$scratch/log.txt" "$scratch/out.txt"
+  "${cmd[@]}" >"$scratch/convert"
+  sed -n 's/^message: /  | /p' "$scratch/convert"
+  if [[ $(value messages "$scratch/convert") == 0 ]]; then
+    echo "NOTE: Convert emitted no message: the engine is still a placeholder, its figures mean nothing."
+    return 0
+  fi
+  if [[ ! -f "$input.meta" ]]; then
+    grep -q 'Conversion complete' "$scratch/convert" ||
+      echo "NOTE: the conversion stopped early; its figures cover only part of the file."
+    return 0
+  fi
+  local processed output errors warnings lines
+  read -r processed output < <(sed -n 's/.*records processed \([0-9]*\) records output \([0-9]*\).*/\1 \2/p' "$scratch/convert" | tail -1)
+  read -r errors warnings < <(sed -n 's/.*Errors \([0-9]*\) Warnings \([0-9]*\).*/\1 \2/p' "$scratch/convert" | tail -1)
+  # Lines end in carriage return and line feed, and an empty line follows each.
+  lines=$(awk '{ sub(/\r$/, "") } length > 0 { n++ } END { print n + 0 }' "$scratch/out.txt")
+  check() {
+    if [[ "$2" == "$3" ]]; then echo "  ok   $1: $2"; else echo "  FAIL $1: $2, expected $3"; failed=1; fi
+  }
+  echo "Check of one conversion into a real file:"
+  check "records processed" "${processed:-none}" "$(value records "$input.meta")"
+  check "records output" "${output:-none}" "$(value biblio "$input.meta")"
+  check "errors" "${errors:-none}" 0
+  check "warnings (titles without ISSN)" "${warnings:-none}" "$(value biblio_without_issn "$input.meta")"
+  check "output lines" "$lines" "$(value output_lines "$input.meta")"
+  grep -q 'Conversion complete' "$scratch/convert" || { echo "  FAIL the run did not complete"; failed=1; }
+  return $failed
+}
+
+warm() { cat "$1" >/dev/null; cat "$1" >/dev/null; }
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+machine() {
+  echo "Machine: $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), load $(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
+speed() {
+  local input=$1 failed=0
+  describe "$input"
+  machine
+  printf 'Input: %s\n       %s records, %s bytes (%.1f MB)\n' "$input" "$records" "$bytes" "$(calc "$bytes / 1000000")"
+  warm "$input"
+  check_conversion "$input" || failed=1
+
+  declare -A times=()
+  local calls="" run name us
+  harness "$input" /dev/null /dev/null
+  for (( run = 1; run <= runs; run++ )); do
+    # Round-robin, so that all of them meet the same conditions. Starting a
+    # process costs several milliseconds on some machines: it is measured with
+    # an empty program and taken off the others.
+    time_it "${cmd[@]}" >"$scratch/convert"
+    times[convert]+=" $elapsed_us"
+    calls+=" $(calc "$(value convert_seconds "$scratch/convert") * 1000000")"
+    time_it cat "$input" >/dev/null
+    times[cat]+=" $elapsed_us"
+    time_it yaz-marcdump "$input" >/dev/null
+    times[yaz]+=" $elapsed_us"
+    time_it /bin/true
+    times[start]+=" $elapsed_us"
+  done
+  # shellcheck disable=SC2086
+  local start_us; start_us=$(median ${times[start]})
+
+  echo
+  printf 'Medians of %d runs, warm cache, output to /dev/null, less %.1f ms of process start:\n' \
+    "$runs" "$(calc "$start_us / 1000")"
+  printf '  %-26s %10s %14s %10s\n' contender seconds records/s MB/s
+  declare -A rps=() mbps=()
+  declare -A titles=([convert]="Convert (whole process)" [call]="Convert (the call alone)" \
+    [cat]="cat" [yaz]="yaz-marcdump")
+  for name in convert call cat yaz; do
+    # shellcheck disable=SC2086
+    if [[ $name == call ]]; then us=$(median $calls); else us=$(calc "$(median ${times[$name]}) - $start_us"); fi
+    us=$(calc "($us > 1) ? $us : 1")  # a run faster than the clock
+    rps[$name]=$(calc "$records * 1000000 / $us")
+    mbps[$name]=$(calc "$bytes / $us")
+    printf '  %-26s %10.3f %14.0f %10.1f\n' "${titles[$name]}" "$(calc "$us / 1000000")" \
+      "${rps[$name]}" "${mbps[$name]}"
+  done
+  echo
+  printf 'Convert / yaz-marcdump, records per second: %6.2fx   (target at least 6x)\n' \
+    "$(calc "${rps[convert]} / ${rps[yaz]}")"
+  printf 'Convert / cat, MB per second:              %6.1f%%   (target at least 12%%)\n' \
+    "$(calc "100 * ${mbps[convert]} / ${mbps[cat]}")"
+  peak_of "${cmd[@]}" >"$scratch/convert"
+  printf 'Peak RSS of the conversion (/usr/bin/time -v): %.1f MB; of the harness before Convert: %.1f MB\n' \
+    "$(calc "$peak_kb / 1024")" "$(calc "$(value rss_before_kb "$scratch/convert") / 1024")"
+  return $failed
+}
+
+memory() {
+  local failed=0 size input
+  for size in "${sizes[@]}"; do generated "$size" >/dev/null; done
+  machine
+  printf '  %10s %12s %14s %16s %20s\n' "input MB" records "Convert call s" "peak RSS MB" "RSS before Convert"
+  local first=""
+  for size in "${sizes[@]}"; do
+    input=$(generated "$size")
+    describe "$input"
+    warm "$input"
+    harness "$input" /dev/null /dev/null
+    peak_of "${cmd[@]}" >"$scratch/convert"
+    printf '  %10.1f %12s %14.3f %16.1f %17.1f MB\n' "$(calc "$bytes / 1000000")" "$records" \
+      "$(value convert_seconds "$scratch/convert")" "$(calc "$peak_kb / 1024")" \
+      "$(calc "$(value rss_before_kb "$scratch/convert") / 1024")"
+    if [[ $(value messages "$scratch/convert") == 0 ]]; then
+      echo "  NOTE: Convert emitted no message: the engine is still a placeholder."
+    elif ! grep -q 'Conversion complete' "$scratch/convert"; then
+      sed -n 's/^message: /  | /p' "$scratch/convert"
+      failed=1
+    fi
+    if [[ -z "$first" ]]; then first=$peak_kb; fi
+  done
+  printf 'Growth of the peak from the smaller to the larger input: %+.1f MB (target: none; under 16 MB at 1 GB)\n' \
+    "$(calc "($peak_kb - $first) / 1024")"
+  return $failed
+}
+
+# The top functions of a callgrind profile, own costs summed over the source
+# files they draw on, argument lists left out.
+by_function() {
+  callgrind_annotate --auto=no --inclusive="$1" --threshold=100 "$2" 2>/dev/null | awk -v inclusive="$1" -v total="$3" '
+    /^ *[0-9,]+ \( *[0-9.]+%\) / {
+      n = $1; gsub(",", "", n)
+      name = $0; sub(/^ *[0-9,]+ \( *[0-9.]+%\) +/, "", name); sub(/ \[\/.*\]$/, "", name)
+      if (name == "PROGRAM TOTALS") next
+      sub(/^[^(:]*:/, "", name)
+      gsub(/\(anonymous namespace\)/, "{anon}", name); sub(/\(.*/, "", name); sub(/ +$/, "", name)
+      if (inclusive == "yes") { if (n + 0 > cost[name] + 0) cost[name] = n } else cost[name] += n
+    }
+    END { for (f in cost) printf "%14d %6.2f%%  %s\n", cost[f], 100 * cost[f] / total, f }' |
+    sort -rn | awk 'NR <= 25'
+}
+
+profile() {
+  local input=$1 out="$data/callgrind.out"
+  command -v valgrind >/dev/null || { echo "missing: valgrind" >&2; exit 1; }
+  describe "$input"
+  mkdir -p "$data"
+  echo "Profiling one conversion of $input ($records records) under callgrind ..."
+  valgrind --tool=callgrind --callgrind-out-file="$out" \
+    "$bin/zeb_bench_convert" --log /dev/null "$input" /dev/null >"$scratch/convert" 2>"$scratch/valgrind"
+  sed -n 's/^message: /  | /p' "$scratch/convert"
+  local total; total=$(awk '/^summary:|^totals:/ { print $2; exit }' "$out")
+  printf 'Instructions: %s in all, %.0f per record, %.1f per byte\n' "$total" \
+    "$(calc "$total / $records")" "$(calc "$total / $bytes")"
+  echo; echo "Instructions by function, own (inlined code counted where it was inlined):"
+  by_function no "$out" "$total"
+  echo; echo "Instructions by function, with what it calls:"
+  by_function yes "$out" "$total"
+  echo; echo "Full data: $out (callgrind_annotate or kcachegrind)"
+}
+
+case "$mode" in
+  speed) speed "${file:-$(generated "${sizes[0]}")}" ;;
+  memory) memory ;;
+  profile) profile "${file:-$(generated "${sizes[0]}")}" ;;
+esac
