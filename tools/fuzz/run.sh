@@ -14,8 +14,8 @@
 # Options:
 #   --time SECONDS   how long each target runs (default 600)
 #   --jobs N         how many targets run at once (default 2)
-#   --merge          afterwards, minimise everything each target has into its
-#                    committed corpus (libFuzzer -merge=1)
+#   --merge          afterwards, minimise everything each target has, up to a
+#                    size per target, into its committed corpus (libFuzzer -merge=1)
 #   --no-build       use the targets already built
 set -euo pipefail
 export LC_ALL=C
@@ -122,16 +122,33 @@ for t in "${targets[@]}"; do
     "${found[*]:-none}"
 done
 
+# Largest input kept in a committed corpus. Longer inputs mostly add loop
+# counts, not new paths; the seeds, the long ones included, are written again
+# by every build and replayed by the tests as well.
+merge_cap() {
+  case "$1" in
+    convert) echo 4096 ;;
+    holdings) echo 2048 ;;
+    config) echo 2048 ;;
+    batch) echo 1024 ;;
+  esac
+}
+
 if [[ $merge -eq 1 ]]; then
   for t in "${targets[@]}"; do
-    fresh="$build/merged/$t"
-    rm -rf "$fresh"
-    mkdir -p "$fresh"
-    "$bin/fuzz_$t" -merge=1 -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$t")" \
-      "$fresh" "$inputs/$t/corpus" "$build/corpus/$t" "$build/seeds/$t" >"$build/logs/$t.merge.log" 2>&1
+    cap=$(merge_cap "$t")
+    candidates="$build/merge/$t/candidates"
+    fresh="$build/merge/$t/corpus"
+    rm -rf "$build/merge/$t"
+    mkdir -p "$candidates" "$fresh"
+    find "$inputs/$t/corpus" "$build/corpus/$t" "$build/seeds/$t" -type f -size -$((cap + 1))c \
+      -exec cp -n -t "$candidates" {} + 2>/dev/null
+    "$bin/fuzz_$t" -merge=1 -timeout=10 -rss_limit_mb=2048 -max_len="$cap" "$fresh" "$candidates" \
+      >"$build/logs/$t.merge.log" 2>&1
     rm -rf "$inputs/$t/corpus"
     mv "$fresh" "$inputs/$t/corpus"
-    echo "$t: corpus of $(ls "$inputs/$t/corpus" | wc -l) inputs, $(du -sk "$inputs/$t/corpus" | cut -f1) KB"
+    echo "$t: corpus of $(find "$inputs/$t/corpus" -type f | wc -l) inputs," \
+      "$(cat "$inputs/$t/corpus"/* | wc -c) bytes"
   done
 fi
 
