@@ -11,14 +11,17 @@
 //   own: every complete record reaches the analysis, and the run ends
 //   complete, or interrupted by a non-digit in a length field (with that
 //   message), by a record cut short, or by a halt that says so;
-// - the output file holds whole lines only, and the log ends with the two
-//   end messages;
+// - the output file holds whole lines only;
+// - the log holds the record reports, each naming a record that was read
+//   and quoting its start as it was read, the non-numerics message, and the
+//   two end messages, and nothing else; its reports add up to the counts;
 // - nothing of an interrupted run lingers: a good file converted next gives
 //   its one line.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "convert.h"
@@ -28,12 +31,21 @@
 namespace {
 
 using zeb::fuzz::Check;
+using zeb::fuzz::Fail;
 
 // How the length fields of the input frame its records.
 struct Framing {
   long records = 0;  // complete records read
   enum class End { kInputEnd, kNonDigit, kShortRecord } end = End::kInputEnd;
   std::string nonDigitMessage;
+  std::string text;                                 // the input as read in text mode
+  std::vector<std::pair<size_t, size_t>> extents;  // of each complete record in text
+
+  // Record n (from 1) as the run holds it.
+  std::string_view Record(long n) const {
+    const auto [at, length] = extents[static_cast<size_t>(n - 1)];
+    return std::string_view(text).substr(at, length);
+  }
 };
 
 std::string NonDigitMessage(std::string_view field) {
@@ -47,9 +59,9 @@ std::string NonDigitMessage(std::string_view field) {
 }
 
 Framing Frame(std::string_view bytes) {
-  const std::string text = zeb::fuzz::TextModeRead(bytes);
   Framing framing;
-  for (std::string_view rest = text; rest.size() >= 5;) {
+  framing.text = zeb::fuzz::TextModeRead(bytes);
+  for (std::string_view rest = framing.text; rest.size() >= 5;) {
     const std::string_view field = rest.substr(0, 5);
     long length = 0;
     for (char c : field) {
@@ -66,6 +78,7 @@ Framing Frame(std::string_view bytes) {
       break;
     }
     ++framing.records;
+    framing.extents.emplace_back(framing.text.size() - rest.size(), static_cast<size_t>(length));
     rest.remove_prefix(static_cast<size_t>(length));
   }
   return framing;
@@ -121,12 +134,63 @@ Summary Convert(std::string_view bytes, const std::string& dir) {
         "a run's counts message is malformed");
   Check(s.output <= s.processed && s.errors >= 0 && s.warnings >= 0, "a run's counts do not add up");
 
-  const std::string log = zeb::fuzz::ReadFile(dir + "run.log");
-  Check(log.ends_with(OnDisk(m[m.size() - 2] + m.back())), "the log does not end with the end messages");
   const std::string output = zeb::fuzz::ReadFile(dir + "out.txt");
   Check(output.empty() || output.ends_with("\r\n\r\n"), "the output ends inside a line");
   Check(output.empty() || s.output > 0, "output was written for no group");
   return s;
+}
+
+// The log holds the record reports, each naming a record by its number and
+// quoting it as it was read (nothing when it was cut short), the non-digit
+// message where there is one, and the end messages; the reports add up to
+// the counts.
+void CheckLog(const std::string& log, const Framing& framing, const Summary& s, bool nonDigitEmitted) {
+  const std::vector<std::string>& m = zeb::fuzz::Messages();
+  const std::string end = OnDisk(m[m.size() - 2] + m.back());
+  Check(log.ends_with(end), "the log does not end with the end messages");
+  const std::string_view body = std::string_view(log).substr(0, log.size() - end.size());
+  const std::string nonDigit = nonDigitEmitted ? OnDisk(framing.nonDigitMessage) : std::string();
+  bool nonDigitSeen = false;
+  int errors = 0;
+  int warnings = 0;
+  for (size_t pos = 0; pos < body.size();) {
+    if (!nonDigitSeen && !nonDigit.empty() && body.substr(pos).starts_with(nonDigit)) {
+      nonDigitSeen = true;
+      ++errors;
+      pos += nonDigit.size();
+      continue;
+    }
+    const size_t eol = body.find("\r\n", pos);
+    Check(eol != std::string_view::npos, "the log holds something that is no report");
+    const std::string header(body.substr(pos, eol + 2 - pos));
+    int number = 0;
+    int code = 0;
+    if (std::sscanf(header.c_str(), "Record %d", &number) != 1 ||
+        (std::sscanf(header.c_str(), "Record %*d invalid : error %d", &code) != 1 &&
+         std::sscanf(header.c_str(), "Record %*d : warning %d", &code) != 1))
+      Fail("the log holds something that is no report");
+    Check(code == 1 || code == 6 || code == 8 || code == 11 || code == 13 || code == 22 || code == 29,
+          "the log reports an unknown problem code");
+    const bool error = code <= 20;
+    Check(header == "Record " + std::to_string(number) + (error ? " invalid : error " : " : warning ") +
+                        std::to_string(code) + "\r\n",
+          "a report line is malformed");
+    (error ? errors : warnings) += 1;
+    std::string_view quoted;
+    if (code == 13) {
+      Check(number == framing.records + 1 && framing.end == Framing::End::kShortRecord,
+            "a record that was not cut short is reported as such");
+    } else {
+      Check(number >= 1 && number <= framing.records, "a report names a record that was not read");
+      quoted = framing.Record(number).substr(0, 80);
+      quoted = quoted.substr(0, quoted.find('\0'));
+    }
+    const std::string expected = header + OnDisk(quoted) + "\r\n\r\n";
+    Check(body.substr(pos).starts_with(expected), "a report quotes another record");
+    pos += expected.size();
+  }
+  Check(nonDigitSeen == nonDigitEmitted, "the non-digit message is missing from the log");
+  Check(errors == s.errors && warnings == s.warnings, "the log's reports do not add up to the counts");
 }
 
 // A holdings record and its bibliographic record.
@@ -157,6 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     Check(middle.size() == halts, "a run hands out an unexpected message");
   }
+  CheckLog(zeb::fuzz::ReadFile(dir + "run.log"), framing, s, halts == 0 && framing.end == Framing::End::kNonDigit);
   if (halts == 0) {
     Check(s.processed == framing.records, "a complete record did not reach the analysis");
     Check(s.complete == (framing.end == Framing::End::kInputEnd), "a run ends the wrong way");
