@@ -14,6 +14,7 @@
 #include "resource.h"
 #include "scratch_folder.h"
 #include "sheet_fixture.h"
+#include "template_check.h"
 #include "templates/templates.h"
 
 namespace zeb::app::testing {
@@ -47,37 +48,7 @@ class MarcPage : public SheetTest {
 };
 
 TEST_F(MarcPage, ControlsFollowTheTemplate) {
-  for (const ControlTemplate& control : kMarcConvertTemplate.controls) {
-    if (control.id == IDC_STATIC) continue;
-    SCOPED_TRACE(control.id);
-    wxWindow* window = page->FindWindow(control.id);
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->GetPosition(), DialogRectToPixels(page, control.rect).GetPosition());
-    switch (control.kind) {
-      case ControlKind::GroupBox:
-        EXPECT_NE(wxDynamicCast(window, wxStaticBox), nullptr);
-        break;
-      case ControlKind::Label:
-        EXPECT_NE(wxDynamicCast(window, wxStaticText), nullptr);
-        break;
-      case ControlKind::Edit:
-        EXPECT_NE(wxDynamicCast(window, wxTextCtrl), nullptr);
-        break;
-      case ControlKind::PushButton:
-      case ControlKind::DefaultButton:
-        EXPECT_NE(wxDynamicCast(window, wxButton), nullptr);
-        break;
-      case ControlKind::DropDownList:
-        EXPECT_NE(wxDynamicCast(window, wxChoice), nullptr);
-        break;
-      case ControlKind::CheckBox:
-        ADD_FAILURE() << "the page has no check box";
-        break;
-    }
-    if (control.kind != ControlKind::Edit && control.kind != ControlKind::DropDownList) {
-      EXPECT_EQ(window->GetLabel(), control.text);
-    }
-  }
+  ExpectControlsFollowTemplate(page, kMarcConvertTemplate);
   EXPECT_EQ(sheet->GetDefaultItem(), page->FindWindow(IDC_CONVERT));
   EXPECT_TRUE(Edit(IDC_PROGRESS)->IsMultiLine());
   EXPECT_FALSE(Edit(IDC_PROGRESS)->IsEditable());
