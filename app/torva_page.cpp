@@ -42,8 +42,12 @@ bool CTORVAGenerate::Create(wxWindow* book) {
   DoDataExchange();
   // The fields are filled when the user first turns to this page, so that
   // the input file is the one the first page named by then.
-  m_book = book;
-  m_book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, &CTORVAGenerate::OnPageChanged, this);
+  m_book = dynamic_cast<wxBookCtrlBase*>(book);
+  if (m_book) {
+    m_book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, &CTORVAGenerate::OnPageChanged, this);
+  } else {
+    OnInitDialog();  // not on a sheet: shown with its parent
+  }
   return true;
 }
 
@@ -69,9 +73,7 @@ void CTORVAGenerate::DoDataExchange() {
 
 void CTORVAGenerate::OnPageChanged(wxBookCtrlEvent& event) {
   event.Skip();
-  if (!m_initialised && event.GetEventObject() == m_book && event.GetSelection() != wxNOT_FOUND &&
-      static_cast<wxBookCtrlBase*>(m_book)->GetPage(static_cast<size_t>(event.GetSelection())) == this)
-    OnInitDialog();
+  if (!m_initialised && event.GetEventObject() == m_book && m_book->GetCurrentPage() == this) OnInitDialog();
 }
 
 void CTORVAGenerate::OnInitDialog() {

@@ -10,6 +10,7 @@
 
 #include "torva_rules.h"
 
+class wxBookCtrlBase;
 class wxBookCtrlEvent;
 class wxCheckBox;
 class wxTextCtrl;
@@ -65,7 +66,7 @@ class CTORVAGenerate : public wxPanel {
   void ApplyFilterRule();
   CConvertSheet* Sheet();
 
-  wxWindow* m_book = nullptr;
+  wxBookCtrlBase* m_book = nullptr;
   bool m_initialised = false;
   // How the engine's message texts were read, so that they go back as they came.
   TextEncoding m_defaultMessageEncoding = TextEncoding::Utf8;
