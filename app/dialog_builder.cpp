@@ -6,6 +6,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/textwrapper.h>
 #include <wx/valtext.h>
 
 #include <algorithm>
@@ -24,6 +25,24 @@ long EditStyle(unsigned style) {
   if (style & kReadOnly) result |= wxTE_READONLY;
   return result;
 }
+
+// `text` broken between words into lines that fit `width` pixels in
+// `window`'s font.
+class LineBreaker final : public wxTextWrapper {
+ public:
+  wxString Break(wxWindow* window, const wxString& text, int width) {
+    m_text.clear();
+    Wrap(window, text, width);
+    return m_text;
+  }
+
+ protected:
+  void OnOutputLine(const wxString& line) override { m_text += line; }
+  void OnNewLine() override { m_text += '\n'; }
+
+ private:
+  wxString m_text;
+};
 
 void CreateControl(wxWindow* parent, const ControlTemplate& control) {
   const wxRect r = DialogRectToPixels(parent, control.rect);
@@ -56,9 +75,16 @@ void CreateControl(wxWindow* parent, const ControlTemplate& control) {
       // takes the toolkit's own height.
       new wxChoice(parent, control.id, r.GetPosition(), wxSize(r.GetWidth(), -1));
       break;
-    case ControlKind::CheckBox:
-      new wxCheckBox(parent, control.id, text, r.GetPosition(), r.GetSize());
+    case ControlKind::CheckBox: {
+      auto* box = new wxCheckBox(parent, control.id, text, r.GetPosition(), r.GetSize());
+      if (control.style & kMultiLine) {
+        // The toolkit does not break a check box's label; it is broken here
+        // to fit beside the box itself.
+        const int boxWidth = box->GetBestSize().GetWidth() - box->GetTextExtent(text).GetWidth();
+        box->SetLabel(LineBreaker().Break(box, text, r.GetWidth() - boxWidth));
+      }
       break;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "dialog_builder.h"
 #include "engine_calls.h"
+#include "format_dialog.h"
 #include "marc_rules.h"
 #include "prompts.h"
 #include "resource.h"
@@ -137,8 +138,16 @@ void CMarcConvert::OnFormatDefinition(wxCommandEvent&) {
   const auto rowSpecs =
       std::span<const MessageFieldSpec>(m_messages).subspan(static_cast<size_t>(row) * ZEB_SPEC_SLOTS);
   FillMessageSlots(rowSpecs.first<ZEB_SPEC_SLOTS>(), m_slots.messages);
-  // The slots are ready for the format definition dialog, which this
-  // program does not have yet; until then the button shows nothing.
+
+  CFormatDefinitionDlg dialog;
+  dialog.SetSlots(m_slots, m_formats[static_cast<size_t>(row)].holdingsLink);
+  dialog.SetFormatName(m_ctlFormat->GetString(selection));
+  dialog.SetFormatIndex(row);
+  if (dialog.ShowModal() != wxID_OK) return;
+  // A name comes back only when the engine stored a new row under it, so
+  // every entry's item data stays a row the engine has.
+  if (std::optional<wxString> name = dialog.GetNewFormatName())
+    m_ctlFormat->SetSelection(InsertSorted(m_ctlFormat, *name, dialog.GetFormatIndex()));
 }
 
 void CMarcConvert::OnConvert(wxCommandEvent&) {

@@ -2,18 +2,18 @@
 // the template, its start-up state, the file choices, the checks before a
 // conversion, the call of the engine and the progress box.
 #include <gtest/gtest.h>
-#include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/statbox.h>
-#include <wx/stattext.h>
+#include <wx/testing.h>
 #include <wx/textctrl.h>
 
 #include <cstring>
 
 #include "dialog_builder.h"
+#include "format_dialog.h"
 #include "resource.h"
 #include "scratch_folder.h"
 #include "sheet_fixture.h"
+#include "template_checks.h"
 #include "templates/templates.h"
 
 namespace zeb::app::testing {
@@ -47,37 +47,7 @@ class MarcPage : public SheetTest {
 };
 
 TEST_F(MarcPage, ControlsFollowTheTemplate) {
-  for (const ControlTemplate& control : kMarcConvertTemplate.controls) {
-    if (control.id == IDC_STATIC) continue;
-    SCOPED_TRACE(control.id);
-    wxWindow* window = page->FindWindow(control.id);
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->GetPosition(), DialogRectToPixels(page, control.rect).GetPosition());
-    switch (control.kind) {
-      case ControlKind::GroupBox:
-        EXPECT_NE(wxDynamicCast(window, wxStaticBox), nullptr);
-        break;
-      case ControlKind::Label:
-        EXPECT_NE(wxDynamicCast(window, wxStaticText), nullptr);
-        break;
-      case ControlKind::Edit:
-        EXPECT_NE(wxDynamicCast(window, wxTextCtrl), nullptr);
-        break;
-      case ControlKind::PushButton:
-      case ControlKind::DefaultButton:
-        EXPECT_NE(wxDynamicCast(window, wxButton), nullptr);
-        break;
-      case ControlKind::DropDownList:
-        EXPECT_NE(wxDynamicCast(window, wxChoice), nullptr);
-        break;
-      case ControlKind::CheckBox:
-        ADD_FAILURE() << "the page has no check box";
-        break;
-    }
-    if (control.kind != ControlKind::Edit && control.kind != ControlKind::DropDownList) {
-      EXPECT_EQ(window->GetLabel(), control.text);
-    }
-  }
+  ExpectControlsFollowTemplate(page, kMarcConvertTemplate);
   EXPECT_EQ(sheet->GetDefaultItem(), page->FindWindow(IDC_CONVERT));
   EXPECT_TRUE(Edit(IDC_PROGRESS)->IsMultiLine());
   EXPECT_FALSE(Edit(IDC_PROGRESS)->IsEditable());
@@ -261,7 +231,8 @@ TEST_F(MarcPage, ProgressBoxKeepsItsLastLineInView) {
 
 TEST_F(MarcPage, FormatDefinitionHandsTheSelectedRowsFieldsToTheSlots) {
   SelectFormat("aardvark local");
-  Click(page, IDC_FORMAT_DEFINITION);
+  // The dialog has tests of its own; here its modal run is cancelled at once.
+  wxTEST_DIALOG(Click(page, IDC_FORMAT_DEFINITION), wxExpectDismissableModal<CFormatDefinitionDlg>(wxID_CANCEL));
   EXPECT_EQ(page->m_slots.ids[kTitleSlot].tag, 200);
   EXPECT_STREQ(page->m_slots.ids[kTitleSlot].text.data(), "a");
   EXPECT_EQ(page->m_slots.ids[kIssnSlot].tag, 23);

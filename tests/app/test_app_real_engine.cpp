@@ -2,45 +2,18 @@
 // engine library: a fresh copy in a folder of its own, so that no
 // holdout.cfg or holdings.dat of the build folder plays a part or is left.
 #include <gtest/gtest.h>
-#include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
-#include "app.h"
-#include "app_fakes.h"
-#include "engine_calls.h"
-#include "loaded_engine.h"
-#include "marc_page.h"
+#include "real_engine_fixture.h"
 #include "resource.h"
-#include "scratch_folder.h"
-#include "sheet.h"
 
 namespace zeb::app::testing {
 namespace {
 
-class RealEngine : public ::testing::Test {
+class RealEngine : public RealEngineTest {
  protected:
-  void SetUp() override {
-    m_previous = UseEngine(&m_calls);
-    app().CreateSheet();
-    page = app().m_pMarcPage;
-  }
-  void TearDown() override {
-    app().DestroySheet();
-    UseEngine(m_previous);
-  }
-  static CZebApp& app() { return *static_cast<CZebApp*>(wxTheApp); }
   wxTextCtrl* Edit(int id) { return wxStaticCast(page->FindWindow(id), wxTextCtrl); }
-
-  LoadedEngine engine;
-  EngineCalls m_calls{engine.Convert,       engine.GenerateTORVAFiles,     engine.GetFilterScriptName,
-                      engine.GetKnownTypes, engine.GetMessageDetails,      engine.GetNextIndex,
-                      engine.GetOverrideMessageText, engine.GetPrecedingMessageText, engine.OutputToScreen,
-                      engine.SaveFormat};
-  const EngineCalls* m_previous = nullptr;
-  ScriptedPrompts prompts;
-  ScratchFolder work;
-  CMarcConvert* page = nullptr;
 };
 
 TEST_F(RealEngine, ConvertsAMarcFileAndShowsEveryRunsMessages) {

@@ -1,0 +1,183 @@
+#include "format_dialog.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+#include <wx/valgen.h>
+
+#include "dialog_builder.h"
+#include "engine_calls.h"
+#include "help.h"
+#include "marc_rules.h"
+#include "resource.h"
+#include "string_table.h"
+#include "templates/templates.h"
+
+namespace zeb::app {
+
+namespace {
+
+constexpr int kMessageTagLast = IDC_MESSAGE_TAG_1 + 2 * kMessageRows - 1;  // the last subfields field
+constexpr int kDividerLast = IDC_DIVIDER_1 + kMessageRows - 1;
+
+int MessageTagId(int row) { return IDC_MESSAGE_TAG_1 + 2 * row; }
+int MessageSubfieldsId(int row) { return IDC_MESSAGE_SUBFIELDS_1 + 2 * row; }
+int DividerId(int row) { return IDC_DIVIDER_1 + row; }
+
+const FieldSlotGroup kNoSlots{};
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(CFormatDefinitionDlg, wxDialog)
+  EVT_INIT_DIALOG(CFormatDefinitionDlg::OnInitDialog)
+  EVT_TEXT(IDC_TITLE_TAG, CFormatDefinitionDlg::OnFieldChanged)
+  EVT_TEXT(IDC_TITLE_SUBFIELDS, CFormatDefinitionDlg::OnFieldChanged)
+  EVT_TEXT(IDC_ISSN_TAG, CFormatDefinitionDlg::OnFieldChanged)
+  EVT_TEXT(IDC_ISSN_SUBFIELDS, CFormatDefinitionDlg::OnFieldChanged)
+  EVT_COMMAND_RANGE(IDC_MESSAGE_TAG_1, kMessageTagLast, wxEVT_TEXT, CFormatDefinitionDlg::OnFieldChanged)
+  EVT_COMMAND_RANGE(IDC_DIVIDER_1, kDividerLast, wxEVT_CHOICE, CFormatDefinitionDlg::OnFieldChanged)
+  EVT_CHECKBOX(IDC_SEPARATE_HOLDINGS, CFormatDefinitionDlg::OnFieldChanged)
+  EVT_TEXT(IDC_FORMAT_NAME, CFormatDefinitionDlg::OnNameChanged)
+  EVT_BUTTON(IDHELP, CFormatDefinitionDlg::OnHelpButton)
+  EVT_HELP(wxID_ANY, CFormatDefinitionDlg::OnHelpRequest)
+  EVT_CHAR_HOOK(CFormatDefinitionDlg::OnCharHook)
+  EVT_BUTTON(IDOK, CFormatDefinitionDlg::OnOK)
+  EVT_BUTTON(IDCANCEL, CFormatDefinitionDlg::OnCancel)
+wxEND_EVENT_TABLE()
+
+CFormatDefinitionDlg::CFormatDefinitionDlg()
+    : wxDialog(nullptr, wxID_ANY, wxString::FromUTF8(kFormatDefinitionTemplate.caption), wxDefaultPosition,
+               wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
+  BuildControls(this, kFormatDefinitionTemplate);
+  SetClientSize(ConvertDialogToPixels(wxSize(kFormatDefinitionTemplate.width, kFormatDefinitionTemplate.height)));
+  // Escape and the close box press Cancel; Enter presses the default button, OK.
+  SetAffirmativeId(IDOK);
+  SetEscapeId(IDCANCEL);
+  DoDataExchange();
+}
+
+void CFormatDefinitionDlg::SetSlots(const FieldSlots& slots, int16_t separate) {
+  m_pMsgSlots = &slots.messages;
+  m_pIdSlots = &slots.ids;
+  m_nSeparate = separate;
+}
+
+void CFormatDefinitionDlg::SetFormatName(const wxString& name) { m_strFormatName = name.Left(ZEB_NAME_WIDTH); }
+
+void CFormatDefinitionDlg::SetFormatIndex(int32_t row) { m_nFormatIndex = row; }
+
+std::optional<wxString> CFormatDefinitionDlg::GetNewFormatName() const {
+  if (!m_bChanged || !m_bRenamed) return std::nullopt;
+  return m_strStoredName;
+}
+
+void CFormatDefinitionDlg::DoDataExchange() {
+  m_btnOK = wxStaticCast(FindWindow(IDOK), wxButton);
+  BindText(this, IDC_TITLE_TAG, &m_strTitleTag);
+  BindText(this, IDC_TITLE_SUBFIELDS, &m_strTitleSubfields);
+  BindText(this, IDC_ISSN_TAG, &m_strIssnTag);
+  BindText(this, IDC_ISSN_SUBFIELDS, &m_strIssnSubfields);
+  for (int row = 0; row < kMessageRows; ++row) {
+    BindText(this, MessageTagId(row), &m_strMsgTag[static_cast<size_t>(row)]);
+    BindText(this, MessageSubfieldsId(row), &m_strMsgSubfields[static_cast<size_t>(row)]);
+    // A list's member is the text of its selected entry.
+    FindWindow(DividerId(row))->SetValidator(wxGenericValidator(&m_strDivider[static_cast<size_t>(row)]));
+  }
+  BindText(this, IDC_FORMAT_NAME, &m_strFormatName);
+  m_chkSeparate = wxStaticCast(FindWindow(IDC_SEPARATE_HOLDINGS), wxCheckBox);
+}
+
+void CFormatDefinitionDlg::OnInitDialog(wxInitDialogEvent&) {
+  const FieldSlotGroup& ids = m_pIdSlots ? *m_pIdSlots : kNoSlots;
+  m_strTitleTag = TagText(ids[kTitleSlot].tag);
+  m_strIssnTag = TagText(ids[kIssnSlot].tag);
+  const MessageRows rows = RowsFromSlots(m_pMsgSlots ? *m_pMsgSlots : kNoSlots);
+  for (size_t row = 0; row < rows.size(); ++row) {
+    m_strMsgTag[row] = rows[row].tag;
+    m_strMsgSubfields[row] = rows[row].codes;
+    m_strDivider[row] = DividerName(rows[row].divider);
+  }
+  m_strTitleSubfields = SlotText(ids[kTitleSlot]).Left(ZEB_SUBFIELD_WIDTH);
+  m_strIssnSubfields = SlotText(ids[kIssnSlot]).Left(ZEB_SUBFIELD_WIDTH);
+
+  // The lists are sorted: each shows "Linefeed" above "Space".
+  for (int row = 0; row < kMessageRows; ++row) {
+    auto* list = wxStaticCast(FindWindow(DividerId(row)), wxChoice);
+    list->Clear();
+    InsertSorted(list, DividerName(Divider::Space), 0);
+    InsertSorted(list, DividerName(Divider::Linefeed), 0);
+  }
+  m_chkSeparate->SetValue(m_nSeparate != 0);
+
+  // Setting a field's text reports it as changed; this is not the user's change.
+  m_bFilling = true;
+  TransferDataToWindow();
+  m_bFilling = false;
+}
+
+void CFormatDefinitionDlg::MarkChanged() {
+  m_bChanged = true;
+  m_btnOK->SetLabel(LoadZebString(IDS_SAVE));
+}
+
+void CFormatDefinitionDlg::OnFieldChanged(wxCommandEvent&) {
+  if (!m_bFilling) MarkChanged();
+}
+
+void CFormatDefinitionDlg::OnNameChanged(wxCommandEvent&) {
+  if (m_bFilling) return;
+  m_bRenamed = true;
+  MarkChanged();
+}
+
+void CFormatDefinitionDlg::ShowHelp() { CurrentHelp().ShowContext(HELP_FORMAT_DEFINITION); }
+
+void CFormatDefinitionDlg::OnHelpButton(wxCommandEvent&) { ShowHelp(); }
+
+// Where the platform reports F1 as a help request.
+void CFormatDefinitionDlg::OnHelpRequest(wxHelpEvent&) { ShowHelp(); }
+
+// Every key pressed in the dialog passes here first; F1 is the dialog's own.
+void CFormatDefinitionDlg::OnCharHook(wxKeyEvent& event) {
+  if (event.GetKeyCode() == WXK_F1 && event.GetModifiers() == wxMOD_NONE) {
+    ShowHelp();
+    return;
+  }
+  event.Skip();
+}
+
+void CFormatDefinitionDlg::OnOK(wxCommandEvent&) {
+  if (!TransferDataFromWindow()) return;
+  if (!m_bChanged) {
+    Finish(wxID_OK);
+    return;
+  }
+  MessageRows rows;
+  for (size_t row = 0; row < rows.size(); ++row)
+    rows[row] = ReadRow(m_strMsgTag[row], m_strMsgSubfields[row], m_strDivider[row]);
+  const FormatEntry entry = BuildFormatEntry({m_strFormatName, m_strTitleTag, m_strTitleSubfields, m_strIssnTag,
+                                              m_strIssnSubfields, m_chkSeparate->IsChecked()});
+  const MessageSpecs specs = BuildMessageSpecs(rows);
+  // A new name makes a new row; otherwise the edited row is replaced, whichever it is.
+  const int32_t row = m_bRenamed ? Engine().GetNextIndex() : m_nFormatIndex;
+  if (Engine().SaveFormat(row, &entry, specs.data()) != 1) {
+    // Nothing was stored (the table is full, the file cannot be written, or
+    // a text holds what the file cannot carry). The dialog stays open with
+    // everything as typed, to be corrected or cancelled.
+    ZebMessageBox(this, IDS_FORMAT_NOT_SAVED);
+    return;
+  }
+  m_nFormatIndex = row;
+  if (m_bRenamed) m_strStoredName = FromEngineText(FormatEntryName(entry));
+  Finish(wxID_OK);
+}
+
+void CFormatDefinitionDlg::OnCancel(wxCommandEvent&) { Finish(wxID_CANCEL); }
+
+void CFormatDefinitionDlg::Finish(int code) {
+  SetReturnCode(code);
+  EndDialog(code);
+}
+
+}  // namespace zeb::app
