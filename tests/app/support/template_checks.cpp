@@ -37,11 +37,16 @@ bool IsOfKind(wxWindow* window, ControlKind kind) {
 }  // namespace
 
 void ExpectControlsFollowTemplate(wxWindow* window, const DialogTemplate& tmpl) {
-  for (const ControlTemplate& control : tmpl.controls) {
-    if (control.id == IDC_STATIC) continue;
-    SCOPED_TRACE(control.id);
-    wxWindow* child = window->FindWindow(control.id);
-    ASSERT_NE(child, nullptr);
+  // One child per control, in template order: the order the Tab key follows.
+  ASSERT_EQ(window->GetChildren().size(), tmpl.controls.size());
+  size_t i = 0;
+  for (wxWindow* child : window->GetChildren()) {
+    const ControlTemplate& control = tmpl.controls[i++];
+    SCOPED_TRACE(::testing::Message() << "control " << i << " (" << control.id << " \"" << control.text << "\")");
+    if (control.id != IDC_STATIC) {
+      EXPECT_EQ(child->GetId(), control.id);
+      EXPECT_EQ(window->FindWindow(control.id), child);
+    }
     EXPECT_TRUE(IsOfKind(child, control.kind));
     EXPECT_EQ(child->GetPosition(), DialogRectToPixels(window, control.rect).GetPosition());
     if (control.kind == ControlKind::Edit || control.kind == ControlKind::DropDownList) continue;

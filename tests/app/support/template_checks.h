@@ -7,8 +7,9 @@ class wxWindow;
 
 namespace zeb::app::testing {
 
-// Every numbered control of `tmpl` is a child of `window`, of its kind, at
-// its place, and (where a control shows one) with its text. A check box
+// `window`'s children are the controls of `tmpl`, one for one and in
+// template order (the order the Tab key follows): each with the template's
+// number, kind and position, and (where a control shows one) its text. A check box
 // whose text goes on several lines may show it broken between words, and
 // then fits its width.
 void ExpectControlsFollowTemplate(wxWindow* window, const DialogTemplate& tmpl);

@@ -2,13 +2,39 @@
 // own application object (so that commands reach it as they do in ZEB), but
 // without its start-up, and runs the tests.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app.h"
 
+namespace {
+
+// Connecting to a busy virtual display now and then fails at once; a fresh
+// start of this test program a moment later then connects. Anything that
+// fails every time still fails.
+[[noreturn]] void StartAgainOrGiveUp(const std::vector<char*>& originalArgs) {
+  const char* tries = std::getenv("ZEB_TEST_DISPLAY_TRIES");
+  const int done = tries ? std::atoi(tries) : 0;
+  if (done < 3) {
+    setenv("ZEB_TEST_DISPLAY_TRIES", std::to_string(done + 1).c_str(), 1);
+    sleep(1);
+    execv("/proc/self/exe", originalArgs.data());
+  }
+  std::fprintf(stderr, "The toolkit cannot start: the program tests need a display.\n");
+  std::exit(1);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  std::vector<char*> originalArgs(argv, argv + argc);
+  originalArgs.push_back(nullptr);
   testing::InitGoogleTest(&argc, argv);
   // Listing the tests needs no display.
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
@@ -19,10 +45,9 @@ int main(int argc, char** argv) {
         << "toolkit check failed in " << func << ": " << cond << " " << msg;
   });
   wxApp::SetInstance(new zeb::app::CZebApp);
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "The toolkit cannot start: the program tests need a display.\n");
-    return 1;
-  }
+  // The toolkit's own reason for a failed start goes to the test's output.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  if (!wxEntryStart(argc, argv)) StartAgainOrGiveUp(originalArgs);
   const int result = RUN_ALL_TESTS();
   wxEntryCleanup();
   return result;
