@@ -32,7 +32,8 @@ std::string Hex(const std::string& five) {
   for (char c : five) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%x", static_cast<unsigned>(static_cast<int>(static_cast<signed char>(c))));
-    shown += (shown.empty() ? "" : " ") + std::string(buf);
+    if (!shown.empty()) shown += ' ';
+    shown += buf;
   }
   return shown;
 }
@@ -146,8 +147,9 @@ TEST(Convert, InterveningCharactersAreSkippedAfterEveryRecord) {
       EXPECT_EQ(h.messages, RunMessages({}, true, 3, 2, 0, 0)) << c.intervening;
       EXPECT_EQ(h.Output(), kBibLine + "1234-5678\tSecond \t\r\n\r\n") << c.intervening;
     } else {
-      const std::string message = "Error; non-numerics in length:" + Hex(c.between + kBib.substr(0, 3)) +
-                                  " Processing terminated\r\n\r\n";
+      std::string message = "Error; non-numerics in length:";
+      message += Hex(c.between + kBib.substr(0, 3));
+      message += " Processing terminated\r\n\r\n";
       EXPECT_EQ(h.messages, RunMessages({message}, false, 1, 0, 2, 0)) << c.intervening;
     }
   }

@@ -191,12 +191,18 @@ TEST(HoldingsLines, ALineNeedsItsLineFeedAndNoLeadingNul) {
 TEST(HoldingsLines, ReadsTwentyLinesOfAnyLength) {
   ScratchFolder folder;
   std::string bytes;
-  for (int i = 0; i < 25; ++i) bytes += "R" + std::to_string(i) + "," + std::string(i == 3 ? 100000 : 0, 'x') + "\r\n";
+  for (int i = 0; i < 25; ++i) {
+    bytes += 'R';
+    bytes += std::to_string(i);
+    bytes += ',';
+    bytes.append(i == 3 ? 100000 : 0, 'x');
+    bytes += "\r\n";
+  }
   folder.Write("holdings.dat", bytes);
   auto lines = ReadHoldingsLines(folder.dir() + "holdings.dat");
   for (size_t i = 0; i < lines.size(); ++i) {
     ASSERT_TRUE(lines[i]) << i;
-    EXPECT_EQ(Name(lines[i]->entry), "R" + std::to_string(i));
+    EXPECT_EQ(Name(lines[i]->entry), std::string("R").append(std::to_string(i)));
   }
 }
 

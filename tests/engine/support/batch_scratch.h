@@ -84,7 +84,15 @@ inline std::string PerlRegistry(std::initializer_list<std::pair<std::string, std
     return out;
   };
   std::string text = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VARNEX INFORMATION\\PERL5003]\r\n";
-  for (const auto& [name, data] : values) text += "\"" + escaped(name) + "\"=\"" + escaped(data) + "\"\r\n";
+  // Appended piece by piece: a chain of string additions draws a false
+  // -Wrestrict warning from GCC 12 at -O3.
+  for (const auto& [name, data] : values) {
+    text += '"';
+    text += escaped(name);
+    text += "\"=\"";
+    text += escaped(data);
+    text += "\"\r\n";
+  }
   return text;
 }
 
