@@ -36,9 +36,13 @@
 #include <string_view>
 #include <vector>
 
+#include "ascii.h"
 extern char** environ;
 
 namespace {
+
+using zeb::ascii::IsBlank;
+using zeb::ascii::SameIgnoringCase;
 
 struct Word {
   std::string text;
@@ -55,17 +59,6 @@ struct Command {
   std::vector<Word> words;
   std::vector<Redirection> redirections;
 };
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
-}
 
 std::string_view TrimLeft(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);

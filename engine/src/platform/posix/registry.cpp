@@ -3,29 +3,22 @@
 #include <iterator>
 
 #include "platform/platform.h"
+#include "ascii.h"
 #include "platform/posix/registry_file.h"
 
 namespace zeb::platform {
 
 namespace {
 
-constexpr std::string_view kMachineHive = "HKEY_LOCAL_MACHINE\\";
+using ascii::IsBlank;
+using ascii::SameIgnoringCase;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+constexpr std::string_view kMachineHive = "HKEY_LOCAL_MACHINE\\";
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r')) s.remove_prefix(1);
   while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
   return s;
-}
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {
