@@ -233,7 +233,7 @@ void PerformRun(const char* inputPath, const char* outputPath, const char* logPa
       ReportRecordProblem(table.rows[row].recordNumber, table.rows[row].text, 1);
   }
   ClearPendingTable();
-  ClearDataStore();
+  ReleaseDataStore();
 
   // Output that did not reach the disk is a failed run, not a complete one.
   if (!files.CloseOutput()) {

@@ -188,19 +188,23 @@ std::vector<Subfield> fieldSubfields;
 int16_t ReadSubfields(std::string_view record, size_t data, std::vector<Subfield>& out) {
   out.clear();
   const size_t end = record.size();
-  size_t p = NextDelimiter(record, data);
+  DelimiterScan delimiters(record, data);
+  size_t p = delimiters.Next();
   if (p >= end) return 1;
-  while (p < end && record[p] == kSubfieldDelimiter) {
+  while (record[p] == kSubfieldDelimiter) {
     const size_t codeAt = p + 1;
     if (codeAt >= end) return 1;
     const char code = record[codeAt];
-    if (IsDelimiter(code)) {  // a delimiter with no code: an empty subfield
-      p = codeAt;
-      continue;
+    // The next place found is the code's own when it is a delimiter (an
+    // empty subfield), else the end of the value.
+    const size_t q = delimiters.Next();
+    if (q >= end) {
+      if (!IsDelimiter(code) && end > codeAt + 1)
+        out.push_back(Subfield{code, record.substr(codeAt + 1)});
+      return 1;
     }
-    const size_t q = NextDelimiter(record, codeAt + 1);  // never past the end
-    if (q > codeAt + 1) out.push_back(Subfield{code, std::string_view(record.data() + codeAt + 1, q - codeAt - 1)});
-    if (q >= end) return 1;
+    if (!IsDelimiter(code) && q > codeAt + 1)
+      out.push_back(Subfield{code, std::string_view(record.data() + codeAt + 1, q - codeAt - 1)});
     p = q;
   }
   return 0;
@@ -314,58 +318,33 @@ int16_t ProcessHoldings(int16_t row, int32_t linkNumber) {
   return 0;
 }
 
-namespace {
-
-// Hands what follows the ISSN column on every line of the group to
-// put(std::string_view), piece by piece.
-template <class Put>
-void LineTail(std::span<const std::string> titles, std::span<const std::string> pieces, Put&& put) {
-  const ConfigTexts& config = engine().config;
-  for (const std::string& title : titles) put(title);
-  put("\t");
-  if (!pieces.empty()) {
-    if (config.preceding) {
-      put(*config.preceding);
-      put(" ");
-    }
-    for (const std::string& piece : pieces) put(piece);
-  } else if (config.override) {
-    put(*config.override);
-  }
-  put("\n\n");
-}
-
-// The line tail is made once per group and written whole with every line.
-// Its buffer stays for the next group unless a freak group made it large.
-constexpr size_t kKeptLineTail = 65536;
-std::string lineTail;
-
-}  // namespace
-
 void WriteOutputRecord() {
   RunState& state = run();
   ++state.recordsOutput;
   TextFile* out = state.output;
   if (!out) return;
-  const std::span<const std::string> issns = StoreTexts(1);
-  const std::span<const std::string> titles = StoreTexts(2);
-  const std::span<const std::string> pieces = StoreTexts(kHoldingsBuffer);
-  const size_t lines = !issns.empty() ? issns.size() : (!titles.empty() || !pieces.empty()) ? 1 : 0;
-  bool made = true;
-  try {
-    lineTail.clear();
-    LineTail(titles, pieces, [](std::string_view text) { lineTail += text; });
-  } catch (const std::bad_alloc&) {
-    made = false;  // then each line is written piece by piece
+  const ConfigTexts& config = engine().config;
+  const int16_t issns = StoreCount(1);
+  const std::string_view titles = StoreJoined(2);
+  const std::string_view pieces = StoreJoined(kHoldingsBuffer);
+  const bool hasPieces = StoreCount(kHoldingsBuffer) > 0;
+  const int lines = issns > 0 ? issns : (StoreCount(2) > 0 || hasPieces) ? 1 : 0;
+  // Each line: its ISSN text, then what all lines share.
+  for (int line = 0; line < lines; ++line) {
+    WriteText(out, issns > 0 ? StoreEntry(1, line) : std::string_view("\t"));
+    WriteText(out, titles);
+    WriteText(out, "\t");
+    if (hasPieces) {
+      if (config.preceding) {
+        WriteText(out, *config.preceding);
+        WriteText(out, " ");
+      }
+      WriteText(out, pieces);
+    } else if (config.override) {
+      WriteText(out, *config.override);
+    }
+    WriteText(out, "\n\n");
   }
-  for (size_t line = 0; line < lines; ++line) {
-    WriteText(out, !issns.empty() ? std::string_view(issns[line]) : std::string_view("\t"));
-    if (made)
-      WriteText(out, lineTail);
-    else
-      LineTail(titles, pieces, [out](std::string_view text) { WriteText(out, text); });
-  }
-  if (!made || lineTail.capacity() > kKeptLineTail) std::string().swap(lineTail);
 }
 
 std::optional<std::string> NormaliseIssn(std::string_view value) {

@@ -7,6 +7,7 @@
 // from the base address), as long as an entry starts before base - 12.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -125,61 +126,76 @@ inline bool IsDelimiter(char c) {
   return c == kSubfieldDelimiter || c == kFieldTerminator || c == kRecordTerminator;
 }
 
-// Position of the first subfield delimiter, field terminator or record
-// terminator at or after `from`, or the record's size when there is none.
-// Called for every subfield, so it is inline and tests many characters at a
-// time. Both ways below first find the candidates 0x1C to 0x1F, the bytes c
-// with (c | 3) == 0x1F, in one step, and pass over a candidate 0x1C (which is
-// rare) by going on after it.
-inline size_t NextDelimiter(std::string_view record, size_t from) {
-  const char* text = record.data();
-  const size_t end = record.size();
-  if (from >= end) return end;
-  size_t i = from;
-#if defined(__SSE2__)
-  // Sixteen characters at a time where the processor has SSE2 (every x86-64):
-  // the candidates make a bit mask, whose lowest bit is the first of them.
-  const __m128i lowBits = _mm_set1_epi8(3);
-  const __m128i target = _mm_set1_epi8(0x1f);
-  while (end - i >= 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    const auto mask =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(chunk, lowBits), target)));
-    if (mask == 0) {
-      i += 16;
-      continue;
-    }
-    i += static_cast<size_t>(std::countr_zero(mask));
-    if (IsDelimiter(text[i])) return i;
-    ++i;
+// The places of the subfield delimiters, field terminators and record
+// terminators at or after a starting place, one after another. It looks at
+// 64 characters at a time and keeps their delimiters as the bits of a word,
+// so that finding the next one is taking the lowest bit: no loop or branch
+// for each character, and one test for most subfields. Nothing outside the
+// record is read.
+class DelimiterScan {
+ public:
+  DelimiterScan(std::string_view record, size_t from)
+      : text_(record.data()), end_(record.size()), block_(std::min(from, record.size())) {
+    bits_ = block_ < end_ ? BlockBits(block_) : 0;
   }
-#endif
-  // Eight at a time: the classic zero-byte test on (word | 0x03..) ^ 0x1F..
-  // marks the candidates. Its lowest mark is always exact, so on a
-  // little-endian machine it gives the place of the first of them.
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kHighs = 0x8080808080808080ULL;
-    constexpr uint64_t kLowBits = 0x0303030303030303ULL;
-    constexpr uint64_t kTarget = 0x1f1f1f1f1f1f1f1fULL;
-    while (end - i >= 8) {
-      uint64_t word;
-      std::memcpy(&word, text + i, 8);
-      const uint64_t y = (word | kLowBits) ^ kTarget;
-      const uint64_t marks = (y - kOnes) & ~y & kHighs;
-      if (marks == 0) {
-        i += 8;
-        continue;
+
+  // The next place, or the record's size when there are no more.
+  size_t Next() {
+    while (bits_ == 0) {
+      block_ += kBlock;
+      if (block_ >= end_) {
+        block_ = end_;
+        return end_;
       }
-      i += static_cast<size_t>(std::countr_zero(marks)) / 8;
-      if (IsDelimiter(text[i])) return i;
-      ++i;
+      bits_ = BlockBits(block_);
     }
+    const size_t at = block_ + static_cast<size_t>(std::countr_zero(bits_));
+    bits_ &= bits_ - 1;
+    return at;
   }
-  for (; i < end; ++i)
-    if (IsDelimiter(text[i])) return i;
-  return end;
-}
+
+ private:
+  static constexpr size_t kBlock = 64;
+
+  // Bit i set when character `from + i` is one of 0x1D, 0x1E, 0x1F; none past
+  // the end.
+  uint64_t BlockBits(size_t from) const {
+    const size_t n = std::min(kBlock, end_ - from);
+    if (n < kBlock) {
+      // The last block: its characters copied next to NULs, which are no
+      // delimiters.
+      char padded[kBlock] = {};
+      std::memcpy(padded, text_ + from, n);
+      return Bits(padded);
+    }
+    return Bits(text_ + from);
+  }
+
+  static uint64_t Bits(const char* chars) {
+#if defined(__SSE2__)
+    // c - 0x1D, as an unsigned byte, is at most 2 just for the three.
+    const __m128i first = _mm_set1_epi8(kRecordTerminator);
+    const __m128i two = _mm_set1_epi8(2);
+    uint64_t bits = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + 16 * part));
+      const __m128i offset = _mm_sub_epi8(chunk, first);
+      const __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(offset, two), offset);
+      bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * part);
+    }
+    return bits;
+#else
+    uint64_t bits = 0;
+    for (size_t i = 0; i < kBlock; ++i) bits |= static_cast<uint64_t>(IsDelimiter(chars[i])) << i;
+    return bits;
+#endif
+  }
+
+  const char* text_;
+  size_t end_;
+  size_t block_;   // first place of the block in bits_
+  uint64_t bits_;  // its delimiters not yet handed out
+};
 
 // Link number of a 001 or 004 field, given the field's own characters (its
 // directory length): the letters A-Z, a-z at its start are skipped, and the

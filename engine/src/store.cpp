@@ -1,5 +1,8 @@
 #include "store.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <new>
 
 #include "messages.h"
@@ -9,25 +12,72 @@ namespace zeb {
 
 namespace {
 
-// Texts that grew past this keep no buffer once the store is emptied; smaller
-// ones keep theirs for the next group, so steady runs allocate nothing here.
-// A joined holdings text grows by doubling up to its 254 characters, so its
-// buffer may reach twice that.
-constexpr size_t kKeptCapacity = 2 * kJoinLimit;
+// A buffer that grew past this (a freak group) gives its room back once
+// emptied; smaller ones keep theirs for the next group, so steady runs
+// allocate nothing here.
+constexpr size_t kKeptCapacity = 65536;
 
 // Record buffers up to this size stay with their pending rows (in a steady
 // run only the few rows of one group are used).
 constexpr size_t kKeptRecordCapacity = 16384;
 
+// The texts of a buffer lie one after another in one block of characters,
+// text i from starts[i] to the next start (the last to the end): an output
+// line takes them all at once, and storing a text is a copy, not an
+// allocation.
 struct StoreBuffer {
-  std::string texts[kStoreTexts];
+  std::unique_ptr<char[]> chars;
+  size_t size = 0;
+  size_t capacity = 0;
+  uint32_t starts[kStoreTexts] = {};
   int16_t count = 0;
+
+  std::string_view All() const { return {chars.get(), size}; }
+  std::string_view Text(int i) const {
+    const size_t end = i + 1 < count ? starts[i + 1] : size;
+    return All().substr(starts[i], end - starts[i]);
+  }
+  size_t LastSize() const { return size - starts[count - 1]; }
+  // Most texts are short: those up to 32 characters are copied in a few
+  // overlapping words, reading and writing only their own characters.
+  void Append(std::string_view text) {
+    char* to = chars.get() + size;
+    const char* from = text.data();
+    const size_t n = text.size();
+    size += n;
+    if (n >= 16 && n <= 32) {
+      CopyWords<16>(to, from, n);
+    } else if (n >= 8 && n < 16) {
+      CopyWords<8>(to, from, n);
+    } else if (n >= 4 && n < 8) {
+      CopyWords<4>(to, from, n);
+    } else if (n > 32) {
+      std::memcpy(to, from, n);
+    } else {
+      for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+  }
+  // n characters, W <= n <= 2 * W: the first W and the last W.
+  template <size_t W>
+  static void CopyWords(char* to, const char* from, size_t n) {
+    char head[W];
+    char tail[W];
+    std::memcpy(head, from, W);
+    std::memcpy(tail, from + n - W, W);
+    std::memcpy(to, head, W);
+    std::memcpy(to + n - W, tail, W);
+  }
+  void Free() {
+    chars.reset();
+    size = capacity = 0;
+    count = 0;
+  }
 };
 
-inline StoreBuffer& storeBuffer(int buffer) {
-  static StoreBuffer buffers[kStoreBuffers];
-  return buffers[buffer - 1];
-}
+// Made at load, before any run, and reached for every text stored.
+StoreBuffer storeBuffers[kStoreBuffers];
+
+inline StoreBuffer& storeBuffer(int buffer) { return storeBuffers[buffer - 1]; }
 
 bool ValidBuffer(int buffer) { return buffer >= 1 && buffer <= kStoreBuffers; }
 
@@ -100,15 +150,6 @@ void HaltOutOfMemory() {
 
 namespace {
 
-// Appends the value and its separator. Room is had first, so a text grows
-// whole or not at all.
-void AppendPiece(std::string& text, std::string_view value, std::string_view separator) {
-  const size_t size = text.size() + value.size() + separator.size();
-  if (size > text.capacity()) text.reserve(size);
-  text.append(value);
-  for (char c : separator) text.push_back(c);  // one or two characters
-}
-
 // The buffer is full: the run halts, with a notice the first time.
 void HaltStoreFull(int buffer) {
   RunState& state = run();
@@ -123,6 +164,22 @@ void HaltStoreFull(int buffer) {
   state.haltCode = 7;
 }
 
+// Room for `more` characters after the buffer's text, had before anything is
+// written, so a text is stored whole or not at all. The room at least
+// doubles, so a buffer is copied only a few times however it grows.
+[[gnu::noinline]] bool MakeRoom(StoreBuffer& b, size_t more) {
+  const size_t capacity = std::max(b.size + more, 2 * b.capacity);
+  std::unique_ptr<char[]> chars(new (std::nothrow) char[capacity]);
+  if (!chars) {
+    HaltOutOfMemory();
+    return false;
+  }
+  if (b.size > 0) std::memcpy(chars.get(), b.chars.get(), b.size);
+  b.chars = std::move(chars);
+  b.capacity = capacity;
+  return true;
+}
+
 }  // namespace
 
 void StorePiece(std::string_view value, std::string_view separator, int buffer) {
@@ -130,50 +187,39 @@ void StorePiece(std::string_view value, std::string_view separator, int buffer) 
   StoreBuffer& b = storeBuffer(buffer);
   const size_t size = value.size() + separator.size();
   // Consecutive holdings pieces share one entry while it stays short.
-  const bool joins = buffer == 3 && b.count > 0 && b.texts[b.count - 1].size() + size <= kJoinLimit;
+  const bool joins = buffer == 3 && b.count > 0 && b.LastSize() + size <= kJoinLimit;
   if (!joins && b.count >= kStoreTexts) {
     HaltStoreFull(buffer);
     return;
   }
-  std::string& text = joins ? b.texts[b.count - 1] : b.texts[b.count];
-  if (!joins) text.clear();
-  try {
-    AppendPiece(text, value, separator);
-  } catch (const std::bad_alloc&) {
-    HaltOutOfMemory();
-    return;
-  }
-  if (!joins) ++b.count;
+  if (b.capacity - b.size < size && !MakeRoom(b, size)) return;
+  if (!joins) b.starts[b.count++] = static_cast<uint32_t>(b.size);
+  b.Append(value);
+  b.Append(separator);
 }
 
 void StoreText(std::string text, int buffer) { StorePiece(text, {}, buffer); }
 
 void ClearDataStore() {
-  for (int buffer = 1; buffer <= kStoreBuffers; ++buffer) {
-    StoreBuffer& b = storeBuffer(buffer);
-    for (int i = 0; i < b.count; ++i) {
-      if (b.texts[i].capacity() > kKeptCapacity)
-        Release(b.texts[i]);
-      else
-        b.texts[i].clear();
-    }
+  for (StoreBuffer& b : storeBuffers) {
+    if (b.capacity > kKeptCapacity) b.Free();
+    b.size = 0;
     b.count = 0;
   }
 }
 
-int16_t StoreCount(int buffer) { return ValidBuffer(buffer) ? storeBuffer(buffer).count : 0; }
-
-std::span<const std::string> StoreTexts(int buffer) {
-  if (!ValidBuffer(buffer)) return {};
-  const StoreBuffer& b = storeBuffer(buffer);
-  return {b.texts, static_cast<size_t>(b.count)};
+void ReleaseDataStore() {
+  for (StoreBuffer& b : storeBuffers) b.Free();
 }
 
-const std::string& StoreEntry(int buffer, int index) {
-  static const std::string none;
-  if (!ValidBuffer(buffer)) return none;
+int16_t StoreCount(int buffer) { return ValidBuffer(buffer) ? storeBuffer(buffer).count : 0; }
+
+std::string_view StoreJoined(int buffer) { return ValidBuffer(buffer) ? storeBuffer(buffer).All() : std::string_view(); }
+
+std::string_view StoreEntry(int buffer, int index) {
+  if (!ValidBuffer(buffer)) return {};
   const StoreBuffer& b = storeBuffer(buffer);
-  return index >= 0 && index < b.count ? b.texts[index] : none;
+  return index >= 0 && index < b.count ? b.Text(index) : std::string_view();
 }
 
 }  // namespace zeb

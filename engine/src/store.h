@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -61,14 +60,20 @@ void StoreText(std::string text, int buffer);
 // the store: no text of its own is made on the way.
 void StorePiece(std::string_view value, std::string_view separator, int buffer);
 
-// Frees every text of the three buffers.
+// Empties the three buffers. They keep the room of a usual group for the
+// next one; a freak group's larger room is freed.
 void ClearDataStore();
 
-// Number of texts in buffer 1..3, and text i (0-based) of it.
+// Empties the three buffers and frees all their room (at the end of a run).
+void ReleaseDataStore();
+
+// Number of texts in buffer 1..3, and text i (0-based) of it; valid until
+// the buffer next changes.
 int16_t StoreCount(int buffer);
-const std::string& StoreEntry(int buffer, int index);
-// All texts of buffer 1..3 in order (none for another number).
-std::span<const std::string> StoreTexts(int buffer);
+std::string_view StoreEntry(int buffer, int index);
+// All texts of buffer 1..3 one after another, as the output line carries
+// them (empty for another number).
+std::string_view StoreJoined(int buffer);
 
 // Halts the run for want of memory (HaltCode 10) with its message. Never throws.
 void HaltOutOfMemory();

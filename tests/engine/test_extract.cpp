@@ -20,7 +20,7 @@ namespace {
 
 std::vector<std::string> Texts(int buffer) {
   std::vector<std::string> texts;
-  for (int i = 0; i < StoreCount(buffer); ++i) texts.push_back(StoreEntry(buffer, i));
+  for (int i = 0; i < StoreCount(buffer); ++i) texts.emplace_back(StoreEntry(buffer, i));
   return texts;
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "record.h"
@@ -87,26 +88,46 @@ TEST(AllDigits, EveryByteInEveryPlace) {
   EXPECT_EQ(DirectoryNumber("0004 "), -1);
 }
 
-TEST(NextDelimiter, FindsTheFirstDelimiterOrTerminatorAnywhereInTheWord) {
+// Every place of 0x1D, 0x1E or 0x1F in the text from `from` on, one by one.
+std::vector<size_t> DelimiterPlaces(std::string_view text, size_t from) {
+  std::vector<size_t> places;
+  DelimiterScan scan(text, from);
+  for (size_t at = scan.Next(); at < text.size(); at = scan.Next()) places.push_back(at);
+  EXPECT_EQ(scan.Next(), text.size());  // and it stays at the end
+  return places;
+}
+
+TEST(DelimiterScan, FindsEveryDelimiterAndTerminatorInOrderAndNothingElse) {
+  // Long texts with delimiters at the edges of the 64-character blocks.
+  std::string blocks(130, 'x');
+  for (size_t at : {0, 63, 64, 127, 128, 129}) blocks[at] = '\x1f';
+  blocks[100] = '\x1c';
+  std::string exact64(64, 'y');
+  exact64[63] = '\x1d';
   struct Case {
+    const char* name;
     std::string text;
     size_t from;
-    size_t found;
+    std::vector<size_t> places;
   } cases[] = {
-      {"", 0, 0},
-      {"abc", 0, 3},
-      {"abc", 5, 3},                                   // a start past the end finds nothing
-      {"abcdefg\x1fh", 0, 7},                          // in the first word
-      {"abcdefgh\x1e", 0, 8},                          // just after it
-      {"abcdefghijklmno\x1d", 0, 15},                  // last place of the second word
-      {"ab\x1f" "cdefghij\x1f", 3, 11},                // search starts after the first
-      {"abc\x1c\x1c\x1c" "defghijklmn\x1f" "op", 0, 17},  // 0x1C is none of them
-      {std::string("\0\0\0\0\0\0\0\0\0\x1e", 10), 0, 9},
-      {"\xff\xfe\x9f\x9e\x9d\xdf\xde\xdd\x3f\x1f", 0, 9},  // high and 0x20-apart bytes
+      {"empty", "", 0, {}},
+      {"none", "abc", 0, {}},
+      {"start past the end", "a\x1f", 5, {}},
+      {"the three kinds", "ab\x1f" "c\x1e" "d\x1d", 0, {2, 4, 6}},
+      {"start after the first", "ab\x1f" "cdefghij\x1f", 3, {11}},
+      {"start on one", "ab\x1f" "cd\x1f", 2, {2, 5}},
+      {"neighbours", "\x1f\x1f\x1e", 0, {0, 1, 2}},
+      {"0x1C and 0x20 are none", "abc\x1c\x1c\x20\x3f\x1f", 0, {7}},
+      {"NULs", std::string("\0\0\0\0\0\0\0\0\0\x1e", 10), 0, {9}},
+      {"high bytes", "\xff\xfe\x9f\x9e\x9d\xdf\xde\xdd\x3f\x1f\xfd", 0, {9}},
+      {"block edges", blocks, 0, {0, 63, 64, 127, 128, 129}},
+      {"block edges from inside", blocks, 1, {63, 64, 127, 128, 129}},
+      {"block edges from the last", blocks, 129, {129}},
+      {"exactly one block", exact64, 0, {63}},
   };
   for (const Case& c : cases) {
     ExactRecord exact(c.text);  // no slack after the last character
-    EXPECT_EQ(NextDelimiter(exact.view(), c.from), c.found) << c.text;
+    EXPECT_EQ(DelimiterPlaces(exact.view(), c.from), c.places) << c.name;
   }
 }
 

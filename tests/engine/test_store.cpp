@@ -48,7 +48,7 @@ namespace {
 
 std::vector<std::string> Texts(int buffer) {
   std::vector<std::string> texts;
-  for (int i = 0; i < StoreCount(buffer); ++i) texts.push_back(StoreEntry(buffer, i));
+  for (int i = 0; i < StoreCount(buffer); ++i) texts.emplace_back(StoreEntry(buffer, i));
   return texts;
 }
 
@@ -192,9 +192,9 @@ TEST(DataStore, TextsAreDroppedAfterAHaltOrWithoutABuffer) {
 
 TEST(DataStore, NoMemoryWhileJoiningHaltsWithCode10) {
   ResetRecordEnv();
-  // A long text leaves no kept room behind it, so the join below must allocate.
-  StoreText(std::string(1000, 'x'), 3);
-  ClearDataStore();
+  // With all room given back, the first text gets room for itself alone, so
+  // the join below must allocate.
+  ReleaseDataStore();
   StoreText(std::string(100, 'a'), 3);
   g_failAllocations = true;
   StorePiece(std::string_view("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"),
