@@ -223,7 +223,11 @@ void PerformRun(const char* inputPath, const char* outputPath, const char* logPa
   RunState& state = run();
   const char* lineEnd = engine().lineEnd.c_str();
   EmitMessage(Compose("Conversion underway. Please wait%s", lineEnd));
-  bool interrupted = ReadRecords();
+  bool interrupted = false;
+  {
+    const RunExtraction extraction;
+    interrupted = ReadRecords();
+  }
 
   // Records still waiting at a normal end never found their bibliographic
   // record; after a halt they are dropped unreported.

@@ -1,6 +1,7 @@
 #include "extract.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 #include <span>
 #include <vector>
@@ -114,6 +115,53 @@ struct GroupChoices {
   }
   SubfieldChoice items[kGroupItems + 1];
 };
+
+// What the format of a run selects, worked out once: the items that take
+// each tag, and every item's subfield choice. For tags 000 to 999 the takers
+// are looked up in tables; any other tag number (from a tag that is not
+// three digits) is worked out from the fields as it comes.
+class ExtractionPlan {
+ public:
+  explicit ExtractionPlan(const FieldSelections& fields)
+      : fields_(fields),
+        choices_{GroupChoices(fields.group[kHoldingsGroup]), GroupChoices(fields.group[kBiblioGroup])},
+        holdingsCount_(ItemCount(fields.group[kHoldingsGroup])) {
+    for (int16_t tag = 0; tag < kTags; ++tag) {
+      const Takers takers = HoldingsItemsWithTag(fields.group[kHoldingsGroup], holdingsCount_, tag);
+      for (int item : takers.span()) holdingsItems_[tag] |= static_cast<uint8_t>(1u << item);
+      const Taker taker = FirstItemWithTag(fields, tag);
+      if (taker) firstTaker_[tag] = static_cast<uint8_t>(taker.group * 8 + taker.item);
+    }
+  }
+
+  const GroupChoices& Choices(int group) const { return choices_[group]; }
+
+  Takers HoldingsTakers(int16_t tag) const {
+    if (tag < 0 || tag >= kTags) return HoldingsItemsWithTag(fields_.group[kHoldingsGroup], holdingsCount_, tag);
+    Takers takers;
+    for (unsigned bits = holdingsItems_[tag]; bits != 0; bits &= bits - 1)
+      takers.items[takers.count++] = std::countr_zero(bits);
+    return takers;
+  }
+
+  Taker FirstTaker(int16_t tag) const {
+    if (tag < 0 || tag >= kTags) return FirstItemWithTag(fields_, tag);
+    const unsigned code = firstTaker_[tag];
+    return code == 0 ? Taker{} : Taker{static_cast<int>(code / 8), static_cast<int>(code % 8)};
+  }
+
+ private:
+  static constexpr int16_t kTags = 1000;
+
+  const FieldSelections& fields_;
+  GroupChoices choices_[2];  // by group
+  int holdingsCount_;
+  uint8_t holdingsItems_[kTags] = {};  // bit j: holdings item j takes the tag
+  uint8_t firstTaker_[kTags] = {};     // group * 8 + item of the first taker; 0 none
+};
+
+// The plan of the run underway; without one, each call makes its own.
+const ExtractionPlan* runPlan = nullptr;
 
 void ReportForRow(int16_t row, int16_t code) {
   if (!ValidRow(row)) {
@@ -269,28 +317,60 @@ std::string CleanValue(std::string_view value, int group, int item) {
   return std::string(TrimView(value));
 }
 
+namespace {
+
+int16_t ProcessBibliographicWith(const ExtractionPlan& plan, int16_t row) {
+  const std::string_view record = pendingTable().rows[row].text;
+  int mask = 0;
+  // Only the first item with the field's tag takes it.
+  const auto choose = [&](int16_t tag) { return plan.FirstTaker(tag); };
+  WalkDirectory(record, choose, [&](const FieldEntry& field, const Taker& taker) {
+    if (taker.group == kBiblioGroup) {
+      if (taker.item == kTitleItem && field.length == 0 && (mask & 2) == 0) mask += 4;
+      mask |= taker.item;
+    }
+    return Extract(field.tag, record, field.data, field.length, taker.group, taker.item,
+                   plan.Choices(taker.group), row) == 0;
+  });
+  const int16_t code = CodeFromMask(mask);
+  if (code == 0) return 0;
+  ReportForRow(row, code);
+  return code > 20 ? 0 : code;
+}
+
+void ProcessHoldingsWith(const ExtractionPlan& plan, int16_t row) {
+  const std::string_view record = pendingTable().rows[row].text;
+  // Every item with the field's tag takes it.
+  const auto choose = [&](int16_t tag) { return plan.HoldingsTakers(tag); };
+  WalkDirectory(record, choose, [&](const FieldEntry& field, const Takers& takers) {
+    return ExtractForItems(field.tag, record, field.data, field.length, kHoldingsGroup, takers.span(),
+                           plan.Choices(kHoldingsGroup), row) == 0;
+  });
+}
+
+}  // namespace
+
+RunExtraction::RunExtraction() {
+  // Without a plan the run still converts, each record working its takers
+  // out as it comes.
+  try {
+    runPlan = new ExtractionPlan(engine().fields);
+  } catch (const std::bad_alloc&) {
+    runPlan = nullptr;
+  }
+}
+
+RunExtraction::~RunExtraction() {
+  delete runPlan;
+  runPlan = nullptr;
+}
+
 int16_t ProcessBibliographic(int16_t row) {
   if (!ValidRow(row)) return 0;
   try {
-    const std::string_view record = pendingTable().rows[row].text;
-    const FieldSelections& fields = engine().fields;
-    const GroupChoices choices[] = {GroupChoices(fields.group[kHoldingsGroup]),
-                                    GroupChoices(fields.group[kBiblioGroup])};
-    int mask = 0;
-    // Only the first item with the field's tag takes it.
-    const auto choose = [&](int16_t tag) { return FirstItemWithTag(fields, tag); };
-    WalkDirectory(record, choose, [&](const FieldEntry& field, const Taker& taker) {
-      if (taker.group == kBiblioGroup) {
-        if (taker.item == kTitleItem && field.length == 0 && (mask & 2) == 0) mask += 4;
-        mask |= taker.item;
-      }
-      return Extract(field.tag, record, field.data, field.length, taker.group, taker.item, choices[taker.group],
-                     row) == 0;
-    });
-    const int16_t code = CodeFromMask(mask);
-    if (code == 0) return 0;
-    ReportForRow(row, code);
-    return code > 20 ? 0 : code;
+    if (runPlan) return ProcessBibliographicWith(*runPlan, row);
+    const ExtractionPlan plan(engine().fields);
+    return ProcessBibliographicWith(plan, row);
   } catch (const std::bad_alloc&) {
     HaltOutOfMemory();
     return 0;
@@ -299,19 +379,14 @@ int16_t ProcessBibliographic(int16_t row) {
 
 int16_t ProcessHoldings(int16_t row, int32_t linkNumber) {
   if (!ValidRow(row)) return 0;
-  const PendingRecord& r = pendingTable().rows[row];
-  if (r.linkNumber != linkNumber) return kLinkMismatch;
+  if (pendingTable().rows[row].linkNumber != linkNumber) return kLinkMismatch;
   try {
-    const std::string_view record = r.text;
-    const FieldGroup& holdings = engine().fields.group[kHoldingsGroup];
-    const int holdingsCount = ItemCount(holdings);
-    const GroupChoices choices(holdings);
-    // Every item with the field's tag takes it.
-    const auto choose = [&](int16_t tag) { return HoldingsItemsWithTag(holdings, holdingsCount, tag); };
-    WalkDirectory(record, choose, [&](const FieldEntry& field, const Takers& takers) {
-      return ExtractForItems(field.tag, record, field.data, field.length, kHoldingsGroup, takers.span(), choices,
-                             row) == 0;
-    });
+    if (runPlan) {
+      ProcessHoldingsWith(*runPlan, row);
+    } else {
+      const ExtractionPlan plan(engine().fields);
+      ProcessHoldingsWith(plan, row);
+    }
   } catch (const std::bad_alloc&) {
     HaltOutOfMemory();
   }

@@ -9,6 +9,17 @@
 
 namespace zeb {
 
+// While one lives, the Process functions below work from what the fields
+// select as they are at its making (a conversion run's format does not
+// change during the run); without one, each call reads the fields afresh.
+class RunExtraction {
+ public:
+  RunExtraction();
+  ~RunExtraction();
+  RunExtraction(const RunExtraction&) = delete;
+  RunExtraction& operator=(const RunExtraction&) = delete;
+};
+
 // 0 when the group goes on, or the error code (<= 20) that rejects the record.
 int16_t ProcessBibliographic(int16_t row);
 

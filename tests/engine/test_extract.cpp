@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,42 @@ TEST(Output, FirstMatchingItemInBiblioRecordsEveryItemInHoldings) {
        2);
   EXPECT_EQ(ProcessGroup(), 0);
   EXPECT_EQ(out.Close(), "0028-0836\tT \tOWN v.1- HOLD v.1- Gaps\\n\r\n\r\n");
+}
+
+// A conversion run works its takers out once, from tables for the tags 000
+// to 999; tags outside them (from tag characters that are not three digits)
+// and the items' subfield lists must be taken exactly as when the fields are
+// read afresh for each record.
+TEST(Output, ARunsPreparedSelectionTakesWhatTheFieldsSelect) {
+  const auto convert = [](bool prepared) {
+    ResetRecordEnv();
+    SetItem(kHoldingsGroup, 1, -5, "a");
+    SetItem(kHoldingsGroup, 2, 999, std::nullopt);
+    SetItem(kHoldingsGroup, 3, -5, "b*");
+    SetItem(kHoldingsGroup, 4, 0, "");
+    SetItem(kBiblioGroup, 1, 22, "a");
+    SetItem(kBiblioGroup, 2, 12, "ab");
+    SetItem(kBiblioGroup, 3, -5, "a");
+    SetItem(kBiblioGroup, 5, 999, "x");
+    OutputFile out(prepared ? "prepared.txt" : "afresh.txt");
+    std::optional<RunExtraction> extraction;
+    if (prepared) extraction.emplace();
+    engine().holdingsLink = 1;
+    Pend(BuildRecord({Control("004", "12345678"), Control("-05", "neg"),
+                      Data("999", ' ', ' ', {{'q', "all"}}), Control("000", "none"),
+                      Data(" 12", ' ', ' ', {{'a', "not holdings"}})}),
+         1);
+    Pend(Biblio({Data("022", ' ', ' ', {{'a', "00280836"}}), Data(" 12", ' ', ' ', {{'a', "T"}, {'c', "no"}}),
+                 Control("-05", "own"), Data("999", ' ', ' ', {{'x', "taken"}})}),
+         2);
+    EXPECT_EQ(ProcessGroup(), 0);
+    return out.Close();
+  };
+  const std::string afresh = convert(false);
+  // Tag -5 is a control field for holdings items 1 and 3; 999 goes to
+  // holdings item 2 (before biblio item 5) with all its subfields.
+  EXPECT_EQ(afresh, "0028-0836\tT \town taken neg neg all none \r\n\r\n");
+  EXPECT_EQ(convert(true), afresh);
 }
 
 TEST(Output, HoldingsWithAnotherLinkNumberAreNotTaken) {
