@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 #include <span>
 #include <vector>
@@ -80,31 +81,27 @@ Taker FirstItemWithTag(const FieldSelections& fields, int16_t tag) {
 // code up is a bit test rather than a walk along the list.
 class SubfieldChoice {
  public:
-  SubfieldChoice() = default;
-  explicit SubfieldChoice(const std::optional<std::string>& list) : all_(!list) {
+  SubfieldChoice() { std::memset(what_, kTaken, sizeof what_); }
+  explicit SubfieldChoice(const std::optional<std::string>& list) : SubfieldChoice() {
     if (!list) return;
+    std::memset(what_, 0, sizeof what_);
     const std::string& codes = *list;
     for (size_t k = 0; k < codes.size(); ++k) {
       const bool marked = k + 1 < codes.size() && codes[k + 1] == '*';
       const auto code = static_cast<unsigned char>(codes[k]);
-      if (!Has(taken_, code)) {
-        Set(taken_, code);
-        if (marked) Set(lineEnding_, code);
-      }
+      if (what_[code] == 0) what_[code] = marked ? kTaken | kEndsLine : kTaken;
       if (marked) ++k;
     }
   }
-  bool Takes(char code) const { return all_ || Has(taken_, static_cast<unsigned char>(code)); }
-  bool EndsLine(char code) const { return !all_ && Has(lineEnding_, static_cast<unsigned char>(code)); }
+  bool Takes(char code) const { return (What(code) & kTaken) != 0; }
+  bool EndsLine(char code) const { return (What(code) & kEndsLine) != 0; }
 
  private:
-  using Codes = uint64_t[4];  // one bit for each byte value
-  static bool Has(const Codes& codes, unsigned char c) { return (codes[c / 64] >> (c % 64)) & 1; }
-  static void Set(Codes& codes, unsigned char c) { codes[c / 64] |= uint64_t{1} << (c % 64); }
+  static constexpr uint8_t kTaken = 1;
+  static constexpr uint8_t kEndsLine = 2;
+  uint8_t What(char code) const { return what_[static_cast<unsigned char>(code)]; }
 
-  bool all_ = true;
-  Codes taken_ = {};
-  Codes lineEnding_ = {};
+  uint8_t what_[256];  // by code: kTaken, with kEndsLine when so marked
 };
 
 // The choices of the items of one group, numbered from 1 like the items.
@@ -206,7 +203,7 @@ std::string_view Separator(bool control, bool lineEnd, int group, int item) {
 }
 
 // Cleans one value and hands it to the store; reports a bad ISSN for `reportRow`.
-void TakeValue(std::string_view value, bool control, bool lineEnd, int group, int item, int16_t reportRow) {
+[[gnu::always_inline]] inline void TakeValue(std::string_view value, bool control, bool lineEnd, int group, int item, int16_t reportRow) {
   const int buffer = group == kBiblioGroup ? item : kHoldingsBuffer;
   if (buffer > kStoreBuffers) return;  // biblio items 4 and 5 have no buffer
   const std::string_view separator = Separator(control, lineEnd, group, item);
@@ -228,13 +225,14 @@ struct Subfield {
 constexpr size_t kKeptSubfields = 256;
 std::vector<Subfield> fieldSubfields;
 
-// Reads the subfields of the data field whose characters start at `data`
-// into `out`, in order, passing over empty values. Indicators run up to the
-// first delimiter; a terminator before it means the field has no subfields
-// (the next field's are not this field's). The subfields end at the first
-// terminator, or at the end of the record: then the answer is 1, else 0.
-int16_t ReadSubfields(std::string_view record, size_t data, std::vector<Subfield>& out) {
-  out.clear();
+// Hands the subfields of the data field whose characters start at `data`
+// to visit(const Subfield&), in order, passing over empty values.
+// Indicators run up to the first delimiter; a terminator before it means the
+// field has no subfields (the next field's are not this field's). The
+// subfields end at the first terminator, or at the end of the record: then
+// the answer is 1, else 0.
+template <class Visit>
+int16_t ScanSubfields(std::string_view record, size_t data, Visit&& visit) {
   const size_t end = record.size();
   DelimiterScan delimiters(record, data);
   size_t p = delimiters.Next();
@@ -247,12 +245,11 @@ int16_t ReadSubfields(std::string_view record, size_t data, std::vector<Subfield
     // empty subfield), else the end of the value.
     const size_t q = delimiters.Next();
     if (q >= end) {
-      if (!IsDelimiter(code) && end > codeAt + 1)
-        out.push_back(Subfield{code, record.substr(codeAt + 1)});
+      if (!IsDelimiter(code) && end > codeAt + 1) visit(Subfield{code, record.substr(codeAt + 1)});
       return 1;
     }
     if (!IsDelimiter(code) && q > codeAt + 1)
-      out.push_back(Subfield{code, std::string_view(record.data() + codeAt + 1, q - codeAt - 1)});
+      visit(Subfield{code, std::string_view(record.data() + codeAt + 1, q - codeAt - 1)});
     p = q;
   }
   return 0;
@@ -269,7 +266,7 @@ void TakeSubfields(const std::vector<Subfield>& subfields, int group, int item, 
 // Takes one field for each of the items given (1-based, of one group), in
 // their order: all texts of the first, then all of the next. Answers 1 when
 // the end of the record was reached, which ends the caller's directory walk.
-int16_t ExtractForItems(int16_t tag, std::string_view record, size_t data, int32_t length, int group,
+[[gnu::always_inline]] inline int16_t ExtractForItems(int16_t tag, std::string_view record, size_t data, int32_t length, int group,
                         std::span<const int> items, const GroupChoices& choices, int16_t reportRow) {
   const size_t end = record.size();
   if (data > end) return 0;
@@ -282,8 +279,18 @@ int16_t ExtractForItems(int16_t tag, std::string_view record, size_t data, int32
   // A data field without characters has nothing of its own to take.
   if (length <= 0) return 0;
 
-  const int16_t result = ReadSubfields(record, data, fieldSubfields);
-  for (int item : items) TakeSubfields(fieldSubfields, group, item, choices.items[item], reportRow);
+  if (items.empty()) return ScanSubfields(record, data, [](const Subfield&) {});
+  // The first item takes its subfields as they are read; the others, if
+  // any, after it from the list of them all.
+  const SubfieldChoice& first = choices.items[items[0]];
+  const bool more = items.size() > 1;
+  fieldSubfields.clear();
+  const int16_t result = ScanSubfields(record, data, [&](const Subfield& subfield) {
+    if (first.Takes(subfield.code))
+      TakeValue(subfield.value, false, first.EndsLine(subfield.code), group, items[0], reportRow);
+    if (more) fieldSubfields.push_back(subfield);
+  });
+  for (int item : items.subspan(1)) TakeSubfields(fieldSubfields, group, item, choices.items[item], reportRow);
   if (fieldSubfields.capacity() > kKeptSubfields) std::vector<Subfield>().swap(fieldSubfields);
   return result;
 }

@@ -69,6 +69,34 @@ inline int32_t DirectoryNumber(std::string_view chars) {
   return !chars.empty() && chars.size() <= 9 && AllDigits(chars) ? DigitsValue(chars) : -1;
 }
 
+// The field length (four digits) and starting position (five) of a
+// directory entry, from its nine characters after the tag; false when any of
+// them is not a digit. The first eight are worked out together in one word:
+// digit pairs, then groups of four, as in long multiplication.
+inline bool EntryNumbers(const char* digits, int32_t& length, int32_t& start) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kZeros = 0x3030303030303030ULL;
+    constexpr uint64_t kPastNine = 0x4646464646464646ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    uint64_t word;
+    std::memcpy(&word, digits, 8);
+    const char last = digits[8];
+    if ((((word - kZeros) | (word + kPastNine)) & kHighs) != 0 || last < '0' || last > '9') return false;
+    uint64_t v = word - kZeros;                             // byte i: digit i
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;        // 16-bit lane k: digits 2k, 2k+1
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;      // 32-bit lane j: digits 4j to 4j+3
+    length = static_cast<int32_t>(v & 0xFFFFFFFFu);
+    start = static_cast<int32_t>(v >> 32) * 10 + (last - '0');
+    return true;
+  } else {
+    const std::string_view numbers(digits, 9);
+    if (!AllDigits(numbers)) return false;
+    length = DigitsValue(numbers.substr(0, 4));
+    start = DigitsValue(numbers.substr(4, 5));
+    return true;
+  }
+}
+
 // Numeric value of a tag's three characters, as NumberFromChars reads them.
 inline int16_t TagNumber(std::string_view tag) {
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -105,10 +133,9 @@ void WalkDirectory(std::string_view record, Choose&& choose, Visit&& visit) {
     const auto choice = choose(tag);
     if (!choice) continue;
     // The field length and the start are read together: nine digits.
-    const std::string_view numbers = entry.substr(3, 9);
-    if (!AllDigits(numbers)) continue;
-    const int32_t length = DigitsValue(numbers.substr(0, 4));
-    const int32_t start = DigitsValue(numbers.substr(4, 5));
+    int32_t length;
+    int32_t start;
+    if (!EntryNumbers(entry.data() + 3, length, start)) continue;
     const size_t data = limit + static_cast<size_t>(start);
     if (data > record.size() || static_cast<size_t>(length) > record.size() - data) continue;
     if (!visit(FieldEntry{tag, length, data}, choice)) return;

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "state.h"
 
 namespace zeb {
 
@@ -56,9 +60,93 @@ void ClearPendingTable();
 // when the run has halted, the buffer is full or there is no such buffer.
 void StoreText(std::string text, int buffer);
 
+// The texts of a buffer lie one after another in one block of characters,
+// text i from starts[i] to the next start (the last to the end): an output
+// line takes them all at once, and storing a text is a copy, not an
+// allocation.
+struct StoreBuffer {
+  std::unique_ptr<char[]> chars;
+  size_t size = 0;
+  size_t capacity = 0;
+  uint32_t starts[kStoreTexts] = {};
+  int16_t count = 0;
+
+  std::string_view All() const { return {chars.get(), size}; }
+  std::string_view Text(int i) const {
+    const size_t end = i + 1 < count ? starts[i + 1] : size;
+    return All().substr(starts[i], end - starts[i]);
+  }
+  size_t LastSize() const { return size - starts[count - 1]; }
+  // Most texts are short: those up to 32 characters are copied in a few
+  // overlapping words, reading and writing only their own characters.
+  void Append(std::string_view text) {
+    if (text.size() <= 2) {  // separators: one or two characters
+      if (!text.empty()) chars[size] = text[0];
+      if (text.size() == 2) chars[size + 1] = text[1];
+      size += text.size();
+      return;
+    }
+    char* to = chars.get() + size;
+    const char* from = text.data();
+    const size_t n = text.size();
+    size += n;
+    if (n >= 16 && n <= 32) {
+      CopyWords<16>(to, from, n);
+    } else if (n >= 8 && n < 16) {
+      CopyWords<8>(to, from, n);
+    } else if (n >= 4 && n < 8) {
+      CopyWords<4>(to, from, n);
+    } else if (n > 32) {
+      std::memcpy(to, from, n);
+    } else {
+      for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+  }
+  // n characters, W <= n <= 2 * W: the first W and the last W.
+  template <size_t W>
+  static void CopyWords(char* to, const char* from, size_t n) {
+    char head[W];
+    char tail[W];
+    std::memcpy(head, from, W);
+    std::memcpy(tail, from + n - W, W);
+    std::memcpy(to, head, W);
+    std::memcpy(to + n - W, tail, W);
+  }
+  void Free() {
+    chars.reset();
+    size = capacity = 0;
+    count = 0;
+  }
+};
+
+extern StoreBuffer storeBuffers[kStoreBuffers];
+
+// The buffer is full: the run halts (HaltCode 7), with a notice the first time.
+void HaltStoreFull(int buffer);
+// Room for `more` characters after the buffer's text; false, with the run
+// halted for want of memory, when it cannot be had. The room at least
+// doubles, so a buffer is copied only a few times however it grows.
+bool MakeStoreRoom(StoreBuffer& b, size_t more);
+
 // The same for a text given as its value and separator, copied straight into
-// the store: no text of its own is made on the way.
-void StorePiece(std::string_view value, std::string_view separator, int buffer);
+// the store: no text of its own is made on the way. Room is had before
+// anything is written, so a text is stored whole or not at all. Inline: it
+// runs for every piece taken.
+inline void StorePiece(std::string_view value, std::string_view separator, int buffer) {
+  if (run().haltCode != 0 || buffer < 1 || buffer > kStoreBuffers) return;
+  StoreBuffer& b = storeBuffers[buffer - 1];
+  const size_t size = value.size() + separator.size();
+  // Consecutive holdings pieces share one entry while it stays short.
+  const bool joins = buffer == 3 && b.count > 0 && b.LastSize() + size <= kJoinLimit;
+  if (!joins && b.count >= kStoreTexts) {
+    HaltStoreFull(buffer);
+    return;
+  }
+  if (b.capacity - b.size < size && !MakeStoreRoom(b, size)) return;
+  if (!joins) b.starts[b.count++] = static_cast<uint32_t>(b.size);
+  b.Append(value);
+  b.Append(separator);
+}
 
 // Empties the three buffers. They keep the room of a usual group for the
 // next one; a freak group's larger room is freed.

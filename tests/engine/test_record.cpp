@@ -84,6 +84,30 @@ TEST(AllDigits, EveryByteInEveryPlace) {
   }
   EXPECT_TRUE(AllDigits(""));
   EXPECT_EQ(DirectoryNumber(""), -1);
+  // The length and start of an entry, read together: the same every-byte
+  // sweep, and values with every digit in every place.
+  for (size_t place = 0; place < 9; ++place) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string chars = "987654321";
+      chars[place] = static_cast<char>(byte);
+      ExactRecord exact(chars);
+      int32_t length = -1;
+      int32_t start = -1;
+      const bool digits = byte >= '0' && byte <= '9';
+      ASSERT_EQ(EntryNumbers(exact.view().data(), length, start), digits) << "place " << place << " byte " << byte;
+      if (digits) {
+        EXPECT_EQ(length, std::stoi(chars.substr(0, 4))) << chars;
+        EXPECT_EQ(start, std::stoi(chars.substr(4, 5))) << chars;
+      }
+    }
+  }
+  for (const char* chars : {"000000000", "999999999", "000100001", "999900000", "000099999"}) {
+    int32_t length = -1;
+    int32_t start = -1;
+    ASSERT_TRUE(EntryNumbers(chars, length, start)) << chars;
+    EXPECT_EQ(length, std::stoi(std::string(chars, 4))) << chars;
+    EXPECT_EQ(start, std::stoi(std::string(chars + 4, 5))) << chars;
+  }
   EXPECT_EQ(DirectoryNumber("00049"), 49);
   EXPECT_EQ(DirectoryNumber("0004 "), -1);
 }
