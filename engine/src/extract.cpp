@@ -281,14 +281,16 @@ void TakeSubfields(const std::vector<Subfield>& subfields, int group, int item, 
 
   if (items.empty()) return ScanSubfields(record, data, [](const Subfield&) {});
   // The first item takes its subfields as they are read; the others, if
-  // any, after it from the list of them all.
+  // any, after it from a list: with two items, of the subfields the second
+  // takes (the common case of one tag in two items), else of them all.
   const SubfieldChoice& first = choices.items[items[0]];
-  const bool more = items.size() > 1;
+  const SubfieldChoice* second = items.size() == 2 ? &choices.items[items[1]] : nullptr;
+  const bool listAll = items.size() > 2;
   fieldSubfields.clear();
   const int16_t result = ScanSubfields(record, data, [&](const Subfield& subfield) {
     if (first.Takes(subfield.code))
       TakeValue(subfield.value, false, first.EndsLine(subfield.code), group, items[0], reportRow);
-    if (more) fieldSubfields.push_back(subfield);
+    if (listAll || (second && second->Takes(subfield.code))) fieldSubfields.push_back(subfield);
   });
   for (int item : items.subspan(1)) TakeSubfields(fieldSubfields, group, item, choices.items[item], reportRow);
   if (fieldSubfields.capacity() > kKeptSubfields) std::vector<Subfield>().swap(fieldSubfields);

@@ -197,6 +197,41 @@ TEST(Output, ARunsPreparedSelectionTakesWhatTheFieldsSelect) {
   EXPECT_EQ(convert(true), afresh);
 }
 
+TEST(Output, EveryHoldingsItemWithTheTagTakesTheFieldInItemOrder) {
+  struct Item {
+    int16_t tag;
+    const char* list;
+  };
+  struct Case {
+    std::vector<Item> items;
+    const char* pieces;
+  } cases[] = {
+      {{{866, "a"}}, "v.1 v.2 "},
+      {{{866, "a"}, {866, "z*"}}, "v.1 v.2 gap\\n"},
+      {{{866, "z*"}, {866, "a"}}, "gap\\nv.1 v.2 "},
+      {{{866, "az"}, {866, "a"}, {866, "8"}}, "v.1 gap v.2 v.1 v.2 0 "},
+      {{{866, "a"}, {852, "a"}, {866, "a*"}}, "v.1 v.2 v.1\\nv.2\\n"},
+      {{{866, "q"}, {866, "a"}}, "v.1 v.2 "},
+  };
+  for (const Case& c : cases) {
+    ResetRecordEnv();
+    engine().holdingsLink = 1;
+    for (size_t i = 0; i < c.items.size(); ++i)
+      SetItem(kHoldingsGroup, static_cast<int>(i) + 1, c.items[i].tag, c.items[i].list);
+    SetItem(kBiblioGroup, 2, 245, "a");
+    OutputFile out("items_in_order.txt");
+    {
+      const RunExtraction extraction;
+      Pend(BuildRecord({Control("004", "12345678"),
+                        Data("866", ' ', ' ', {{'8', "0"}, {'a', "v.1"}, {'z', "gap"}, {'a', "v.2"}})}),
+           1);
+      Pend(Biblio({Data("245", ' ', ' ', {{'a', "T"}})}), 2);
+      EXPECT_EQ(ProcessGroup(), 0);
+    }
+    EXPECT_EQ(out.Close(), std::string("\tT \t") + c.pieces + "\r\n\r\n") << c.pieces;
+  }
+}
+
 TEST(Output, HoldingsWithAnotherLinkNumberAreNotTaken) {
   ResetRecordEnv();
   UseBuiltInFields(1);
