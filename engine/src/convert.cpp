@@ -1,5 +1,6 @@
 #include "convert.h"
 
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -109,15 +110,10 @@ int32_t LengthValue(const char (&field)[kLengthDigits]) {
 
 // A bibliographic record closes a group: it and the records pending before
 // it become output lines, and the table starts afresh. Any other record
-// waits for the next bibliographic one.
-// The record's text goes into its pending row, and `record` gets an empty
-// buffer in exchange, ready for the next record.
-void HandleRecord(int32_t recordNumber, std::string& record) {
+// waits for the next bibliographic one. `row` holds the record just read.
+void HandleRecord(int32_t recordNumber, int32_t bodyLength, int16_t row) {
   RunState& state = run();
   PendingTable& table = pendingTable();
-  const auto bodyLength = static_cast<int32_t>(record.size()) - kLengthDigits;
-  const int16_t row = AddPendingSwapping(record);
-  if (row < 0) return;  // no row for it: the run has been halted
   state.currentRow = row;
   PendingRecord& current = table.rows[row];
   AnalyseRecord(recordNumber, bodyLength, current.text, row);
@@ -142,9 +138,23 @@ void HandleRecord(int32_t recordNumber, std::string& record) {
   table.count = 0;
 }
 
+// Handles a record of `length` characters that lies whole, untranslated, in
+// the input file's buffer: its pending row refers to it there.
+void HandleRecordInPlace(int32_t recordNumber, std::string_view record) {
+  try {
+    const int16_t row = AddPendingInPlace(record);
+    if (row < 0) return;  // no row for it: the run has been halted
+    HandleRecord(recordNumber, static_cast<int32_t>(record.size()) - kLengthDigits, row);
+  } catch (const std::bad_alloc&) {
+    HaltOutOfMemory();
+  }
+}
+
 // Reads one record whose length field has been read into `record` and
 // handles it. Lengths above the old 32767 limit are records like any other,
-// up to the 99999 the field can hold.
+// up to the 99999 the field can hold. The record's text goes into its
+// pending row, and `record` gets an empty buffer in exchange, ready for the
+// next record.
 void ReadRecord(int32_t recordNumber, const char (&field)[kLengthDigits], int32_t length, std::string& record) {
   RunState& state = run();
   record.clear();
@@ -161,7 +171,9 @@ void ReadRecord(int32_t recordNumber, const char (&field)[kLengthDigits], int32_
     return;
   }
   try {
-    HandleRecord(recordNumber, record);
+    const int16_t row = AddPendingSwapping(record);
+    if (row < 0) return;  // no row for it: the run has been halted
+    HandleRecord(recordNumber, length - kLengthDigits, row);
   } catch (const std::bad_alloc&) {
     HaltOutOfMemory();
   }
@@ -169,14 +181,23 @@ void ReadRecord(int32_t recordNumber, const char (&field)[kLengthDigits], int32_
 
 // Reads record after record until the input ends or the run must stop.
 // Answers true when the reading stopped at a length field with a non-digit.
+// A record that lies whole in the input file's buffer and needs no
+// translation is handled where it lies; any other is read into a buffer of
+// its own. The bytes taken are the same either way.
 bool ReadRecords() {
   RunState& state = run();
   const int16_t intervening = engine().intervening;
   int32_t recordNumber = 0;
   char field[kLengthDigits];
-  std::string record;  // the buffer the next record is read into
-  for (bool more = ReadBlock(state.input, kLengthDigits, field) == 1; more;
-       more = ReadBlock(state.input, kLengthDigits, field) == 1) {
+  std::string record;  // the buffer a record is read into when not in place
+  for (;;) {
+    // The length field, looked at in place when it can be.
+    const std::string_view head = PeekPlain(state.input, kLengthDigits);
+    const bool headInPlace = head.size() == kLengthDigits;
+    if (headInPlace)
+      std::memcpy(field, head.data(), kLengthDigits);
+    else if (ReadBlock(state.input, kLengthDigits, field) != 1)
+      break;
     if (state.haltCode != 0) break;
     ++recordNumber;
     for (char c : field) {
@@ -188,7 +209,17 @@ bool ReadRecords() {
     }
     const int32_t length = LengthValue(field);
     if (length <= kLengthDigits) break;
-    ReadRecord(recordNumber, field, length, record);
+    const std::string_view whole = headInPlace ? PeekPlain(state.input, length) : std::string_view();
+    // Making room for the record may have moved the buffer; the rows that
+    // referred to it have been given copies, or the run halted.
+    if (state.haltCode != 0) break;
+    if (whole.size() == static_cast<size_t>(length)) {
+      PassChars(state.input, whole.size());
+      HandleRecordInPlace(recordNumber, whole);
+    } else {
+      if (headInPlace) PassChars(state.input, kLengthDigits);
+      ReadRecord(recordNumber, field, length, record);
+    }
     if (intervening > 0) SkipChars(state.input, intervening);
   }
   return false;
@@ -202,6 +233,9 @@ bool OpenRunFiles(const char* inputPath, const char* outputPath, const char* log
     EmitMessage(Compose("Error %d : Cannot open input file%s", 1, lineEnd));
     return false;
   }
+  // Records are read where the input's buffer holds them; before its
+  // characters move, the records still waiting get copies of their own.
+  SetMoveHook(state.input, DetachPending);
   if (OpenTextFile(outputPath, 1, &state.output) != 0) {
     EmitMessage(Compose("Error %d : Cannot create output file%s", 1, lineEnd));
     return false;

@@ -43,10 +43,13 @@ const std::string kPendingFull = "\rOut of storage space for pending records. Jo
 
 int16_t AddPending(std::string recordText) { return AddPendingSwapping(recordText); }
 
-int16_t AddPendingSwapping(std::string& recordText) {
+namespace {
+
+// The next free row, cleared but for its text; -1, with the run halted, when
+// all are taken.
+int16_t NextPendingRow() {
   PendingTable& table = pendingTable();
   if (table.count < 0 || table.count >= kPendingRows) {
-    recordText.clear();
     run().haltCode = 7;
     Emit(kPendingFull);
     return -1;
@@ -54,8 +57,6 @@ int16_t AddPendingSwapping(std::string& recordText) {
   const int16_t row = table.count;
   PendingRecord& r = table.rows[row];
   r.recordNumber = 0;
-  r.text.swap(recordText);
-  recordText.clear();
   r.linkNumber = 0;
   r.bodyLength = 0;
   r.kind = 0;
@@ -63,14 +64,54 @@ int16_t AddPendingSwapping(std::string& recordText) {
   return row;
 }
 
+bool InPlace(const PendingRecord& r) { return r.text.data() != r.owned.data(); }
+
+}  // namespace
+
+int16_t AddPendingSwapping(std::string& recordText) {
+  const int16_t row = NextPendingRow();
+  if (row < 0) {
+    recordText.clear();
+    return -1;
+  }
+  PendingRecord& r = pendingTable().rows[row];
+  r.owned.swap(recordText);
+  r.text = r.owned;
+  recordText.clear();
+  return row;
+}
+
+int16_t AddPendingInPlace(std::string_view recordText) {
+  const int16_t row = NextPendingRow();
+  if (row >= 0) pendingTable().rows[row].text = recordText;
+  return row;
+}
+
+void DetachPending() {
+  PendingTable& table = pendingTable();
+  for (int16_t row = 0; row < table.count && row < kPendingRows; ++row) {
+    PendingRecord& r = table.rows[row];
+    if (!InPlace(r)) continue;
+    try {
+      r.owned.assign(r.text);
+      r.text = r.owned;
+    } catch (const std::bad_alloc&) {
+      r.owned.clear();
+      r.text = r.owned;
+      HaltOutOfMemory();
+    }
+  }
+}
+
 void ReleasePending(int16_t row) {
   if (row < 0 || row >= kPendingRows) return;
   PendingRecord& r = pendingTable().rows[row];
   r.recordNumber = 0;
-  if (r.text.capacity() > kKeptRecordCapacity)
-    Release(r.text);
+  if (r.owned.capacity() > kKeptRecordCapacity)
+    Release(r.owned);
   else
-    r.text.clear();
+    r.owned.clear();
+  r.text = r.owned;
   r.linkNumber = 0;
   r.bodyLength = 0;
   r.kind = 0;
@@ -80,7 +121,8 @@ void ClearPendingTable() {
   PendingTable& table = pendingTable();
   for (int16_t row = 0; row < kPendingRows; ++row) {
     ReleasePending(row);
-    Release(table.rows[row].text);
+    Release(table.rows[row].owned);
+    table.rows[row].text = table.rows[row].owned;
   }
   table.count = 0;
 }

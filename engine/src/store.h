@@ -19,7 +19,11 @@ constexpr size_t kJoinLimit = 254;  // longest joined holdings text
 
 struct PendingRecord {
   int32_t recordNumber = 0;
-  std::string text;  // the record from its first length digit, exactly L characters
+  // The record from its first length digit, exactly L characters: the row's
+  // own copy in `owned`, or characters still in the input file's buffer
+  // (see AddPendingInPlace).
+  std::string_view text;
+  std::string owned;
   int32_t linkNumber = 0;
   int32_t bodyLength = 0;
   int16_t kind = 0;  // 1 bibliographic; 0 holdings or unknown
@@ -47,6 +51,17 @@ int16_t AddPending(std::string recordText);
 // anew once the rows in use have buffers large enough. When no row is free
 // the text is emptied.
 int16_t AddPendingSwapping(std::string& recordText);
+
+// The same for a record left where the input file's buffer holds it: the
+// row refers to it there, with no copy made, until DetachPending. Nothing
+// else is kept.
+int16_t AddPendingInPlace(std::string_view recordText);
+
+// Gives every waiting row that refers to the input file's buffer its own
+// copy, as must be done before the buffer's characters move. When there is
+// no memory for a copy the run halts for want of it (HaltCode 10) and the
+// row keeps no text. Never throws.
+void DetachPending();
 
 // Empties the row's text and clears the row; the caller adjusts the count.
 // The text keeps a buffer of a usual record's size for the next record the

@@ -30,6 +30,9 @@ class TextFile {
   int32_t Read(char* dst, int32_t count, bool discard);
   bool Write(const char* src, size_t count);
   bool Close();
+  std::string_view PeekPlain(int32_t count);
+  void Pass(size_t count) { pos_ += std::min(count, len_ - pos_); }
+  void SetMoveHook(void (*hook)()) { moveHook_ = hook; }
 
  private:
   // Makes at least `want` raw bytes available unless the file ends first.
@@ -39,8 +42,14 @@ class TextFile {
   size_t NextSpecial();
   size_t Find(char c) const;
 
+  // Called before characters already handed out as views move or go.
+  void Moving() {
+    if (moveHook_) moveHook_();
+  }
+
   int fd_;
   bool writing_;
+  void (*moveHook_)() = nullptr;
   bool ended_ = false;   // Ctrl-Z met, or the end of the file reached
   bool failed_ = false;  // a write went wrong
   std::unique_ptr<char[]> buffer_;
@@ -69,6 +78,7 @@ void TextFile::Fill(size_t want) {
   if (len_ - pos_ >= want || ended_) return;
   crAt_ = ctrlZAt_ = kUnknown;
   if (pos_ > 0) {
+    Moving();
     std::memmove(buffer_.get(), buffer_.get() + pos_, len_ - pos_);
     len_ -= pos_;
     pos_ = 0;
@@ -128,6 +138,13 @@ int32_t TextFile::Read(char* dst, int32_t count, bool discard) {
   });
 }
 
+std::string_view TextFile::PeekPlain(int32_t count) {
+  if (writing_ || ended_ || count <= 0) return {};
+  Fill(static_cast<size_t>(count));
+  const size_t plain = std::min({NextSpecial() - pos_, len_ - pos_, static_cast<size_t>(count)});
+  return {buffer_.get() + pos_, plain};
+}
+
 bool TextFile::Flush() {
   size_t off = 0;
   while (off < len_) {
@@ -167,6 +184,7 @@ bool TextFile::Write(const char* src, size_t count) {
 
 bool TextFile::Close() {
   if (fd_ < 0) return !failed_;
+  if (!writing_) Moving();
   bool ok = !writing_ || Flush();
   if (::close(fd_) != 0 && writing_) ok = false;
   fd_ = -1;
@@ -186,6 +204,16 @@ int16_t OpenTextFile(const char* path, int16_t write, TextFile** file) {
     return 1;
   }
   return 0;
+}
+
+std::string_view PeekPlain(TextFile* file, int32_t count) { return file ? file->PeekPlain(count) : std::string_view(); }
+
+void PassChars(TextFile* file, size_t count) {
+  if (file) file->Pass(count);
+}
+
+void SetMoveHook(TextFile* file, void (*hook)()) {
+  if (file) file->SetMoveHook(hook);
 }
 
 int16_t ReadBlock(TextFile* file, int32_t count, char* buffer) {

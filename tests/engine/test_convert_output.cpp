@@ -188,6 +188,44 @@ TEST(ConvertOutput, ThousandsOfMixedRecordsLineForLine) {
   for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], corpus.lines[i]) << "line " << i + 1;
 }
 
+// Records are read where the input file's buffer holds them, and records
+// waiting for their bibliographic record must keep their text when the
+// buffer moves on. Groups of large records, one of them larger than the
+// buffer, make it move while records wait; some records hold CR LF pairs
+// (read as LF, so not where they lie) and a CR LF follows every record (one
+// intervening character once read).
+TEST(ConvertOutput, RecordsWaitingWhileTheReadingBufferMovesKeepTheirText) {
+  std::string plain;  // the file as its records are built
+  std::string lines;  // what the run must write
+  std::mt19937 rng(7);
+  constexpr int kGroups = 400;
+  for (int g = 0; g < kGroups; ++g) {
+    const std::string control = std::to_string(10000 + g);
+    const int holdings = g == 200 ? 150 : 1 + static_cast<int>(rng() % 3);
+    std::string pieces;
+    for (int i = 0; i < holdings; ++i) {
+      const std::string lib = "L" + std::to_string(g);
+      const std::string volumes = "v." + std::to_string(i + 1);
+      std::string filler(1000 + rng() % 3000, 'f');
+      if (rng() % 4 == 0) filler[filler.size() / 2] = '\n';
+      plain += BuildRecord({Control("001", "h" + std::to_string(i)), Control("004", control),
+                            Data("852", ' ', ' ', {{'a', lib}}), Data("500", ' ', ' ', {{'a', filler}}),
+                            Data("866", ' ', ' ', {{'a', volumes}})}) +
+               "\n";
+      pieces += lib + " " + volumes + " ";
+    }
+    plain += BuildRecord({Control("001", control), Data("022", ' ', ' ', {{'a', "0028-0836"}}),
+                          Data("245", ' ', ' ', {{'a', "T" + std::to_string(g)}})}) +
+             "\n";
+    lines += "0028-0836\tT" + std::to_string(g) + " \t" + pieces + "\r\n\r\n";
+  }
+  ASSERT_GT(plain.size(), size_t{2} << 20);
+  ConvertHarness h;
+  EXPECT_EQ(h.Convert(OnDisk(plain), {.intervening = "1", .log = false}), 1);
+  EXPECT_EQ(h.messages.back(), CountsMessage(0, 0));
+  EXPECT_EQ(h.Output(), lines);
+}
+
 TEST(ConvertOutput, RecordsLongerThan32767CharactersAreConverted) {
   std::vector<Field> holdingsFields{Control("001", "h1"), Control("004", "12345678")};
   std::string column;

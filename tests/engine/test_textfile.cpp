@@ -76,6 +76,47 @@ TEST(TextFile, CrLfPairAcrossTheInternalBuffer) {
   EXPECT_EQ(ReadAllText(p, 100000), expected);
 }
 
+int g_moves = 0;
+void CountMove() { ++g_moves; }
+
+TEST(TextFile, PeekPlainShowsUntranslatedCharactersInPlace) {
+  fs::path p = TempFile("peek.txt");
+  WriteRaw(p, std::string("12345abc\r\ndef\x1aghi", 18));
+  TextFile* f = nullptr;
+  ASSERT_EQ(OpenTextFile(p.c_str(), 0, &f), 0);
+  EXPECT_EQ(PeekPlain(f, 5), "12345");
+  EXPECT_EQ(PeekPlain(f, 5), "12345");  // looking reads nothing
+  PassChars(f, 5);
+  EXPECT_EQ(PeekPlain(f, 10), "abc");  // up to the CR
+  PassChars(f, 3);
+  EXPECT_EQ(PeekPlain(f, 10), "");
+  char c[4];
+  EXPECT_EQ(ReadBlock(f, 4, c), 1);  // the pair, read as LF, then "def"
+  EXPECT_EQ(std::string(c, 4), "\ndef");
+  EXPECT_EQ(PeekPlain(f, 10), "");  // nothing from the Ctrl-Z on
+  EXPECT_EQ(ReadBlock(f, 1, c), 0);
+  CloseFile(f);
+
+  // The hook is called before characters handed out move, and at the close.
+  WriteRaw(p, std::string(600000, 'm'));
+  ASSERT_EQ(OpenTextFile(p.c_str(), 0, &f), 0);
+  SetMoveHook(f, CountMove);
+  g_moves = 0;
+  std::string_view first = PeekPlain(f, 100);
+  EXPECT_EQ(first, std::string(100, 'm'));
+  size_t passed = 0;
+  while (g_moves == 0 && passed < 600000) {
+    const std::string_view next = PeekPlain(f, 5000);
+    ASSERT_FALSE(next.empty());
+    PassChars(f, next.size());
+    passed += next.size();
+  }
+  EXPECT_EQ(g_moves, 1);
+  EXPECT_LT(passed, size_t{600000});  // it moved before the file was through
+  CloseFile(f);
+  EXPECT_EQ(g_moves, 2);
+}
+
 TEST(TextFile, WritingTurnsEveryLineFeedIntoCrLf) {
   fs::path p = TempFile("write.txt");
   TextFile* f = nullptr;
