@@ -292,7 +292,8 @@ void TakeSubfields(const std::vector<Subfield>& subfields, int group, int item, 
       TakeValue(subfield.value, false, first.EndsLine(subfield.code), group, items[0], reportRow);
     if (listAll || (second && second->Takes(subfield.code))) fieldSubfields.push_back(subfield);
   });
-  for (int item : items.subspan(1)) TakeSubfields(fieldSubfields, group, item, choices.items[item], reportRow);
+  if (!fieldSubfields.empty())
+    for (int item : items.subspan(1)) TakeSubfields(fieldSubfields, group, item, choices.items[item], reportRow);
   if (fieldSubfields.capacity() > kKeptSubfields) std::vector<Subfield>().swap(fieldSubfields);
   return result;
 }

@@ -105,6 +105,20 @@ inline int16_t TagNumber(std::string_view tag) {
   return NumberFromChars(tag.data(), static_cast<int>(tag.size()));
 }
 
+// TagNumber of the tag that starts a directory entry (which has twelve
+// characters): three digits are checked and valued in one word.
+inline int16_t EntryTag(const char* entry) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t word;
+    std::memcpy(&word, entry, 4);
+    word &= 0x00FFFFFFu;  // the tag's three characters
+    const uint32_t digits = word - 0x00303030u;
+    if (((digits | (word + 0x00464646u)) & 0x00808080u) == 0)
+      return static_cast<int16_t>((digits & 0xFF) * 100 + ((digits >> 8) & 0xFF) * 10 + (digits >> 16));
+  }
+  return TagNumber(std::string_view(entry, 3));
+}
+
 // The base address of the record, or -1 when it has none.
 inline int32_t ReadBaseAddress(std::string_view record) {
   return record.size() < 17 ? -1 : DirectoryNumber(record.substr(12, 5));
@@ -129,7 +143,7 @@ void WalkDirectory(std::string_view record, Choose&& choose, Visit&& visit) {
     // Exactly kEntrySize characters, the loop's bound being checked: the
     // compiler then knows every piece's size below.
     const std::string_view entry(record.data() + pos, kEntrySize);
-    const int16_t tag = TagNumber(entry.substr(0, 3));
+    const int16_t tag = EntryTag(entry.data());
     const auto choice = choose(tag);
     if (!choice) continue;
     // The field length and the start are read together: nine digits.

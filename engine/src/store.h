@@ -94,13 +94,19 @@ struct StoreBuffer {
   size_t LastSize() const { return size - starts[count - 1]; }
   // Most texts are short: those up to 32 characters are copied in a few
   // overlapping words, reading and writing only their own characters.
-  void Append(std::string_view text) {
-    if (text.size() <= 2) {  // separators: one or two characters
-      if (!text.empty()) chars[size] = text[0];
-      if (text.size() == 2) chars[size + 1] = text[1];
-      size += text.size();
-      return;
+  // A separator of one or two characters is written as two, the first and
+  // the last, into room kept for one more than the texts take.
+  void AppendSeparator(std::string_view text) {
+    const size_t n = text.size();
+    if (n == 1 || n == 2) {
+      chars[size] = text[0];
+      chars[size + 1] = text[n - 1];
+      size += n;
+    } else {
+      Append(text);
     }
+  }
+  void Append(std::string_view text) {
     char* to = chars.get() + size;
     const char* from = text.data();
     const size_t n = text.size();
@@ -157,10 +163,10 @@ inline void StorePiece(std::string_view value, std::string_view separator, int b
     HaltStoreFull(buffer);
     return;
   }
-  if (b.capacity - b.size < size && !MakeStoreRoom(b, size)) return;
+  if (b.capacity - b.size < size + 1 && !MakeStoreRoom(b, size + 1)) return;
   if (!joins) b.starts[b.count++] = static_cast<uint32_t>(b.size);
   b.Append(value);
-  b.Append(separator);
+  b.AppendSeparator(separator);
 }
 
 // Empties the three buffers. They keep the room of a usual group for the

@@ -101,6 +101,16 @@ TEST(AllDigits, EveryByteInEveryPlace) {
       }
     }
   }
+  // A tag, read in one word: as TagNumber reads it, whatever the bytes.
+  for (size_t place = 0; place < 3; ++place) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string entry = "245001200034";
+      entry[place] = static_cast<char>(byte);
+      ExactRecord exact(entry);
+      EXPECT_EQ(EntryTag(exact.view().data()), TagNumber(exact.view().substr(0, 3)))
+          << "place " << place << " byte " << byte;
+    }
+  }
   for (const char* chars : {"000000000", "999999999", "000100001", "999900000", "000099999"}) {
     int32_t length = -1;
     int32_t start = -1;
