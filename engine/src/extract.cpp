@@ -418,7 +418,7 @@ void WriteOutputRecord() {
   for (int line = 0; line < lines; ++line) {
     WriteText(out, issns > 0 ? StoreEntry(1, line) : std::string_view("\t"));
     WriteText(out, titles);
-    WriteText(out, "\t");
+    WriteUntranslated(out, "\t");
     if (hasPieces) {
       if (config.preceding) {
         WriteText(out, *config.preceding);
@@ -428,7 +428,7 @@ void WriteOutputRecord() {
     } else if (config.override) {
       WriteText(out, *config.override);
     }
-    WriteText(out, "\n\n");
+    WriteUntranslated(out, "\r\n\r\n");  // "\n\n" as the text-mode file writes it
   }
 }
 

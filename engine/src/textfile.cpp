@@ -29,6 +29,7 @@ class TextFile {
   int32_t ReadWith(int32_t count, Put&& put);
   int32_t Read(char* dst, int32_t count, bool discard);
   bool Write(const char* src, size_t count);
+  bool WriteAsIs(const char* src, size_t count);
   bool Close();
   std::string_view PeekPlain(int32_t count);
   void Pass(size_t count) { pos_ += std::min(count, len_ - pos_); }
@@ -161,6 +162,24 @@ bool TextFile::Flush() {
   return true;
 }
 
+bool TextFile::WriteAsIs(const char* src, size_t count) {
+  if (!writing_) return false;
+  if (kBufferSize - len_ < count) {
+    // Rare: at the buffer's end, or longer than a few characters.
+    for (size_t done = 0; done < count;) {
+      if (len_ == kBufferSize && !Flush()) return false;
+      const size_t n = std::min(kBufferSize - len_, count - done);
+      std::memcpy(buffer_.get() + len_, src + done, n);
+      len_ += n;
+      done += n;
+    }
+    return !failed_;
+  }
+  std::memcpy(buffer_.get() + len_, src, count);
+  len_ += count;
+  return !failed_;
+}
+
 bool TextFile::Write(const char* src, size_t count) {
   if (!writing_) return false;
   size_t done = 0;
@@ -239,6 +258,10 @@ int32_t SkipChars(TextFile* file, int32_t count) {
 int16_t WriteBlock(TextFile* file, int32_t count, const char* buffer) {
   if (!file || count < 0) return 0;
   return file->Write(buffer, static_cast<size_t>(count)) ? 1 : 0;
+}
+
+int16_t WriteUntranslated(TextFile* file, std::string_view bytes) {
+  return file && file->WriteAsIs(bytes.data(), bytes.size()) ? 1 : 0;
 }
 
 int16_t CloseFile(TextFile* file) {

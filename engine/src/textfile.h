@@ -38,6 +38,9 @@ int16_t WriteBlock(TextFile* file, int32_t count, const char* buffer);
 inline int16_t WriteText(TextFile* file, std::string_view text) {
   return WriteBlock(file, static_cast<int32_t>(text.size()), text.data());
 }
+// Writes the bytes as they are, without the LF translation: for texts of the
+// program's own that already hold their CR LF (or no LF). 1 as WriteBlock.
+int16_t WriteUntranslated(TextFile* file, std::string_view bytes);
 // Closes the file; 1 when everything written reached the file, else 0.
 int16_t CloseFile(TextFile* file);
 

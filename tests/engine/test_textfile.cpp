@@ -129,6 +129,22 @@ TEST(TextFile, WritingTurnsEveryLineFeedIntoCrLf) {
   EXPECT_EQ(ReadRaw(p), "a\r\nb\r\r\n\r\n" + std::string(300000, 'y') + "\r\n");
 }
 
+TEST(TextFile, UntranslatedBytesAreWrittenAsTheyAre) {
+  fs::path p = TempFile("as_is.txt");
+  TextFile* f = nullptr;
+  ASSERT_EQ(OpenTextFile(p.c_str(), 1, &f), 0);
+  EXPECT_EQ(WriteText(f, "a\n"), 1);
+  EXPECT_EQ(WriteUntranslated(f, "\t\r\n\n"), 1);
+  // More than the file's buffer takes at once, after what it already holds.
+  std::string big(600000, 'z');
+  big[300000] = '\n';
+  EXPECT_EQ(WriteUntranslated(f, big), 1);
+  EXPECT_EQ(WriteText(f, "b\n"), 1);
+  EXPECT_EQ(CloseFile(f), 1);
+  EXPECT_EQ(ReadRaw(p), "a\r\n\t\r\n\n" + big + "b\r\n");
+  EXPECT_EQ(WriteUntranslated(nullptr, "x"), 0);
+}
+
 TEST(TextFile, ReadBlockNeedsTheWholeCount) {
   fs::path p = TempFile("short.txt");
   WriteRaw(p, "12345abc");
