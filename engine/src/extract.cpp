@@ -104,6 +104,11 @@ class SubfieldChoice {
   uint8_t what_[256];  // by code: kTaken, with kEndsLine when so marked
 };
 
+// What a list takes when there is no second item, and when there are more
+// than two (then every subfield is kept for them).
+const SubfieldChoice kTakesNothing(std::optional<std::string>(""));
+const SubfieldChoice kTakesEverything;
+
 // The choices of the items of one group, numbered from 1 like the items.
 struct GroupChoices {
   explicit GroupChoices(const FieldGroup& group) {
@@ -284,13 +289,13 @@ void TakeSubfields(const std::vector<Subfield>& subfields, int group, int item, 
   // any, after it from a list: with two items, of the subfields the second
   // takes (the common case of one tag in two items), else of them all.
   const SubfieldChoice& first = choices.items[items[0]];
-  const SubfieldChoice* second = items.size() == 2 ? &choices.items[items[1]] : nullptr;
-  const bool listAll = items.size() > 2;
+  const SubfieldChoice& later =
+      items.size() == 1 ? kTakesNothing : items.size() == 2 ? choices.items[items[1]] : kTakesEverything;
   fieldSubfields.clear();
   const int16_t result = ScanSubfields(record, data, [&](const Subfield& subfield) {
     if (first.Takes(subfield.code))
       TakeValue(subfield.value, false, first.EndsLine(subfield.code), group, items[0], reportRow);
-    if (listAll || (second && second->Takes(subfield.code))) fieldSubfields.push_back(subfield);
+    if (later.Takes(subfield.code)) fieldSubfields.push_back(subfield);
   });
   if (!fieldSubfields.empty())
     for (int item : items.subspan(1)) TakeSubfields(fieldSubfields, group, item, choices.items[item], reportRow);
