@@ -129,8 +129,7 @@ class ExtractionPlan {
         choices_{GroupChoices(fields.group[kHoldingsGroup]), GroupChoices(fields.group[kBiblioGroup])},
         holdingsCount_(ItemCount(fields.group[kHoldingsGroup])) {
     for (int16_t tag = 0; tag < kTags; ++tag) {
-      const Takers takers = HoldingsItemsWithTag(fields.group[kHoldingsGroup], holdingsCount_, tag);
-      for (int item : takers.span()) holdingsItems_[tag] |= static_cast<uint8_t>(1u << item);
+      holdingsTakers_[tag] = HoldingsItemsWithTag(fields.group[kHoldingsGroup], holdingsCount_, tag);
       const Taker taker = FirstItemWithTag(fields, tag);
       if (taker) firstTaker_[tag] = static_cast<uint8_t>(taker.group * 8 + taker.item);
     }
@@ -138,12 +137,15 @@ class ExtractionPlan {
 
   const GroupChoices& Choices(int group) const { return choices_[group]; }
 
-  Takers HoldingsTakers(int16_t tag) const {
-    if (tag < 0 || tag >= kTags) return HoldingsItemsWithTag(fields_.group[kHoldingsGroup], holdingsCount_, tag);
-    Takers takers;
-    for (unsigned bits = holdingsItems_[tag]; bits != 0; bits &= bits - 1)
-      takers.items[takers.count++] = std::countr_zero(bits);
-    return takers;
+  // The holdings items that take the tag; none when null. Valid until the
+  // next call.
+  const Takers* HoldingsTakers(int16_t tag) {
+    const Takers* takers = &otherTag_;
+    if (tag >= 0 && tag < kTags)
+      takers = &holdingsTakers_[tag];
+    else
+      otherTag_ = HoldingsItemsWithTag(fields_.group[kHoldingsGroup], holdingsCount_, tag);
+    return takers->count != 0 ? takers : nullptr;
   }
 
   Taker FirstTaker(int16_t tag) const {
@@ -158,12 +160,13 @@ class ExtractionPlan {
   const FieldSelections& fields_;
   GroupChoices choices_[2];  // by group
   int holdingsCount_;
-  uint8_t holdingsItems_[kTags] = {};  // bit j: holdings item j takes the tag
+  Takers holdingsTakers_[kTags];
+  Takers otherTag_;  // the takers of the last tag outside the table
   uint8_t firstTaker_[kTags] = {};     // group * 8 + item of the first taker; 0 none
 };
 
 // The plan of the run underway; without one, each call makes its own.
-const ExtractionPlan* runPlan = nullptr;
+ExtractionPlan* runPlan = nullptr;
 
 void ReportForRow(int16_t row, int16_t code) {
   if (!ValidRow(row)) {
@@ -353,12 +356,12 @@ int16_t ProcessBibliographicWith(const ExtractionPlan& plan, int16_t row) {
   return code > 20 ? 0 : code;
 }
 
-void ProcessHoldingsWith(const ExtractionPlan& plan, int16_t row) {
+void ProcessHoldingsWith(ExtractionPlan& plan, int16_t row) {
   const std::string_view record = pendingTable().rows[row].text;
   // Every item with the field's tag takes it.
   const auto choose = [&](int16_t tag) { return plan.HoldingsTakers(tag); };
-  WalkDirectory(record, choose, [&](const FieldEntry& field, const Takers& takers) {
-    return ExtractForItems(field.tag, record, field.data, field.length, kHoldingsGroup, takers.span(),
+  WalkDirectory(record, choose, [&](const FieldEntry& field, const Takers* takers) {
+    return ExtractForItems(field.tag, record, field.data, field.length, kHoldingsGroup, takers->span(),
                            plan.Choices(kHoldingsGroup), row) == 0;
   });
 }
@@ -399,7 +402,7 @@ int16_t ProcessHoldings(int16_t row, int32_t linkNumber) {
     if (runPlan) {
       ProcessHoldingsWith(*runPlan, row);
     } else {
-      const ExtractionPlan plan(engine().fields);
+      ExtractionPlan plan(engine().fields);
       ProcessHoldingsWith(plan, row);
     }
   } catch (const std::bad_alloc&) {
