@@ -494,7 +494,8 @@ int main(int argc, char** argv) {
   uint64_t seed = 1;
   const char* out = nullptr;
   const char* count = nullptr;
-  for (int i = 1; i < argc; ++i) {
+  // Options come in pairs: a name, then its value.
+  for (int i = 1; i < argc; i += 2) {
     const std::string_view arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (value == nullptr) return Usage();
@@ -507,7 +508,6 @@ int main(int argc, char** argv) {
     } else {
       return Usage();
     }
-    ++i;
   }
   if (count != nullptr) return CountRecords(count);
   if (out == nullptr || sizeMb == 0) return Usage();
