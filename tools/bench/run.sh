@@ -57,9 +57,10 @@ trap 'rm -rf "$scratch"' EXIT
 
 if [[ $do_build -eq 1 ]]; then
   "$root/tools/install-deps.sh" --extra
-  # Release, with symbols so that a profile names functions; the code is the same.
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG -g" -DZEB_WERROR=ON -DZEB_BUILD_APP=OFF >"$scratch/build" ||
+  # The configuration tools/run.sh builds (optimised, with symbols so that a
+  # profile names functions), in a tree of its own.
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZEB_WERROR=ON -DZEB_BUILD_APP=OFF >"$scratch/build" ||
     { cat "$scratch/build"; exit 1; }
   ninja -C "$build" -j2 zebconv zeb_bench_generate zeb_bench_convert >"$scratch/build" ||
     { cat "$scratch/build"; exit 1; }
