@@ -226,6 +226,34 @@ TEST(ConvertOutput, RecordsWaitingWhileTheReadingBufferMovesKeepTheirText) {
   EXPECT_EQ(h.Output(), lines);
 }
 
+// The same file, shifted by a few characters at its start, puts every
+// place of a record, its length field included, on the edge of the reading
+// buffer in one run or another: the buffer moves on with a record cut in two
+// and the record waiting before it, and the lines must not change.
+TEST(ConvertOutput, RecordsCutByTheReadingBufferAreReadWhole) {
+  std::string body;
+  std::string lines;
+  constexpr int kGroups = 14000;
+  for (int g = 0; g < kGroups; ++g) {
+    const std::string control = std::to_string(100000 + g);
+    body += BuildRecord({Control("004", control), Data("866", ' ', ' ', {{'a', "v." + std::to_string(g)}})});
+    body += BuildRecord({Control("001", control), Data("245", ' ', ' ', {{'a', "T"}})});
+    lines += "\tT \tv." + std::to_string(g) + " \r\n\r\n";
+  }
+  ASSERT_GT(body.size(), size_t{1} << 20);  // several moves, each over a full buffer
+  const size_t pair = body.size() / kGroups;
+  for (size_t shift = 0; shift < pair; ++shift) {
+    // A first record with neither 001 nor 004, of a length that shifts the rest.
+    const std::string first = BuildRecord({Data("500", ' ', ' ', {{'a', std::string(shift + 1, 's')}})});
+    ConvertHarness h;
+    EXPECT_EQ(h.Convert(first + body, {.log = false}), 1);
+    ASSERT_EQ(h.Output(), lines) << "shift " << shift;
+    // The first record does not belong to the first group (an error); each
+    // title without an ISSN is a warning.
+    EXPECT_EQ(h.messages.back(), CountsMessage(1, kGroups)) << "shift " << shift;
+  }
+}
+
 TEST(ConvertOutput, RecordsLongerThan32767CharactersAreConverted) {
   std::vector<Field> holdingsFields{Control("001", "h1"), Control("004", "12345678")};
   std::string column;
