@@ -211,7 +211,12 @@ std::string_view Separator(bool control, bool lineEnd, int group, int item) {
 }
 
 // Cleans one value and hands it to the store; reports a bad ISSN for `reportRow`.
-[[gnu::always_inline]] inline void TakeValue(std::string_view value, bool control, bool lineEnd, int group, int item, int16_t reportRow) {
+[[gnu::always_inline]] inline void TakeValue(std::string_view value, bool control, bool lineEnd, int group, int item,
+                                             int16_t reportRow, HoldingsWriter* writer) {
+  if (writer) {  // a holdings record's texts, all to buffer 3
+    writer->Add(TrimView(value), Separator(control, lineEnd, group, item));
+    return;
+  }
   const int buffer = group == kBiblioGroup ? item : kHoldingsBuffer;
   if (buffer > kStoreBuffers) return;  // biblio items 4 and 5 have no buffer
   const std::string_view separator = Separator(control, lineEnd, group, item);
@@ -265,23 +270,24 @@ int16_t ScanSubfields(std::string_view record, size_t data, Visit&& visit) {
 
 // Takes the subfields that the item's list selects.
 void TakeSubfields(const std::vector<Subfield>& subfields, int group, int item, const SubfieldChoice& choice,
-                   int16_t reportRow) {
+                   int16_t reportRow, HoldingsWriter* writer) {
   for (const Subfield& subfield : subfields)
     if (choice.Takes(subfield.code))
-      TakeValue(subfield.value, false, choice.EndsLine(subfield.code), group, item, reportRow);
+      TakeValue(subfield.value, false, choice.EndsLine(subfield.code), group, item, reportRow, writer);
 }
 
 // Takes one field for each of the items given (1-based, of one group), in
 // their order: all texts of the first, then all of the next. Answers 1 when
 // the end of the record was reached, which ends the caller's directory walk.
 [[gnu::always_inline]] inline int16_t ExtractForItems(int16_t tag, std::string_view record, size_t data, int32_t length, int group,
-                        std::span<const int> items, const GroupChoices& choices, int16_t reportRow) {
+                        std::span<const int> items, const GroupChoices& choices, int16_t reportRow,
+                        HoldingsWriter* writer) {
   const size_t end = record.size();
   if (data > end) return 0;
 
   if (tag < kFirstDataTag) {
     const size_t n = std::min(length > 0 ? static_cast<size_t>(length) - 1 : 0, end - data);
-    for (int item : items) TakeValue(record.substr(data, n), true, false, group, item, reportRow);
+    for (int item : items) TakeValue(record.substr(data, n), true, false, group, item, reportRow, writer);
     return 0;
   }
   // A data field without characters has nothing of its own to take.
@@ -297,11 +303,12 @@ void TakeSubfields(const std::vector<Subfield>& subfields, int group, int item, 
   fieldSubfields.clear();
   const int16_t result = ScanSubfields(record, data, [&](const Subfield& subfield) {
     if (first.Takes(subfield.code))
-      TakeValue(subfield.value, false, first.EndsLine(subfield.code), group, items[0], reportRow);
+      TakeValue(subfield.value, false, first.EndsLine(subfield.code), group, items[0], reportRow, writer);
     if (later.Takes(subfield.code)) fieldSubfields.push_back(subfield);
   });
   if (!fieldSubfields.empty())
-    for (int item : items.subspan(1)) TakeSubfields(fieldSubfields, group, item, choices.items[item], reportRow);
+    for (int item : items.subspan(1))
+      TakeSubfields(fieldSubfields, group, item, choices.items[item], reportRow, writer);
   if (fieldSubfields.capacity() > kKeptSubfields) std::vector<Subfield>().swap(fieldSubfields);
   return result;
 }
@@ -310,7 +317,7 @@ int16_t Extract(int16_t tag, std::string_view record, size_t data, int32_t lengt
                 const GroupChoices& choices, int16_t reportRow) {
   if ((group != kBiblioGroup && group != kHoldingsGroup) || item < 1 || item > kGroupItems) return 0;
   const int items[] = {item};
-  return ExtractForItems(tag, record, data, length, group, items, choices, reportRow);
+  return ExtractForItems(tag, record, data, length, group, items, choices, reportRow, nullptr);
 }
 
 }  // namespace
@@ -360,9 +367,10 @@ void ProcessHoldingsWith(ExtractionPlan& plan, int16_t row) {
   const std::string_view record = pendingTable().rows[row].text;
   // Every item with the field's tag takes it.
   const auto choose = [&](int16_t tag) { return plan.HoldingsTakers(tag); };
+  HoldingsWriter writer;
   WalkDirectory(record, choose, [&](const FieldEntry& field, const Takers* takers) {
     return ExtractForItems(field.tag, record, field.data, field.length, kHoldingsGroup, takers->span(),
-                           plan.Choices(kHoldingsGroup), row) == 0;
+                           plan.Choices(kHoldingsGroup), row, &writer) == 0;
   });
 }
 

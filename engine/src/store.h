@@ -75,6 +75,45 @@ void ClearPendingTable();
 // when the run has halted, the buffer is full or there is no such buffer.
 void StoreText(std::string text, int buffer);
 
+// Copies a text into the store. Most texts are short: those up to 32
+// characters are copied in a few overlapping words, reading and writing only
+// their own characters.
+template <size_t W>
+inline void CopyWords(char* to, const char* from, size_t n) {  // W <= n <= 2 * W
+  char head[W];
+  char tail[W];
+  std::memcpy(head, from, W);
+  std::memcpy(tail, from + n - W, W);
+  std::memcpy(to, head, W);
+  std::memcpy(to + n - W, tail, W);
+}
+inline void CopyInto(char* to, std::string_view text) {
+  const char* from = text.data();
+  const size_t n = text.size();
+  if (n >= 16 && n <= 32) {
+    CopyWords<16>(to, from, n);
+  } else if (n >= 8 && n < 16) {
+    CopyWords<8>(to, from, n);
+  } else if (n >= 4 && n < 8) {
+    CopyWords<4>(to, from, n);
+  } else if (n > 32) {
+    std::memcpy(to, from, n);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+// A separator of one or two characters is written as two, the first and the
+// last, into room kept for one more than the texts take.
+inline void CopySeparatorInto(char* to, std::string_view text) {
+  const size_t n = text.size();
+  if (n == 1 || n == 2) {
+    to[0] = text[0];
+    to[1] = text[n - 1];
+  } else {
+    CopyInto(to, text);
+  }
+}
+
 // The texts of a buffer lie one after another in one block of characters,
 // text i from starts[i] to the next start (the last to the end): an output
 // line takes them all at once, and storing a text is a copy, not an
@@ -92,46 +131,13 @@ struct StoreBuffer {
     return All().substr(starts[i], end - starts[i]);
   }
   size_t LastSize() const { return size - starts[count - 1]; }
-  // Most texts are short: those up to 32 characters are copied in a few
-  // overlapping words, reading and writing only their own characters.
-  // A separator of one or two characters is written as two, the first and
-  // the last, into room kept for one more than the texts take.
-  void AppendSeparator(std::string_view text) {
-    const size_t n = text.size();
-    if (n == 1 || n == 2) {
-      chars[size] = text[0];
-      chars[size + 1] = text[n - 1];
-      size += n;
-    } else {
-      Append(text);
-    }
-  }
   void Append(std::string_view text) {
-    char* to = chars.get() + size;
-    const char* from = text.data();
-    const size_t n = text.size();
-    size += n;
-    if (n >= 16 && n <= 32) {
-      CopyWords<16>(to, from, n);
-    } else if (n >= 8 && n < 16) {
-      CopyWords<8>(to, from, n);
-    } else if (n >= 4 && n < 8) {
-      CopyWords<4>(to, from, n);
-    } else if (n > 32) {
-      std::memcpy(to, from, n);
-    } else {
-      for (size_t i = 0; i < n; ++i) to[i] = from[i];
-    }
+    CopyInto(chars.get() + size, text);
+    size += text.size();
   }
-  // n characters, W <= n <= 2 * W: the first W and the last W.
-  template <size_t W>
-  static void CopyWords(char* to, const char* from, size_t n) {
-    char head[W];
-    char tail[W];
-    std::memcpy(head, from, W);
-    std::memcpy(tail, from + n - W, W);
-    std::memcpy(to, head, W);
-    std::memcpy(to + n - W, tail, W);
+  void AppendSeparator(std::string_view text) {
+    CopySeparatorInto(chars.get() + size, text);
+    size += text.size();
   }
   void Free() {
     chars.reset();
@@ -168,6 +174,71 @@ inline void StorePiece(std::string_view value, std::string_view separator, int b
   b.Append(value);
   b.AppendSeparator(separator);
 }
+
+// Stores the holdings texts of one record into buffer 3 one after another,
+// exactly as StorePiece would: the buffer's state is kept at hand between
+// them (a write through a character pointer would otherwise make the
+// compiler fetch it again for every text) and goes back to the buffer when
+// the writer goes. Nothing else may store into the buffer while it lives.
+class HoldingsWriter {
+ public:
+  HoldingsWriter() : halted_(run().haltCode != 0) { Load(); }
+  ~HoldingsWriter() { Save(); }
+  HoldingsWriter(const HoldingsWriter&) = delete;
+  HoldingsWriter& operator=(const HoldingsWriter&) = delete;
+
+  void Add(std::string_view value, std::string_view separator) {
+    if (halted_) return;
+    const size_t n = value.size() + separator.size();
+    // Consecutive holdings texts share one entry while it stays short.
+    const bool joins = count_ > 0 && size_ - lastStart_ + n <= kJoinLimit;
+    if (!joins && count_ >= kStoreTexts) {
+      Save();
+      HaltStoreFull(kBuffer);
+      halted_ = true;
+      return;
+    }
+    if (capacity_ - size_ < n + 1) {
+      Save();
+      if (!MakeStoreRoom(b_, n + 1)) {
+        halted_ = true;
+        return;
+      }
+      Load();
+    }
+    if (!joins) {
+      b_.starts[count_++] = static_cast<uint32_t>(size_);
+      lastStart_ = size_;
+    }
+    char* const to = chars_ + size_;
+    CopyInto(to, value);
+    CopySeparatorInto(to + value.size(), separator);
+    size_ += n;
+  }
+
+ private:
+  static constexpr int kBuffer = 3;
+  void Load() {
+    chars_ = b_.chars.get();
+    size_ = b_.size;
+    capacity_ = b_.capacity;
+    count_ = b_.count;
+    lastStart_ = count_ > 0 ? b_.starts[count_ - 1] : 0;
+  }
+  void Save() {
+    if (halted_) return;
+    b_.size = size_;
+    b_.count = static_cast<int16_t>(count_);
+  }
+
+  bool halted_;
+  StoreBuffer& b_ = storeBuffers[kBuffer - 1];
+  char* chars_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+  int count_ = 0;
+  size_t lastStart_ = 0;
+};
 
 // Empties the three buffers. They keep the room of a usual group for the
 // next one; a freak group's larger room is freed.

@@ -262,6 +262,28 @@ TEST(Output, AFullBufferHaltsButTheGroupIsWrittenWithWhatWasStored) {
   EXPECT_EQ(out.Close(), expected);
 }
 
+TEST(Output, AFullHoldingsBufferHaltsAndTheGroupKeepsWhatWasStored) {
+  ResetRecordEnv();
+  UseBuiltInFields(1);
+  OutputFile out("full_holdings.txt");
+  // Texts too long to share an entry: each takes one of the 600.
+  const auto piece = [](int i) { return std::to_string(1000 + i) + std::string(196, 'v'); };
+  int i = 0;
+  for (int record = 0; record < 4; ++record) {
+    std::vector<Field> fields{Control("004", "12345678")};
+    for (int k = 0; k < 151; ++k, ++i) fields.push_back(Data("866", ' ', ' ', {{'a', piece(i)}}));
+    Pend(BuildRecord(fields), record + 1);
+  }
+  Pend(Biblio({Data("245", ' ', ' ', {{'a', "T"}})}), 5);
+  EXPECT_EQ(ProcessGroup(), 0);
+  EXPECT_EQ(run().haltCode, 7);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"\rOut of storage space in buffer 2. Job halted\r"});
+  EXPECT_EQ(StoreCount(3), kStoreTexts);
+  std::string pieces;
+  for (int k = 0; k < kStoreTexts; ++k) pieces += piece(k) + " ";
+  EXPECT_EQ(out.Close(), "\tT \t" + pieces + "\r\n\r\n");
+}
+
 TEST(Extract, SeparatorsAndBuffersByItemAndFieldKind) {
   struct Case {
     const char* name;

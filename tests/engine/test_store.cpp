@@ -207,6 +207,30 @@ TEST(DataStore, NoMemoryWhileJoiningHaltsWithCode10) {
   EXPECT_EQ(StoreCount(1), 0);
 }
 
+TEST(DataStore, NoMemoryForAHoldingsRecordsTextsHaltsWithCode10) {
+  ResetRecordEnv();
+  ReleaseDataStore();
+  {
+    HoldingsWriter writer;
+    writer.Add(std::string(100, 'a'), " ");
+    EXPECT_EQ(Texts(3), std::vector<std::string>{});  // handed to the buffer when the writer goes
+    const std::string longer(300, 'b');  // needs more room than the first text got
+    g_failAllocations = true;
+    writer.Add(longer, " ");
+    g_failAllocations = false;
+    writer.Add("c", " ");  // after the halt nothing more is stored
+  }
+  EXPECT_EQ(run().haltCode, 10);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"\rOut of memory. Job halted\r"});
+  EXPECT_EQ(Texts(3), std::vector<std::string>{std::string(100, 'a') + " "});
+  // A writer made after a halt stores nothing.
+  {
+    HoldingsWriter late;
+    late.Add("d", " ");
+  }
+  EXPECT_EQ(StoreCount(3), 1);
+}
+
 TEST(DataStore, OutputLinesAreWrittenWholeWhenNoMemoryIsLeftToAssembleThem) {
   ResetRecordEnv();
   OutputFile out("no_memory.txt");
