@@ -202,28 +202,45 @@ class DelimiterScan {
   // the end.
   uint64_t BlockBits(size_t from) const {
     const size_t n = std::min(kBlock, end_ - from);
-    if (n < kBlock) {
-      // The last block: its characters copied next to NULs, which are no
-      // delimiters.
-      char padded[kBlock] = {};
-      std::memcpy(padded, text_ + from, n);
-      return Bits(padded);
+    if (n == kBlock) return Bits(text_ + from);
+#if defined(__SSE2__)
+    if (end_ >= kChunk) {
+      // The last block: whole chunks of 16, then the record's last 16
+      // characters, which overlap what came before (the same bits again).
+      uint64_t bits = 0;
+      size_t i = 0;
+      for (; i + kChunk <= n; i += kChunk) bits |= ChunkBits(text_ + from + i) << i;
+      if (i < n) {
+        const size_t last = end_ - kChunk;
+        const uint64_t tail = ChunkBits(text_ + last);
+        bits |= last >= from ? tail << (last - from) : tail >> (from - last);
+      }
+      return bits;
     }
-    return Bits(text_ + from);
+#endif
+    // A record too short for that: its characters copied next to NULs,
+    // which are no delimiters.
+    char padded[kBlock] = {};
+    std::memcpy(padded, text_ + from, n);
+    return Bits(padded);
   }
+
+#if defined(__SSE2__)
+  static constexpr size_t kChunk = 16;
+  // The delimiters of 16 characters as the low bits of a word.
+  static uint64_t ChunkBits(const char* chars) {
+    // c - 0x1D, as an unsigned byte, is at most 2 just for the three.
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
+    const __m128i offset = _mm_sub_epi8(chunk, _mm_set1_epi8(kRecordTerminator));
+    const __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(2)), offset);
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+  }
+#endif
 
   static uint64_t Bits(const char* chars) {
 #if defined(__SSE2__)
-    // c - 0x1D, as an unsigned byte, is at most 2 just for the three.
-    const __m128i first = _mm_set1_epi8(kRecordTerminator);
-    const __m128i two = _mm_set1_epi8(2);
     uint64_t bits = 0;
-    for (int part = 0; part < 4; ++part) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + 16 * part));
-      const __m128i offset = _mm_sub_epi8(chunk, first);
-      const __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(offset, two), offset);
-      bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * part);
-    }
+    for (size_t part = 0; part < 4; ++part) bits |= ChunkBits(chars + kChunk * part) << (kChunk * part);
     return bits;
 #else
     uint64_t bits = 0;

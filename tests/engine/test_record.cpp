@@ -138,6 +138,9 @@ TEST(DelimiterScan, FindsEveryDelimiterAndTerminatorInOrderAndNothingElse) {
   blocks[100] = '\x1c';
   std::string exact64(64, 'y');
   exact64[63] = '\x1d';
+  // A last block of 36 characters: two whole sixteens and a tail of four.
+  std::string tail(100, 'z');
+  for (size_t at : {64, 79, 80, 95, 96, 99}) tail[at] = '\x1e';
   struct Case {
     const char* name;
     std::string text;
@@ -158,6 +161,10 @@ TEST(DelimiterScan, FindsEveryDelimiterAndTerminatorInOrderAndNothingElse) {
       {"block edges from inside", blocks, 1, {63, 64, 127, 128, 129}},
       {"block edges from the last", blocks, 129, {129}},
       {"exactly one block", exact64, 0, {63}},
+      {"last block in sixteens and a tail", tail, 0, {64, 79, 80, 95, 96, 99}},
+      {"last block from inside a sixteen", tail, 70, {79, 80, 95, 96, 99}},
+      {"last block from the tail", tail, 97, {99}},
+      {"last block shorter than sixteen", tail, 90, {95, 96, 99}},
   };
   for (const Case& c : cases) {
     ExactRecord exact(c.text);  // no slack after the last character
