@@ -8,7 +8,7 @@
 #   tools/bench/run.sh --memory [A B]     conversion alone on two sizes (default 100 and 1000 MB)
 #   tools/bench/run.sh --profile [SIZE]   callgrind profile of one conversion (default 20 MB)
 #
-# Options: --runs N (default 5), --seed N (default 1), --file PATH (an existing
+# Options: --runs N (default 6), --seed N (default 1), --file PATH (an existing
 # ISO 2709 file instead of a generated one), --data DIR (where generated files
 # are kept; default tools/bench/data), --no-build.
 set -euo pipefail
@@ -19,7 +19,7 @@ bin="$build/bin"
 
 mode=speed
 sizes=()
-runs=5
+runs=6
 seed=1
 file=""
 data="$root/tools/bench/data"
@@ -167,15 +167,21 @@ speed() {
   declare -A times=()
   local calls="" run name us
   harness "$input" /dev/null /dev/null
+  local cores pin=()
+  cores=$(nproc)
   for (( run = 1; run <= runs; run++ )); do
     # Round-robin, so that all of them meet the same conditions. Each is timed
-    # as a whole process, start and exit included, the same way for all.
-    time_it "${cmd[@]}" >"$scratch/convert"
+    # as a whole process, start and exit included, the same way for all. All
+    # three of a round run on the same core, and the rounds take the cores in
+    # turn: on a virtual machine one core can be much faster than another,
+    # and a program left to land on either would be compared by luck.
+    if command -v taskset >/dev/null; then pin=(taskset -c $(( (run - 1) % cores ))); fi
+    time_it "${pin[@]}" "${cmd[@]}" >"$scratch/convert"
     times[convert]+=" $elapsed_us"
     calls+=" $(calc "$(value convert_seconds "$scratch/convert") * 1000000")"
-    time_it cat "$input" >/dev/null
+    time_it "${pin[@]}" cat "$input" >/dev/null
     times[cat]+=" $elapsed_us"
-    time_it yaz-marcdump "$input" >/dev/null
+    time_it "${pin[@]}" yaz-marcdump "$input" >/dev/null
     times[yaz]+=" $elapsed_us"
   done
 
