@@ -212,7 +212,7 @@ std::string_view Separator(bool control, bool lineEnd, int group, int item) {
 
 // Cleans one value and hands it to the store; reports a bad ISSN for `reportRow`.
 [[gnu::always_inline]] inline void TakeValue(std::string_view value, bool control, bool lineEnd, int group, int item,
-                                             int16_t reportRow, HoldingsWriter* writer) {
+                                             int16_t reportRow, PieceWriter<kHoldingsBuffer>* writer) {
   if (writer) {  // a holdings record's texts, all to buffer 3
     writer->Add(TrimView(value), Separator(control, lineEnd, group, item));
     return;
@@ -270,7 +270,7 @@ int16_t ScanSubfields(std::string_view record, size_t data, Visit&& visit) {
 
 // Takes the subfields that the item's list selects.
 void TakeSubfields(const std::vector<Subfield>& subfields, int group, int item, const SubfieldChoice& choice,
-                   int16_t reportRow, HoldingsWriter* writer) {
+                   int16_t reportRow, PieceWriter<kHoldingsBuffer>* writer) {
   for (const Subfield& subfield : subfields)
     if (choice.Takes(subfield.code))
       TakeValue(subfield.value, false, choice.EndsLine(subfield.code), group, item, reportRow, writer);
@@ -281,7 +281,7 @@ void TakeSubfields(const std::vector<Subfield>& subfields, int group, int item, 
 // the end of the record was reached, which ends the caller's directory walk.
 [[gnu::always_inline]] inline int16_t ExtractForItems(int16_t tag, std::string_view record, size_t data, int32_t length, int group,
                         std::span<const int> items, const GroupChoices& choices, int16_t reportRow,
-                        HoldingsWriter* writer) {
+                        PieceWriter<kHoldingsBuffer>* writer) {
   const size_t end = record.size();
   if (data > end) return 0;
 
@@ -367,7 +367,7 @@ void ProcessHoldingsWith(ExtractionPlan& plan, int16_t row) {
   const std::string_view record = pendingTable().rows[row].text;
   // Every item with the field's tag takes it.
   const auto choose = [&](int16_t tag) { return plan.HoldingsTakers(tag); };
-  HoldingsWriter writer;
+  PieceWriter<kHoldingsBuffer> writer;
   WalkDirectory(record, choose, [&](const FieldEntry& field, const Takers* takers) {
     return ExtractForItems(field.tag, record, field.data, field.length, kHoldingsGroup, takers->span(),
                            plan.Choices(kHoldingsGroup), row, &writer) == 0;

@@ -130,15 +130,6 @@ struct StoreBuffer {
     const size_t end = i + 1 < count ? starts[i + 1] : size;
     return All().substr(starts[i], end - starts[i]);
   }
-  size_t LastSize() const { return size - starts[count - 1]; }
-  void Append(std::string_view text) {
-    CopyInto(chars.get() + size, text);
-    size += text.size();
-  }
-  void AppendSeparator(std::string_view text) {
-    CopySeparatorInto(chars.get() + size, text);
-    size += text.size();
-  }
   void Free() {
     chars.reset();
     size = capacity = 0;
@@ -155,43 +146,30 @@ void HaltStoreFull(int buffer);
 // doubles, so a buffer is copied only a few times however it grows.
 bool MakeStoreRoom(StoreBuffer& b, size_t more);
 
-// The same for a text given as its value and separator, copied straight into
-// the store: no text of its own is made on the way. Room is had before
-// anything is written, so a text is stored whole or not at all. Inline: it
-// runs for every piece taken.
-inline void StorePiece(std::string_view value, std::string_view separator, int buffer) {
-  if (run().haltCode != 0 || buffer < 1 || buffer > kStoreBuffers) return;
-  StoreBuffer& b = storeBuffers[buffer - 1];
-  const size_t size = value.size() + separator.size();
-  // Consecutive holdings pieces share one entry while it stays short.
-  const bool joins = buffer == 3 && b.count > 0 && b.LastSize() + size <= kJoinLimit;
-  if (!joins && b.count >= kStoreTexts) {
-    HaltStoreFull(buffer);
-    return;
-  }
-  if (b.capacity - b.size < size + 1 && !MakeStoreRoom(b, size + 1)) return;
-  if (!joins) b.starts[b.count++] = static_cast<uint32_t>(b.size);
-  b.Append(value);
-  b.AppendSeparator(separator);
-}
+// Stores texts, each given as its value and separator, into buffer kBuffer
+// (1 to 3) one after another, copied straight in:
+// no text of its own is made on the way. Consecutive holdings texts (buffer
+// 3) share one entry while it stays short. Room is had before anything is
+// written, so a text is stored whole or not at all; after a halt nothing more
+// is stored. The buffer's state is kept at hand between texts (a write
+// through a character pointer would otherwise make the compiler fetch it
+// again for each) and goes back to the buffer when the writer goes: nothing
+// else may store into the buffer while it lives. Inline: it runs for every
+// text taken.
+template <int kBuffer>
+class PieceWriter {
+  static_assert(kBuffer >= 1 && kBuffer <= kStoreBuffers);
 
-// Stores the holdings texts of one record into buffer 3 one after another,
-// exactly as StorePiece would: the buffer's state is kept at hand between
-// them (a write through a character pointer would otherwise make the
-// compiler fetch it again for every text) and goes back to the buffer when
-// the writer goes. Nothing else may store into the buffer while it lives.
-class HoldingsWriter {
  public:
-  HoldingsWriter() : halted_(run().haltCode != 0) { Load(); }
-  ~HoldingsWriter() { Save(); }
-  HoldingsWriter(const HoldingsWriter&) = delete;
-  HoldingsWriter& operator=(const HoldingsWriter&) = delete;
+  PieceWriter() : halted_(run().haltCode != 0) { Load(); }
+  ~PieceWriter() { Save(); }
+  PieceWriter(const PieceWriter&) = delete;
+  PieceWriter& operator=(const PieceWriter&) = delete;
 
   void Add(std::string_view value, std::string_view separator) {
     if (halted_) return;
     const size_t n = value.size() + separator.size();
-    // Consecutive holdings texts share one entry while it stays short.
-    const bool joins = count_ > 0 && size_ - lastStart_ + n <= kJoinLimit;
+    const bool joins = kBuffer == 3 && count_ > 0 && size_ - lastStart_ + n <= kJoinLimit;
     if (!joins && count_ >= kStoreTexts) {
       Save();
       HaltStoreFull(kBuffer);
@@ -217,7 +195,6 @@ class HoldingsWriter {
   }
 
  private:
-  static constexpr int kBuffer = 3;
   void Load() {
     chars_ = b_.chars.get();
     size_ = b_.size;
@@ -239,6 +216,24 @@ class HoldingsWriter {
   int count_ = 0;
   size_t lastStart_ = 0;
 };
+
+// One text given as its value and separator, stored as PieceWriter does;
+// nothing for a buffer number outside 1 to 3.
+inline void StorePiece(std::string_view value, std::string_view separator, int buffer) {
+  switch (buffer) {
+    case 1:
+      PieceWriter<1>().Add(value, separator);
+      break;
+    case 2:
+      PieceWriter<2>().Add(value, separator);
+      break;
+    case 3:
+      PieceWriter<3>().Add(value, separator);
+      break;
+    default:
+      break;
+  }
+}
 
 // Empties the three buffers. They keep the room of a usual group for the
 // next one; a freak group's larger room is freed.

@@ -211,7 +211,7 @@ TEST(DataStore, NoMemoryForAHoldingsRecordsTextsHaltsWithCode10) {
   ResetRecordEnv();
   ReleaseDataStore();
   {
-    HoldingsWriter writer;
+    PieceWriter<3> writer;
     writer.Add(std::string(100, 'a'), " ");
     EXPECT_EQ(Texts(3), std::vector<std::string>{});  // handed to the buffer when the writer goes
     const std::string longer(300, 'b');  // needs more room than the first text got
@@ -225,7 +225,7 @@ TEST(DataStore, NoMemoryForAHoldingsRecordsTextsHaltsWithCode10) {
   EXPECT_EQ(Texts(3), std::vector<std::string>{std::string(100, 'a') + " "});
   // A writer made after a halt stores nothing.
   {
-    HoldingsWriter late;
+    PieceWriter<3> late;
     late.Add("d", " ");
   }
   EXPECT_EQ(StoreCount(3), 1);
