@@ -279,9 +279,10 @@ void TakeSubfields(const std::vector<Subfield>& subfields, int group, int item, 
 // Takes one field for each of the items given (1-based, of one group), in
 // their order: all texts of the first, then all of the next. Answers 1 when
 // the end of the record was reached, which ends the caller's directory walk.
-[[gnu::always_inline]] inline int16_t ExtractForItems(int16_t tag, std::string_view record, size_t data, int32_t length, int group,
-                        std::span<const int> items, const GroupChoices& choices, int16_t reportRow,
-                        PieceWriter<kHoldingsBuffer>* writer) {
+[[gnu::always_inline]] inline int16_t ExtractForItems(int16_t tag, std::string_view record, size_t data,
+                                                     int32_t length, int group, std::span<const int> items,
+                                                     const GroupChoices& choices, int16_t reportRow,
+                                                     PieceWriter<kHoldingsBuffer>* writer) {
   const size_t end = record.size();
   if (data > end) return 0;
 

@@ -178,7 +178,9 @@ void ReleaseDataStore() {
 
 int16_t StoreCount(int buffer) { return ValidBuffer(buffer) ? storeBuffer(buffer).count : 0; }
 
-std::string_view StoreJoined(int buffer) { return ValidBuffer(buffer) ? storeBuffer(buffer).All() : std::string_view(); }
+std::string_view StoreJoined(int buffer) {
+  return ValidBuffer(buffer) ? storeBuffer(buffer).All() : std::string_view();
+}
 
 std::string_view StoreEntry(int buffer, int index) {
   if (!ValidBuffer(buffer)) return {};
