@@ -110,8 +110,9 @@ int32_t LengthValue(const char (&field)[kLengthDigits]) {
 
 // A bibliographic record closes a group: it and the records pending before
 // it become output lines, and the table starts afresh. Any other record
-// waits for the next bibliographic one. `row` holds the record just read.
-void HandleRecord(int32_t recordNumber, int32_t bodyLength, int16_t row) {
+// waits for the next bibliographic one. `row` holds the record just read;
+// -1 (no row was free) means the run has been halted.
+void HandleRecordInRow(int32_t recordNumber, int32_t bodyLength, int16_t row) {
   RunState& state = run();
   PendingTable& table = pendingTable();
   state.currentRow = row;
@@ -138,13 +139,12 @@ void HandleRecord(int32_t recordNumber, int32_t bodyLength, int16_t row) {
   table.count = 0;
 }
 
-// Handles a record of `length` characters that lies whole, untranslated, in
-// the input file's buffer: its pending row refers to it there.
-void HandleRecordInPlace(int32_t recordNumber, std::string_view record) {
+// The same for the row a record was just given (or -1), halting the run
+// for want of memory when handling it needs more than there is.
+void HandleRecord(int32_t recordNumber, int32_t bodyLength, int16_t row) {
+  if (row < 0) return;
   try {
-    const int16_t row = AddPendingInPlace(record);
-    if (row < 0) return;  // no row for it: the run has been halted
-    HandleRecord(recordNumber, static_cast<int32_t>(record.size()) - kLengthDigits, row);
+    HandleRecordInRow(recordNumber, bodyLength, row);
   } catch (const std::bad_alloc&) {
     HaltOutOfMemory();
   }
@@ -170,13 +170,7 @@ void ReadRecord(int32_t recordNumber, const char (&field)[kLengthDigits], int32_
     ReportRecordProblem(recordNumber, {}, 13);
     return;
   }
-  try {
-    const int16_t row = AddPendingSwapping(record);
-    if (row < 0) return;  // no row for it: the run has been halted
-    HandleRecord(recordNumber, length - kLengthDigits, row);
-  } catch (const std::bad_alloc&) {
-    HaltOutOfMemory();
-  }
+  HandleRecord(recordNumber, length - kLengthDigits, AddPendingSwapping(record));
 }
 
 // Reads record after record until the input ends or the run must stop.
@@ -215,7 +209,8 @@ bool ReadRecords() {
     if (state.haltCode != 0) break;
     if (whole.size() == static_cast<size_t>(length)) {
       PassChars(state.input, whole.size());
-      HandleRecordInPlace(recordNumber, whole);
+      // Its pending row refers to it where the buffer holds it.
+      HandleRecord(recordNumber, length - kLengthDigits, AddPendingInPlace(whole));
     } else {
       if (headInPlace) PassChars(state.input, kLengthDigits);
       ReadRecord(recordNumber, field, length, record);
