@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/platform.h"
 #include "state.h"
@@ -271,15 +269,10 @@ std::array<std::optional<FormatRow>, ZEB_MAX_FORMATS> ReadHoldingsLines(const st
 bool WriteHoldingsFile(const std::string& directory, const FormatTable& table) {
   const std::string target = directory + kHoldingsFile;
   const std::string temp = directory + kHoldingsTempFile;
-  bool written = WriteRows(temp, table) && platform::SyncFile(temp);
-  std::error_code error;
-  if (written) std::filesystem::rename(temp, target, error);
-  if (!written || error) {
-    // Only a regular file can be ours; whatever else stands there stays.
-    if (std::filesystem::is_regular_file(temp, error)) std::filesystem::remove(temp, error);
-    return false;
-  }
-  return true;
+  if (WriteRows(temp, table) && platform::SyncFile(temp) && platform::ReplaceFile(temp, target)) return true;
+  // Only a regular file can be ours; whatever else stands there stays.
+  if (platform::IsRegularFile(temp)) platform::RemoveFile(temp);
+  return false;
 }
 
 void LoadFormatTable(const std::string& directory) {

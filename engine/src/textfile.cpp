@@ -1,13 +1,11 @@
 #include "textfile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include "platform/platform.h"
 
 namespace zeb {
 
@@ -18,7 +16,7 @@ constexpr char kCtrlZ = 26;
 
 class TextFile {
  public:
-  TextFile(int fd, bool writing) : fd_(fd), writing_(writing), buffer_(new char[kBufferSize]) {}
+  TextFile(platform::NativeFile* native, bool writing) : native_(native), writing_(writing), buffer_(new char[kBufferSize]) {}
   ~TextFile() { Close(); }
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
@@ -48,7 +46,7 @@ class TextFile {
     if (moveHook_) moveHook_();
   }
 
-  int fd_;
+  platform::NativeFile* native_;  // null once closed
   bool writing_;
   void (*moveHook_)() = nullptr;
   bool ended_ = false;   // Ctrl-Z met, or the end of the file reached
@@ -85,8 +83,7 @@ void TextFile::Fill(size_t want) {
     pos_ = 0;
   }
   while (len_ < want) {
-    ssize_t got = ::read(fd_, buffer_.get() + len_, kBufferSize - len_);
-    if (got < 0 && errno == EINTR) continue;
+    const int64_t got = platform::ReadNative(native_, buffer_.get() + len_, kBufferSize - len_);
     if (got <= 0) return;
     len_ += static_cast<size_t>(got);
   }
@@ -147,19 +144,10 @@ std::string_view TextFile::PeekPlain(int32_t count) {
 }
 
 bool TextFile::Flush() {
-  size_t off = 0;
-  while (off < len_) {
-    ssize_t put = ::write(fd_, buffer_.get() + off, len_ - off);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      failed_ = true;
-      len_ = 0;
-      return false;
-    }
-    off += static_cast<size_t>(put);
-  }
+  const bool ok = platform::WriteNative(native_, buffer_.get(), len_);
+  if (!ok) failed_ = true;
   len_ = 0;
-  return true;
+  return ok;
 }
 
 bool TextFile::WriteAsIs(const char* src, size_t count) {
@@ -202,11 +190,11 @@ bool TextFile::Write(const char* src, size_t count) {
 }
 
 bool TextFile::Close() {
-  if (fd_ < 0) return !failed_;
+  if (!native_) return !failed_;
   if (!writing_) Moving();
   bool ok = !writing_ || Flush();
-  if (::close(fd_) != 0 && writing_) ok = false;
-  fd_ = -1;
+  if (!platform::CloseNative(native_) && writing_) ok = false;
+  native_ = nullptr;
   return ok && !failed_;
 }
 
@@ -214,12 +202,11 @@ int16_t OpenTextFile(const char* path, int16_t write, TextFile** file) {
   if (!file) return 1;
   *file = nullptr;
   if (!path) return 1;
-  int flags = write ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY;
-  int fd = ::open(path, flags | O_CLOEXEC, 0666);
-  if (fd < 0) return 1;
-  *file = new (std::nothrow) TextFile(fd, write != 0);
+  platform::NativeFile* native = platform::OpenNativeFile(path, write != 0);
+  if (!native) return 1;
+  *file = new (std::nothrow) TextFile(native, write != 0);
   if (!*file) {
-    ::close(fd);
+    platform::CloseNative(native);
     return 1;
   }
   return 0;

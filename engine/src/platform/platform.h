@@ -12,9 +12,29 @@ namespace zeb::platform {
 // Full file name of the engine library itself (the module holding this code).
 std::string ModuleFileName();
 
+// Files, as raw bytes: the engine's text-mode rules are its own, applied
+// above this layer, so every platform reads and writes the same bytes. Paths
+// are UTF-8. Others may read and write a file while the engine has it open.
+class NativeFile;  // each platform's own
+// Opens for reading, or creates or empties for writing; null when it can't.
+NativeFile* OpenNativeFile(const std::string& path, bool write);
+// Reads up to capacity bytes: how many were read, 0 at the end of the file,
+// -1 on a failure.
+int64_t ReadNative(NativeFile* file, char* buffer, size_t capacity);
+// True when all count bytes were written.
+bool WriteNative(NativeFile* file, const char* data, size_t count);
+// Closes and releases the file; true when it closed cleanly.
+bool CloseNative(NativeFile* file);
+
 // Forces a closed file's contents to the disk, so that renaming it over
 // another file cannot leave an empty or partial file after a crash. True when done.
 bool SyncFile(const std::string& path);
+// Renames from over to, replacing a file standing there. True when done.
+bool ReplaceFile(const std::string& from, const std::string& to);
+// True when path names a plain file (not a folder or anything else).
+bool IsRegularFile(const std::string& path);
+// Removes a plain file; true when done.
+bool RemoveFile(const std::string& path);
 
 // Busy indication around long work; nothing where the platform has none.
 void ShowWaitCursor();

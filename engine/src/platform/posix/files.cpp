@@ -1,11 +1,53 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <new>
 
 #include "platform/platform.h"
 
 namespace zeb::platform {
+
+class NativeFile {
+ public:
+  explicit NativeFile(int descriptor) : fd(descriptor) {}
+  int fd;
+};
+
+NativeFile* OpenNativeFile(const std::string& path, bool write) {
+  const int flags = write ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY;
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  NativeFile* file = new (std::nothrow) NativeFile(fd);
+  if (!file) ::close(fd);
+  return file;
+}
+
+int64_t ReadNative(NativeFile* file, char* buffer, size_t capacity) {
+  for (;;) {
+    const ssize_t got = ::read(file->fd, buffer, capacity);
+    if (got >= 0) return got;
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool WriteNative(NativeFile* file, const char* data, size_t count) {
+  for (size_t off = 0; off < count;) {
+    const ssize_t put = ::write(file->fd, data + off, count - off);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    off += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+bool CloseNative(NativeFile* file) {
+  const bool ok = ::close(file->fd) == 0;
+  delete file;
+  return ok;
+}
 
 bool SyncFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -17,5 +59,14 @@ bool SyncFile(const std::string& path) {
   bool closed = ::close(fd) == 0;
   return result == 0 && closed;
 }
+
+bool ReplaceFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 }  // namespace zeb::platform
