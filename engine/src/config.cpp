@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "state.h"
+#include "numbers.h"
 #include "textfile.h"
 
 namespace zeb {

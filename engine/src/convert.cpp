@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "ascii.h"
 #include "extract.h"
 #include "messages.h"
+#include "numbers.h"
 #include "platform/platform.h"
 #include "record.h"
 #include "setup.h"
@@ -20,8 +22,6 @@ namespace zeb {
 namespace {
 
 constexpr int32_t kLengthDigits = 5;
-
-int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value))); }
 
 // The two message texts read as empty while a run writes its output, and are
 // given back afterwards. Each keeps its own buffer throughout, so a pointer
@@ -91,8 +91,6 @@ void EmitAndLog(const std::string& text) {
   if (run().log) WriteText(run().log, text);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The five characters as the message shows them: each widened as a signed
 // character, so a byte from 0x80 up prints as ffffff80 and on.
 std::string NonNumericMessage(const char (&field)[kLengthDigits]) {
@@ -100,12 +98,6 @@ std::string NonNumericMessage(const char (&field)[kLengthDigits]) {
   const char* lineEnd = engine().lineEnd.c_str();
   return Compose("Error; non-numerics in length:%x %x %x %x %x Processing terminated%s%s", shown(0), shown(1),
                  shown(2), shown(3), shown(4), lineEnd, lineEnd);
-}
-
-int32_t LengthValue(const char (&field)[kLengthDigits]) {
-  int32_t value = 0;
-  for (char c : field) value = value * 10 + (c - '0');
-  return value;
 }
 
 // A bibliographic record closes a group: it and the records pending before
@@ -195,13 +187,13 @@ bool ReadRecords() {
     if (state.haltCode != 0) break;
     ++recordNumber;
     for (char c : field) {
-      if (!IsDigit(c)) {
+      if (!ascii::IsDigit(c)) {
         EmitAndLog(NonNumericMessage(field));
         ++state.errors;
         return true;
       }
     }
-    const int32_t length = LengthValue(field);
+    const int32_t length = DigitsValue({field, kLengthDigits});
     if (length <= kLengthDigits) break;
     const std::string_view whole = headInPlace ? PeekPlain(state.input, length) : std::string_view();
     // Making room for the record may have moved the buffer; the rows that

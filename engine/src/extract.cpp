@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "ascii.h"
 #include "messages.h"
 #include "record.h"
 #include "state.h"
@@ -29,10 +30,6 @@ constexpr int16_t kBadIssn = 11;
 constexpr int16_t kTitleOnly = 22;
 constexpr int16_t kIssnOnly = 29;
 constexpr int16_t kLinkMismatch = 6;
-
-// A fixed rule, so that no locale changes a result. Bytes above 0x7F are no
-// digits (see StopsTrimming for the trimming).
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool ValidRow(int16_t row) { return row >= 0 && row < kPendingRows; }
 
@@ -451,12 +448,12 @@ void WriteOutputRecord() {
 
 std::optional<std::string> NormaliseIssn(std::string_view value) {
   size_t i = 0;
-  while (i < value.size() && !IsAsciiDigit(value[i])) ++i;
+  while (i < value.size() && !ascii::IsDigit(value[i])) ++i;
   char taken[kIssnTaken];
   size_t n = 0;
   for (; i < value.size() && n < kIssnTaken; ++i) {
     const char c = value[i];
-    if (IsAsciiDigit(c)) {
+    if (ascii::IsDigit(c)) {
       taken[n++] = c;
     } else if (c != '-') {
       if (c == 'X' && n >= 7) taken[n++] = c;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ struct FormatTable {
 };
 
 FormatTable& formatTable();
+
+// Text of a fixed-width field of a row: up to its first NUL, never past its width.
+inline std::string_view FieldText(const char* field, size_t width) { return {field, strnlen(field, width)}; }
 
 // Message field slots 1..5 follow the count slot 0, whose tag is kept within 0..5.
 constexpr int kMaxMessageFields = ZEB_SPEC_SLOTS - 1;

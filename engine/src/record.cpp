@@ -14,16 +14,13 @@ constexpr int16_t kControlNumberTag = 1;  // 001
 constexpr int16_t kLinkTag = 4;           // 004
 constexpr size_t kLinkDigits = 5;
 
-// Letters by the 7-bit rule alone, whatever the locale.
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 bool ValidRow(int16_t row) { return row >= 0 && row < kPendingRows; }
 
 }  // namespace
 
 int16_t LinkNumberOf(std::string_view field) {
   size_t letters = 0;
-  while (letters < field.size() && IsAsciiLetter(field[letters])) ++letters;
+  while (letters < field.size() && ascii::IsLetter(field[letters])) ++letters;
   const size_t n = std::min(field.size() - letters, kLinkDigits);
   if (n == 0) return 0;
   return NumberFromChars(field.data() + letters, static_cast<int>(n));

@@ -18,7 +18,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "textfile.h"
+#include "ascii.h"
+#include "numbers.h"
 
 namespace zeb {
 
@@ -52,13 +53,6 @@ inline bool AllDigits(std::string_view chars) {
   for (; i < chars.size(); ++i)
     if (chars[i] < '0' || chars[i] > '9') return false;
   return true;
-}
-
-// The value of characters that are all decimal digits, nine at most.
-inline int32_t DigitsValue(std::string_view digits) {
-  int32_t value = 0;
-  for (char c : digits) value = value * 10 + (c - '0');
-  return value;
 }
 
 // A directory number (base address, field length, starting position): the
@@ -99,8 +93,7 @@ inline bool EntryNumbers(const char* digits, int32_t& length, int32_t& start) {
 
 // Numeric value of a tag's three characters, as NumberFromChars reads them.
 inline int16_t TagNumber(std::string_view tag) {
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (tag.size() == 3 && digit(tag[0]) && digit(tag[1]) && digit(tag[2]))
+  if (tag.size() == 3 && ascii::IsDigit(tag[0]) && ascii::IsDigit(tag[1]) && ascii::IsDigit(tag[2]))
     return static_cast<int16_t>((tag[0] - '0') * 100 + (tag[1] - '0') * 10 + (tag[2] - '0'));
   return NumberFromChars(tag.data(), static_cast<int>(tag.size()));
 }

@@ -1,25 +1,17 @@
 #include "setup.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "ascii.h"
 #include "formats.h"
 #include "messages.h"
-#include "textfile.h"
+#include "numbers.h"
 
 namespace zeb {
 
 namespace {
 
-bool KeptInFieldList(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == ',' ||
-         c == '*';
-}
-
-int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value))); }
-
-// A fixed-width text field of a format row: up to its first NUL, never past its width.
-std::string FieldText(const char* field, size_t width) { return {field, strnlen(field, width)}; }
+bool KeptInFieldList(char c) { return ascii::IsLetter(c) || ascii::IsDigit(c) || c == '/' || c == ',' || c == '*'; }
 
 bool RowInUse(int16_t row) { return row >= 0 && row < formatTable().count; }
 
@@ -27,14 +19,14 @@ void HoldingsDefaults(FieldGroup& group, int16_t row) {
   const MessageFieldSpec* specs = formatTable().specs[row];
   group.count = std::clamp<int16_t>(specs[0].tag, 0, kGroupItems);
   for (int k = 1; k <= group.count; ++k)
-    group.items[k] = FieldItem{specs[k].tag, FieldText(specs[k].text, sizeof specs[k].text)};
+    group.items[k] = FieldItem{specs[k].tag, std::string(FieldText(specs[k].text, sizeof specs[k].text))};
 }
 
 void BiblioDefaults(FieldGroup& group, int16_t row) {
   const FormatEntry& entry = formatTable().rows[row];
   group.count = 2;
-  group.items[1] = FieldItem{entry.issnTag, FieldText(entry.issnSubfields, sizeof entry.issnSubfields)};
-  group.items[2] = FieldItem{entry.titleTag, FieldText(entry.titleSubfields, sizeof entry.titleSubfields)};
+  group.items[1] = FieldItem{entry.issnTag, std::string(FieldText(entry.issnSubfields, sizeof entry.issnSubfields))};
+  group.items[2] = FieldItem{entry.titleTag, std::string(FieldText(entry.titleSubfields, sizeof entry.titleSubfields))};
   engine().holdingsLink = entry.holdingsLink;
 }
 

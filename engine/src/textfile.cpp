@@ -258,33 +258,4 @@ int16_t CloseFile(TextFile* file) {
   return ok ? 1 : 0;
 }
 
-namespace {
-bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-}  // namespace
-
-int32_t AtoiView(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && IsCSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  uint32_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    value = value * 10u + static_cast<uint32_t>(text[i] - '0');
-  if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
-}
-
-int16_t NumberFromChars(const char* text, int n) {
-  if (!text || n <= 0) return 0;
-  // Plain digits, as record numbers mostly are, are read at once.
-  uint32_t plain = 0;
-  int digits = 0;
-  while (digits < n && text[digits] >= '0' && text[digits] <= '9')
-    plain = plain * 10u + static_cast<uint32_t>(text[digits++] - '0');
-  if (digits == n) return static_cast<int16_t>(static_cast<uint16_t>(plain));
-  size_t len = 0;
-  while (len < static_cast<size_t>(n) && text[len] != '\0') ++len;
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(AtoiView({text, len}))));
-}
-
 }  // namespace zeb

@@ -44,13 +44,4 @@ int16_t WriteUntranslated(TextFile* file, std::string_view bytes);
 // Closes the file; 1 when everything written reached the file, else 0.
 int16_t CloseFile(TextFile* file);
 
-// Decimal value of the first n characters as atoi reads them (leading white
-// space and a sign allowed, stops at the first other character, 0 when there
-// are no digits), wrapped to 16 bits: "40000" gives -25536. Never reads past
-// n characters or a NUL.
-int16_t NumberFromChars(const char* text, int n);
-
-// The same reading over a whole text, kept in 32 bits (wrapping).
-int32_t AtoiView(std::string_view text);
-
 }  // namespace zeb

@@ -9,6 +9,7 @@
 
 #include "formats.h"
 #include "loaded_engine.h"
+#include "numbers.h"
 #include "scratch_folder.h"
 #include "state.h"
 #include "textfile.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "messages.h"
+#include "numbers.h"
 #include "state.h"
 #include "textfile.h"
 
@@ -177,6 +178,17 @@ TEST(NumberFromChars, ReadsLikeAtoiWithinTheCountAndWrapsTo16Bits) {
       {"99999", 5, -31073}, {"12", 0, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(NumberFromChars(c.text, c.n), c.value) << c.text << " n=" << c.n;
+}
+
+TEST(AtoiView, ReadsLikeAtoiOverTheWholeTextAndWrapsTo32Bits) {
+  struct Case {
+    std::string_view text;
+    int32_t value;
+  } cases[] = {
+      {" \v\f\r\n\t+42 7", 42}, {"-0012", -12}, {"4294967297", 1}, {"2147483648", INT32_MIN},
+      {"+-1", 0},                 {"", 0},       {std::string_view("7\08", 3), 7}, {"\xb3" "5", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AtoiView(c.text), c.value) << c.text;
 }
 
 TEST(Messages, ComposeIsUnboundedAndTextsAreNotFormats) {
