@@ -35,7 +35,7 @@ void ApplyConfigLine(std::string_view line) {
   const std::string_view value = line.substr(2);
   if (value.empty()) return;
   if (key == 'S') {
-    engine().holdingsLink = NumberFromChars(value.data(), static_cast<int>(value.size()));
+    engine().config.holdingsLink = NumberFromChars(value.data(), static_cast<int>(value.size()));
     return;
   }
   std::optional<std::string>* text = TextOfKey(key);
@@ -53,6 +53,24 @@ size_t NextConfigLine(std::string& line, size_t capacity, const std::string& tex
     line.push_back(c);
   }
   return pos - start;
+}
+
+void ClearConfigTexts() { engine().config = {}; }
+
+QuietMessageTexts::QuietMessageTexts() {
+  // Both copies are made before either text changes, so a failed copy
+  // leaves the texts as they were.
+  ConfigTexts& config = engine().config;
+  savedPreceding_ = config.preceding;
+  savedOverride_ = config.override;
+  if (config.preceding) config.preceding->clear();
+  if (config.override) config.override->clear();
+}
+
+QuietMessageTexts::~QuietMessageTexts() {
+  ConfigTexts& config = engine().config;
+  if (savedPreceding_) config.preceding->assign(*savedPreceding_);
+  if (savedOverride_) config.override->assign(*savedOverride_);
 }
 
 void ReadConfigFile(const std::string& path) {

@@ -236,7 +236,6 @@ bool WriteHoldingsFile(const std::string& directory, const FormatTable& table) {
 }
 
 void LoadFormatTable(const std::string& directory) {
-  engine().marcType = 0;
   FormatTable& table = formatTable();
   table = {};
   const std::string path = directory + kHoldingsFile;

@@ -31,7 +31,7 @@ FormatEntry BuiltInEntry(int row);
 void BuiltInSpecs(int row, MessageFieldSpec specs[ZEB_SPEC_SLOTS]);
 
 // Load step: builds the table from <directory>holdings.dat, completing rows 0
-// and 1 from the built-in formats. Sets MarcType to 0.
+// and 1 from the built-in formats.
 void LoadFormatTable(const std::string& directory);
 
 // The row's name as a text of at most 30 characters; empty for a row outside the table.

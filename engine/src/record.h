@@ -20,6 +20,7 @@
 
 #include "ascii.h"
 #include "numbers.h"
+#include "store.h"
 
 namespace zeb {
 
@@ -254,13 +255,9 @@ class DelimiterScan {
 // reads them, wrapped to 16 bits. 0 when nothing is left after the letters.
 int16_t LinkNumberOf(std::string_view field);
 
-// Fills the row's record number, body length and link number from the field.
-void ReadLinkNumber(int32_t recordNumber, int32_t bodyLength, std::string_view record, const FieldEntry& field,
-                    int16_t row);
-
-// Classifies the record held in pending row `row` by its 001 and 004 fields
-// and the holdings-link flag, and fills the row's number, length, kind and
-// link number. `record` is the whole record, L characters.
-void AnalyseRecord(int32_t recordNumber, int32_t bodyLength, std::string_view record, int16_t row);
+// Classifies the record held in `r` (its whole text, L characters) by its
+// 001 and 004 fields and the holdings-link flag, and fills the row's
+// number, kind and link number.
+void AnalyseRecord(PendingRecord& r, int32_t recordNumber, bool holdingsLink);
 
 }  // namespace zeb

@@ -31,7 +31,7 @@ class TextFile {
   bool Close();
   std::string_view PeekPlain(int32_t count);
   void Pass(size_t count) { pos_ += std::min(count, len_ - pos_); }
-  void SetMoveHook(void (*hook)()) { moveHook_ = hook; }
+  void Watch(BufferWatcher* watcher) { watcher_ = watcher; }
 
  private:
   // Makes at least `want` raw bytes available unless the file ends first.
@@ -43,12 +43,12 @@ class TextFile {
 
   // Called before characters already handed out as views move or go.
   void Moving() {
-    if (moveHook_) moveHook_();
+    if (watcher_) watcher_->BeforeBufferMoves();
   }
 
   platform::NativeFile* native_;  // null once closed
   bool writing_;
-  void (*moveHook_)() = nullptr;
+  BufferWatcher* watcher_ = nullptr;
   bool ended_ = false;   // Ctrl-Z met, or the end of the file reached
   bool failed_ = false;  // a write went wrong
   std::unique_ptr<char[]> buffer_;
@@ -218,8 +218,8 @@ void PassChars(TextFile* file, size_t count) {
   if (file) file->Pass(count);
 }
 
-void SetMoveHook(TextFile* file, void (*hook)()) {
-  if (file) file->SetMoveHook(hook);
+void WatchBuffer(TextFile* file, BufferWatcher* watcher) {
+  if (file) file->Watch(watcher);
 }
 
 int16_t ReadBlock(TextFile* file, int32_t count, char* buffer) {

@@ -30,7 +30,7 @@ void ExpectSettings(const Settings& want) {
   EXPECT_EQ(c.holdingsList, want.holdings) << "H";
   EXPECT_EQ(c.logFileName, want.log) << "L";
   EXPECT_EQ(c.marcTypeText, want.marcType) << "F";
-  EXPECT_EQ(engine().holdingsLink, want.link) << "S";
+  EXPECT_EQ(engine().config.holdingsLink, want.link) << "S";
 }
 
 std::vector<std::string> Lines(const std::string& text, size_t capacity) {
@@ -116,7 +116,7 @@ TEST(ConfigFile, AMissingFileLeavesTheSettingsAsTheyAre) {
   ScratchFolder folder;
   engine() = {};
   engine().config.override = "kept";
-  engine().holdingsLink = 3;
+  engine().config.holdingsLink = 3;
   ReadConfigFile(folder.dir() + "holdout.cfg");
   ExpectSettings({.override = "kept", .link = 3});
 }

@@ -210,9 +210,7 @@ TEST(HoldingsLines, ReadsTwentyLinesOfAnyLength) {
 // --- loading -----------------------------------------------------------------
 
 TEST_F(FormatTableTest, FirstLoadInAnEmptyFolderWritesOneLine) {
-  engine().marcType = 7;
   Load();
-  EXPECT_EQ(engine().marcType, 0);
   EXPECT_EQ(NextFormatIndex(), 2);
   ExpectRow(formatTable().rows[0], formatTable().specs[0], Oclc(), "row 0");
   ExpectRow(formatTable().rows[1], formatTable().specs[1], Usmarc(), "row 1");
