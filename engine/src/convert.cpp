@@ -159,16 +159,16 @@ bool OpenRunFiles(Conversion& run, const char* inputPath, const char* outputPath
 
 void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, const char* logPath) {
   RunFiles files(run);
-  if (!OpenRunFiles(run, inputPath, outputPath, logPath)) return;
-
   const char* lineEnd = engine().lineEnd.c_str();
-  EmitMessage(Compose("Conversion underway. Please wait%s", lineEnd));
   bool interrupted = false;
   try {
+    if (!OpenRunFiles(run, inputPath, outputPath, logPath)) return;
+    EmitMessage(Compose("Conversion underway. Please wait%s", lineEnd));
     interrupted = ReadRecords(run);
   } catch (const std::bad_alloc&) {
-    // A shortage while a record is read or handled halts the run; what was
-    // written so far stays, and the run ends as any halted run does.
+    // A shortage while the files are opened or a record is read or handled
+    // halts the run; what was written so far stays, and the run ends as any
+    // halted run does.
     run.halt.OutOfMemory();
   }
 
@@ -214,7 +214,13 @@ int32_t RunConvert(int32_t type, const char* inputPath, const char* outputPath, 
   settings.intervening = Low16(interveningText ? AtoiView(interveningText) : 0);
   if (SetupRun(settings) == 0) return 1;
 
-  const auto run = std::make_unique<Conversion>(std::move(settings));
+  std::unique_ptr<Conversion> run;
+  try {
+    run = std::make_unique<Conversion>(std::move(settings));
+  } catch (const std::bad_alloc&) {
+    Halt().OutOfMemory();  // no run to halt, but the user hears why nothing happens
+    return 1;
+  }
   const QuietMessageTexts quiet;
   const WaitCursor cursor;
   PerformRun(*run, inputPath, outputPath, logPath);

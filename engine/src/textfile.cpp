@@ -16,7 +16,10 @@ constexpr char kCtrlZ = 26;
 
 class TextFile {
  public:
-  TextFile(platform::NativeFile* native, bool writing) : native_(native), writing_(writing), buffer_(new char[kBufferSize]) {}
+  // The buffer is had before the file is opened (Attach), so that a
+  // shortage of memory leaves nothing open.
+  explicit TextFile(bool writing) : writing_(writing), buffer_(new char[kBufferSize]) {}
+  void Attach(platform::NativeFile* native) { native_ = native; }
   ~TextFile() { Close(); }
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
@@ -46,7 +49,7 @@ class TextFile {
     if (watcher_) watcher_->BeforeBufferMoves();
   }
 
-  platform::NativeFile* native_;  // null once closed
+  platform::NativeFile* native_ = nullptr;  // null until attached, and once closed
   bool writing_;
   BufferWatcher* watcher_ = nullptr;
   bool ended_ = false;   // Ctrl-Z met, or the end of the file reached
@@ -202,13 +205,11 @@ int16_t OpenTextFile(const char* path, int16_t write, TextFile** file) {
   if (!file) return 1;
   *file = nullptr;
   if (!path) return 1;
+  auto text = std::make_unique<TextFile>(write != 0);
   platform::NativeFile* native = platform::OpenNativeFile(path, write != 0);
   if (!native) return 1;
-  *file = new (std::nothrow) TextFile(native, write != 0);
-  if (!*file) {
-    platform::CloseNative(native);
-    return 1;
-  }
+  text->Attach(native);
+  *file = text.release();
   return 0;
 }
 

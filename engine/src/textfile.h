@@ -24,6 +24,8 @@ class BufferWatcher {
 };
 
 // write 0: open for reading; otherwise create or empty the file for writing.
+// Without memory for the file's buffer it throws std::bad_alloc, and
+// nothing is opened.
 int16_t OpenTextFile(const char* path, int16_t write, TextFile** file);
 // Reading without a copy, for a file opened for reading: the longest run,
 // up to count characters, of the characters next to be read that need no

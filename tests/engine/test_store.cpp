@@ -2,47 +2,17 @@
 // messages.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "extract.h"
+#include "failing_allocator.h"
 #include "record_env.h"
 #include "state.h"
 #include "store.h"
 
 using namespace zeb;
 using namespace zeb::test;
-
-// Allocations of this program can be made to fail, to show how the store
-// meets a shortage of memory. Small ones (message texts) still succeed.
-namespace {
-bool g_failAllocations = false;
-constexpr std::size_t kSmallAllocation = 64;
-
-void* Allocate(std::size_t n) {
-  if (g_failAllocations && n >= kSmallAllocation) throw std::bad_alloc();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return Allocate(n); }
-void* operator new[](std::size_t n) { return Allocate(n); }
-// The engine opens its files with these; they must pair with the deletes below.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(n);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept { return operator new(n, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -193,10 +163,10 @@ TEST(DataStore, NoMemoryWhileJoiningHaltsWithCode10) {
   // the join below must allocate.
   TestRun().store.ReleaseAll();
   Store(std::string(100, 'a'), 3);
-  g_failAllocations = true;
+  FailAllocations(true);
   StorePiece(TestRun().store, TestRun().halt, std::string_view("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"),
              " ", 3);
-  g_failAllocations = false;
+  FailAllocations(false);
   EXPECT_EQ(TestRun().halt.code, HaltCode::kOutOfMemory);
   EXPECT_EQ(Messages(), std::vector<std::string>{"\rOut of memory. Job halted\r"});
   EXPECT_EQ(Texts(3), std::vector<std::string>{std::string(100, 'a')});  // the new piece is discarded
@@ -212,9 +182,9 @@ TEST(DataStore, NoMemoryForAHoldingsRecordsTextsHaltsWithCode10) {
     writer.Add(std::string(100, 'a'), " ");
     EXPECT_EQ(Texts(3), std::vector<std::string>{});  // handed to the buffer when the writer goes
     const std::string longer(300, 'b');  // needs more room than the first text got
-    g_failAllocations = true;
+    FailAllocations(true);
     writer.Add(longer, " ");
-    g_failAllocations = false;
+    FailAllocations(false);
     writer.Add("c", " ");  // after the halt nothing more is stored
   }
   EXPECT_EQ(TestRun().halt.code, HaltCode::kOutOfMemory);
@@ -237,9 +207,9 @@ TEST(DataStore, OutputLinesAreWrittenWholeWhenNoMemoryIsLeftToAssembleThem) {
   // Longer than any line the writer keeps room for, so it must ask for more.
   const std::string holdings(70000, 'h');
   Store(holdings, 3);
-  g_failAllocations = true;
+  FailAllocations(true);
   WriteOutputRecord(TestRun());
-  g_failAllocations = false;
+  FailAllocations(false);
   const std::string tail = std::string(100, 't') + " \t" + holdings + "\r\n\r\n";
   EXPECT_EQ(out.Close(), "1111-1111\t" + tail + "2222-2222\t" + tail);
   EXPECT_EQ(TestRun().halt.code, HaltCode::kNone);
