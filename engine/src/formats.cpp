@@ -172,12 +172,6 @@ void BuiltInSpecs(int, MessageFieldSpec specs[ZEB_SPEC_SLOTS]) {
   }
 }
 
-FormatRow ParseFormatLine(std::string_view line) {
-  LineParser parser;
-  for (char c : line) parser.Put(c);
-  return parser.Finish();
-}
-
 std::string FormatLine(const FormatEntry& e, const MessageFieldSpec specs[ZEB_SPEC_SLOTS]) {
   std::string line;
   line.reserve(256);

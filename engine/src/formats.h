@@ -50,18 +50,16 @@ struct FormatRow {
   MessageFieldSpec specs[ZEB_SPEC_SLOTS]{};
 };
 
-// One line of holdings.dat without its line feed: 18 fields, each followed by
-// a comma. Missing fields read as empty, fields past the 18th are ignored,
-// texts are cut to their width, numbers read as NumberFromChars does, and the
-// count slot is kept within 0..5. A NUL ends the line's content.
-FormatRow ParseFormatLine(std::string_view line);
 
 // The line for a row, ending with ",\n".
 std::string FormatLine(const FormatEntry& entry, const MessageFieldSpec specs[ZEB_SPEC_SLOTS]);
 
 // The first 20 lines of a holdings file; a line is absent when the file ends
 // before its line feed or it begins with a NUL. All absent when the file
-// cannot be opened.
+// cannot be opened. A line holds 18 fields, each followed by a comma:
+// missing fields read as empty, fields past the 18th are ignored, texts are
+// cut to their width, numbers read as NumberFromChars does, and the count
+// slot is kept within 0..5. A NUL ends the line's content.
 std::array<std::optional<FormatRow>, ZEB_MAX_FORMATS> ReadHoldingsLines(const std::string& path);
 
 // Replaces <directory>holdings.dat with the table's rows in use, through a
