@@ -155,9 +155,12 @@ void TakeSubfields(Conversion& run, const std::vector<Subfield>& subfields, int 
 // Takes one field for each of the items given (1-based, of one group), in
 // their order: all texts of the first, then all of the next. Answers 1 when
 // the end of the record was reached, which ends the caller's directory walk.
+// `choices` are the group's, and `kept` the plan's list of subfields, both
+// fetched once by the caller for a whole record.
 [[gnu::always_inline]] inline int16_t ExtractForItems(Conversion& run, int16_t tag, std::string_view record,
                                                      size_t data, int32_t length, int group,
-                                                     std::span<const int> items, int16_t reportRow,
+                                                     std::span<const int> items, const GroupChoices& choices,
+                                                     std::vector<Subfield>& kept, int16_t reportRow,
                                                      PieceWriter<kHoldingsBuffer>* writer) {
   const size_t end = record.size();
   if (data > end) return 0;
@@ -174,11 +177,9 @@ void TakeSubfields(Conversion& run, const std::vector<Subfield>& subfields, int 
   // The first item takes its subfields as they are read; the others, if
   // any, after it from a list: with two items, of the subfields the second
   // takes (the common case of one tag in two items), else of them all.
-  const GroupChoices& choices = run.plan->Choices(group);
   const SubfieldChoice& first = choices.items[items[0]];
   const SubfieldChoice& later =
       items.size() == 1 ? kTakesNothing : items.size() == 2 ? choices.items[items[1]] : kTakesEverything;
-  std::vector<Subfield>& kept = run.plan->subfields;
   kept.clear();
   const int16_t result = ScanSubfields(record, data, [&](const Subfield& subfield) {
     if (first.Takes(subfield.code))
@@ -241,7 +242,9 @@ int16_t ExtractField(Conversion& run, int16_t tag, std::string_view record, size
                      int item, int16_t reportRow) {
   if ((group != kBiblioGroup && group != kHoldingsGroup) || item < 1 || item > kGroupItems) return 0;
   const int items[] = {item};
-  return ExtractForItems(run, tag, record, data, length, group, items, reportRow, nullptr);
+  ExtractionPlan& plan = *run.plan;
+  return ExtractForItems(run, tag, record, data, length, group, items, plan.Choices(group), plan.subfields, reportRow,
+                         nullptr);
 }
 
 int16_t ProcessBibliographic(Conversion& run, int16_t row) {
@@ -272,10 +275,11 @@ int16_t ProcessHoldings(Conversion& run, int16_t row, int32_t linkNumber) {
   ExtractionPlan& plan = *run.plan;
   // Every item with the field's tag takes it.
   const auto choose = [&](int16_t tag) { return plan.HoldingsTakers(tag); };
+  const GroupChoices& choices = plan.Choices(kHoldingsGroup);
   PieceWriter<kHoldingsBuffer> writer(run.store, run.halt);
   WalkDirectory(record, choose, [&](const FieldEntry& field, const Takers* takers) {
-    return ExtractForItems(run, field.tag, record, field.data, field.length, kHoldingsGroup, takers->span(), row,
-                           &writer) == 0;
+    return ExtractForItems(run, field.tag, record, field.data, field.length, kHoldingsGroup, takers->span(), choices,
+                           plan.subfields, row, &writer) == 0;
   });
   return 0;
 }
