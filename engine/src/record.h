@@ -52,7 +52,7 @@ inline bool AllDigits(std::string_view chars) {
     if (((word - kZeros) | (word + kPastNine)) & kHighs) return false;
   }
   for (; i < chars.size(); ++i)
-    if (chars[i] < '0' || chars[i] > '9') return false;
+    if (!ascii::IsDigit(chars[i])) return false;
   return true;
 }
 
@@ -76,7 +76,7 @@ inline bool EntryNumbers(const char* digits, int32_t& length, int32_t& start) {
     uint64_t word;
     std::memcpy(&word, digits, 8);
     const char last = digits[8];
-    if ((((word - kZeros) | (word + kPastNine)) & kHighs) != 0 || last < '0' || last > '9') return false;
+    if ((((word - kZeros) | (word + kPastNine)) & kHighs) != 0 || !ascii::IsDigit(last)) return false;
     uint64_t v = word - kZeros;                             // byte i: digit i
     v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;        // 16-bit lane k: digits 2k, 2k+1
     v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;      // 32-bit lane j: digits 4j to 4j+3
