@@ -12,7 +12,9 @@ namespace zeb {
 
 namespace {
 
-// The text a key letter sets; null for S (a number) and for no key.
+// The text a key letter sets; null for S (a number), for L (a log file name,
+// which plays no part: the run's log is the one Convert is given) and for
+// no key.
 std::optional<std::string>* TextOfKey(char key) {
   ConfigTexts& config = engine().config;
   switch (key) {
@@ -20,7 +22,6 @@ std::optional<std::string>* TextOfKey(char key) {
     case 'D': return &config.override;
     case 'B': return &config.biblioList;
     case 'H': return &config.holdingsList;
-    case 'L': return &config.logFileName;
     case 'F': return &config.marcTypeText;
     default: return nullptr;
   }

@@ -50,7 +50,6 @@ struct ConfigTexts {
   std::optional<std::string> override;      // key D
   std::optional<std::string> biblioList;    // key B
   std::optional<std::string> holdingsList;  // key H
-  std::optional<std::string> logFileName;   // key L
   std::optional<std::string> marcTypeText;  // key F
   int16_t holdingsLink = 0;                 // key S
 };

@@ -61,7 +61,6 @@ Settings ExpectedSettings(std::string_view bytes) {
       case 'D': target = &settings.texts.override; break;
       case 'B': target = &settings.texts.biblioList; break;
       case 'H': target = &settings.texts.holdingsList; break;
-      case 'L': target = &settings.texts.logFileName; break;
       case 'F': target = &settings.texts.marcTypeText; break;
       case 'S': settings.holdingsLink = static_cast<int16_t>(AtoiWrapped16(value)); break;
       default: break;
@@ -73,7 +72,7 @@ Settings ExpectedSettings(std::string_view bytes) {
 
 bool SameTexts(const zeb::ConfigTexts& a, const zeb::ConfigTexts& b) {
   return a.preceding == b.preceding && a.override == b.override && a.biblioList == b.biblioList &&
-         a.holdingsList == b.holdingsList && a.logFileName == b.logFileName && a.marcTypeText == b.marcTypeText;
+         a.holdingsList == b.holdingsList && a.marcTypeText == b.marcTypeText;
 }
 
 bool Kept(char c) {
