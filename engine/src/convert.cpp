@@ -199,8 +199,9 @@ void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, 
 
 int32_t RunConvert(int32_t type, const char* inputPath, const char* outputPath, const char* logPath,
                    const char* interveningText) {
-  // A callback that starts a conversion while one is underway would pull the
-  // files and tables from under the running one: such a call does nothing.
+  // A callback that starts a conversion while one is underway would run it
+  // inside the other, over the same files and message texts: such a call
+  // does nothing.
   static bool underway = false;
   if (underway) return 1;
   underway = true;

@@ -10,7 +10,8 @@
 //   lineEnd             RunConvert (convert.cpp)
 //
 // Elsewhere: the format table's writers are LoadFormatTable and StoreFormat
-// (formats.cpp), the filter script name's is FilterScriptName (batch.cpp).
+// (formats.cpp), the filter script name's is FilterScriptName (batch.cpp),
+// and RunConvert alone marks a conversion underway (convert.cpp).
 // Everything a conversion settles or changes belongs to its Conversion
 // (run.h).
 #pragma once
