@@ -9,6 +9,7 @@
 #include <span>
 
 #include "dialog_builder.h"
+#include "engine_text.h"
 #include "engine_calls.h"
 #include "format_dialog.h"
 #include "marc_rules.h"
@@ -78,7 +79,7 @@ void CMarcConvert::OnInitDialog(wxInitDialogEvent&) {
 
   m_nFormats = KnownTypes(m_formats);
   for (int32_t i = 0; i < m_nFormats; ++i)
-    InsertSorted(m_ctlFormat, FromEngineText(FormatEntryName(m_formats[i])), i);
+    InsertSorted(m_ctlFormat, FromEngineText(rules::FormatEntryName(m_formats[i])), i);
   // The list is sorted: this is the alphabetically first name, not row 0.
   if (!m_ctlFormat->IsEmpty()) m_ctlFormat->SetSelection(0);
 }
@@ -133,11 +134,11 @@ void CMarcConvert::OnFormatDefinition(wxCommandEvent&) {
   const auto row = static_cast<int32_t>(ItemData(m_ctlFormat, selection));
   m_nFormats = KnownTypes(m_formats);
   if (row < 0 || row >= m_nFormats) return;
-  FillIdSlots(m_formats[static_cast<size_t>(row)], m_slots.ids);
+  rules::FillIdSlots(m_formats[static_cast<size_t>(row)], m_slots.ids);
   Engine().GetMessageDetails(m_messages.data());
   const auto rowSpecs =
       std::span<const MessageFieldSpec>(m_messages).subspan(static_cast<size_t>(row) * ZEB_SPEC_SLOTS);
-  FillMessageSlots(rowSpecs.first<ZEB_SPEC_SLOTS>(), m_slots.messages);
+  rules::FillMessageSlots(rowSpecs.first<ZEB_SPEC_SLOTS>(), m_slots.messages);
 
   CFormatDefinitionDlg dialog;
   dialog.SetSlots(m_slots, m_formats[static_cast<size_t>(row)].holdingsLink);

@@ -46,7 +46,7 @@ class CMarcConvert : public wxPanel {
   int32_t m_nFormats = 0;
   std::array<FormatEntry, ZEB_MAX_FORMATS> m_formats{};
   std::array<MessageFieldSpec, ZEB_MAX_FORMATS * ZEB_SPEC_SLOTS> m_messages{};
-  FieldSlots m_slots{};  // handed to the format definition dialog
+  rules::FieldSlots m_slots{};  // handed to the format definition dialog
   std::string m_strLog;  // every progress message, byte for byte; never cleared
 
   // The progress callback registered with the engine; `context` is the page.

@@ -142,17 +142,23 @@ void CTORVAGenerate::OnUseFilter(wxCommandEvent&) { ApplyFilterRule(); }
 
 void CTORVAGenerate::OnConvert(wxCommandEvent&) {
   TransferDataFromWindow();
-  TorvaEntries entries{m_strInputFile,      m_strOutputDir,      m_strFixupFiles, m_strDelimiter,
-                       m_strDefaultMessage, m_strPrecedingText, m_strFilterName, m_ctlUseFilter->IsChecked()};
-  if (const int refusal = FirstRefusal(entries, &FileStatusReadable)) {
+  rules::TorvaEntries entries{FileSystemName(m_strInputFile),
+                              FileSystemName(m_strOutputDir),
+                              FileSystemName(m_strFixupFiles),
+                              m_strDelimiter.utf8_string(),
+                              ToEngineText(m_strDefaultMessage, m_defaultMessageEncoding),
+                              ToEngineText(m_strPrecedingText, m_precedingEncoding),
+                              FileSystemName(m_strFilterName),
+                              m_ctlUseFilter->IsChecked()};
+  if (const int refusal = RefusalMessageId(rules::FirstRefusal(entries, &rules::FileStatusReadable))) {
     ZebMessageBox(this, refusal);
     return;
   }
   // The load files go beside the program unless told otherwise; the field
   // itself stays empty, so the next run decides again.
   if (m_strOutputDir.empty()) m_strOutputDir = FolderOf(wxStandardPaths::Get().GetExecutablePath());
-  entries.outputDirectory = m_strOutputDir;
-  const TorvaArguments arguments = BuildArguments(entries, m_defaultMessageEncoding, m_precedingEncoding);
+  entries.outputDirectory = FileSystemName(m_strOutputDir);
+  const rules::TorvaArguments arguments = rules::BuildArguments(entries);
 
   int32_t result = 0;
   {
