@@ -5,9 +5,12 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
-#include "cli_run.h"
 #include "real_engine_fixture.h"
 #include "resource.h"
+
+#ifdef ZEB_COMPARE_WITH_CLI
+#include "cli_run.h"
+#endif
 
 namespace zeb::app::testing {
 namespace {
@@ -39,6 +42,7 @@ TEST_F(RealEngine, ConvertsAMarcFileAndShowsEveryRunsMessages) {
   EXPECT_TRUE(prompts.messages.empty());
 }
 
+#ifdef ZEB_COMPARE_WITH_CLI
 // zebrinet makes the same conversion from the same file with the same
 // format, log and skip.
 TEST_F(RealEngine, TheCommandLineProgramWritesWhatThePageWrites) {
@@ -63,6 +67,7 @@ TEST_F(RealEngine, TheCommandLineProgramWritesWhatThePageWrites) {
   // Its messages are the page's, line for line.
   EXPECT_EQ(wxString::FromUTF8(r.err), Edit(IDC_PROGRESS)->GetValue());
 }
+#endif
 
 }  // namespace
 }  // namespace zeb::app::testing

@@ -153,6 +153,22 @@ TEST(CommandLine, EveryCommandHasHelpAndTheProgramItsVersion) {
   EXPECT_EQ(version.out, "zebrinet " ZEB_PROJECT_VERSION "\n");
 }
 
+TEST(CommandLine, WithoutTheEngineOrOneOfItsCallsTheProgramDoesNotStart) {
+  std::vector<std::pair<std::string, const char*>> cases = {{"", "libzebconv.so"}};
+#ifdef ZEB_NINE_EXPORTS_FILE
+  cases.emplace_back(ZEB_NINE_EXPORTS_FILE, "GetNextIndex");
+#endif
+  for (const auto& [library, reported] : cases) {
+    ProgramCopy zebrinet;
+    zebrinet.ReplaceEngine(library);
+    // Even a command that needs no engine call: the loader stops the program first.
+    const CliResult r = zebrinet.Run({"--version"});
+    EXPECT_NE(r.status, 0) << reported;
+    EXPECT_EQ(r.out, "") << reported;
+    EXPECT_NE(r.err.find(reported), std::string::npos) << r.err;
+  }
+}
+
 TEST(CommandLine, TheManualPageLiesBesideTheProgram) {
   const std::string page = ReadBytes(fs::path(ZEB_CLI_PROGRAM).parent_path() / "zebrinet.1");
   for (const char* part : {".TH ZEBRINET 1", "convert", "formats", "format save", "generate", "EXIT STATUS", "64"})

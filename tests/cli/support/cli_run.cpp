@@ -18,6 +18,12 @@ ProgramCopy::ProgramCopy(std::initializer_list<File> files) {
   for (const File& f : files) WriteBytes(dir() + f.name, f.bytes);
 }
 
+void ProgramCopy::ReplaceEngine(const std::string& library) const {
+  const fs::path engine = dir() + fs::path(ZEB_ENGINE_LIBRARY_FILE).filename().string();
+  fs::remove(engine);
+  if (!library.empty()) fs::copy_file(library, engine);
+}
+
 std::string ProgramCopy::Read(const std::string& nameInDir) const { return ReadBytes(dir() + nameInDir); }
 
 CliResult ProgramCopy::Run(const std::vector<std::string>& arguments, const Environment& environment) const {

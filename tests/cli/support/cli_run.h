@@ -40,6 +40,9 @@ class ProgramCopy {
   // folder of every run.
   std::string work() const { return m_folder.dir() + "work/"; }
   std::string Read(const std::string& nameInDir) const;
+  // Puts `library` in place of the engine library beside the program;
+  // empty: leaves none there.
+  void ReplaceEngine(const std::string& library) const;
 
   CliResult Run(const std::vector<std::string>& arguments, const Environment& environment = {}) const;
 
