@@ -20,8 +20,6 @@ class wxTextCtrl;
 
 namespace zeb::app {
 
-class CConvertSheet;
-
 class CMarcConvert : public wxPanel {
  public:
   CMarcConvert() = default;
@@ -56,7 +54,6 @@ class CMarcConvert : public wxPanel {
   void AppendLog(std::string_view message);
 
  private:
-  void OnCreate();
   void DoDataExchange();
   void OnInitDialog(wxInitDialogEvent& event);
   void OnBrowseInput(wxCommandEvent& event);
@@ -66,7 +63,6 @@ class CMarcConvert : public wxPanel {
   void OnConvert(wxCommandEvent& event);
 
   std::optional<wxString> BrowseFile(int patternId, int filterNameId, int titleId, bool save);
-  CConvertSheet* Sheet();
   // Row number of the selected format; row 0 when the list has no selection.
   int32_t SelectedFormatRow() const;
 
