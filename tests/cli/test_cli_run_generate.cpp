@@ -43,7 +43,8 @@ class Generate : public ::testing::Test {
     return {"-o", load + "/torva.dat", "-m", load + "/torva.lhm", "-l", load + "/torva.log"};
   }
 
-  ProgramCopy zebrinet{{"holdout.cfg", "I:Holdings:\r\nD:Ask at the desk\r\n"}};
+  // The preceding text is not UTF-8: it must reach the scripts byte for byte.
+  ProgramCopy zebrinet{{"holdout.cfg", "I:Fonds \xe0:\r\nD:Ask at the desk\r\n"}};
   std::string registry = zebrinet.work() + "hklm.reg";
   std::string load = zebrinet.work() + "load";
 };
@@ -56,7 +57,7 @@ TEST_F(Generate, TheEnginesTextsAndFilterByDefault) {
   std::vector<std::string> expected = {"filtered.tmp", "local fixes.txt"};
   for (const std::string& o : OutputOptions()) expected.push_back(o);
   expected.insert(expected.end(),
-                  {"-d", "Ask at the desk", "-i", "Holdings:", "-c", zebrinet.dir() + "holdout.cfg"});
+                  {"-d", "Ask at the desk", "-i", "Fonds \xe0:", "-c", zebrinet.dir() + "holdout.cfg"});
   EXPECT_EQ(Received("hdm.pl"), expected);
 }
 
@@ -73,7 +74,7 @@ TEST_F(Generate, OptionsReplaceTheDefaults) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> expected = {"serials.txt"};
   for (const std::string& o : OutputOptions()) expected.push_back(o);
-  expected.insert(expected.end(), {"-b", "|", "-i", "Holdings:", "-c", zebrinet.dir() + "holdout.cfg"});
+  expected.insert(expected.end(), {"-b", "|", "-i", "Fonds \xe0:", "-c", zebrinet.dir() + "holdout.cfg"});
   EXPECT_EQ(Received("hdm.pl"), expected);
   EXPECT_FALSE(fs::exists(zebrinet.dir() + "dedupekey.pl.args"));
 }
