@@ -64,7 +64,7 @@ source_version() {
 }
 
 if [[ -n "${ZEB_WXMSW_DIR:-}" ]]; then
-  prefix=$ZEB_WXMSW_DIR
+  prefix=$(realpath -m "$ZEB_WXMSW_DIR") # configure wants an absolute prefix
   version=$(source_version) || true
 else
   version=$(source_version) ||
