@@ -11,6 +11,13 @@ packages=(
   xvfb xauth xterm
   perl
 )
+# Cross-building for Windows and running the result: the compilers, zlib for
+# the toolkit, make and apt-get source for tools/build-wxmsw.sh, and wine.
+packages+=(
+  mingw-w64 libz-mingw-w64-dev
+  make dpkg-dev
+  wine wine64
+)
 # Extra packages for fuzzing and benchmarks: tools/install-deps.sh --extra
 if [[ "${1:-}" == "--extra" ]]; then
   packages+=(clang libclang-rt-14-dev yaz time)
