@@ -165,6 +165,9 @@ void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, 
     if (!OpenRunFiles(run, inputPath, outputPath, logPath)) return;
     EmitMessage(Compose("Conversion underway. Please wait%s", lineEnd));
     interrupted = ReadRecords(run);
+    // A length that could not be read leaves the held group unknown to be
+    // complete: its records are reported as still pending, as any are.
+    if (!interrupted) EndOfInput(run);
   } catch (const std::bad_alloc&) {
     // A shortage while the files are opened or a record is read or handled
     // halts the run; what was written so far stays, and the run ends as any
@@ -189,6 +192,10 @@ void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, 
     interrupted = true;
   }
   interrupted = interrupted || run.halt.Halted();
+  if (run.seemsToFollow)
+    EmitMessage(Compose(
+        "Holdings records seem to follow their bibliographic records: choose a format whose holdings follow them.%s",
+        lineEnd));
   EmitAndLog(run, Compose(interrupted ? "Conversion interrupted : records processed %ld records output %ld%s"
                                       : "Conversion complete : records processed %ld records output %ld%s",
                           static_cast<long>(run.recordsProcessed), static_cast<long>(run.recordsOutput), lineEnd));

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "state.h"
 #include "store.h"
@@ -12,11 +13,15 @@ namespace zeb {
 
 class ExtractionPlan;
 
+// The holdings-link flag's value for holdings records linked by 004 that
+// follow their bibliographic record instead of preceding it.
+constexpr int16_t kHoldingsFollow = 2;
+
 // What settles a conversion before it reads a record (see SetupRun).
 struct RunSettings {
   int16_t marcType = 0;  // the format row in force, key F applied
   FieldSelections fields;
-  int16_t holdingsLink = 0;  // records with a 004 are holdings records
+  int16_t holdingsLink = 0;  // records with a 004 are holdings records (kHoldingsFollow: after their own)
   int16_t intervening = 0;   // characters between records, skipped
 };
 
@@ -47,6 +52,15 @@ class Conversion final : private BufferWatcher {
   DataStore store;
   // What the settings select, worked out once for the run.
   const std::unique_ptr<ExtractionPlan> plan;
+  // With holdings that follow: the row of the bibliographic record held back
+  // until its group is complete; -1 when none is.
+  int16_t heldRow = -1;
+  // Link number of the last bibliographic record read.
+  std::optional<int32_t> lastBibLink;
+  // A holdings record did not match the group it closed with, but did match
+  // the bibliographic record read just before it: the file seems to be in
+  // the other order, which the user is told at the end.
+  bool seemsToFollow = false;
 
  private:
   void BeforeBufferMoves() noexcept override { pending.Detach(halt); }
@@ -63,5 +77,9 @@ void HandleRecord(Conversion& run, int32_t recordNumber, int16_t row);
 // rejected the bibliographic record; then what was pending before it waits
 // for the next one.
 int16_t CloseGroup(Conversion& run, int16_t row);
+
+// The input has ended where it could be read to its end: with holdings that
+// follow, the bibliographic record held back closes its group.
+void EndOfInput(Conversion& run);
 
 }  // namespace zeb

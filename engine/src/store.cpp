@@ -113,6 +113,31 @@ void PendingTable::Release(int16_t row) {
   r.text = r.owned;
   r.linkNumber = 0;
   r.kind = RecordKind::kOther;
+  r.precedingBibLink.reset();
+}
+
+void PendingTable::RemoveRows(int16_t first, int16_t last) {
+  if (first < 0 || last <= first || last > count) return;
+  int16_t to = first;
+  for (int16_t from = last; from < count; ++from, ++to) {
+    PendingRecord& a = rows[from];
+    PendingRecord& b = rows[to];
+    b.recordNumber = a.recordNumber;
+    b.linkNumber = a.linkNumber;
+    b.kind = a.kind;
+    b.precedingBibLink = a.precedingBibLink;
+    // A row's own text changes hands with its buffer; a text still in the
+    // input file's buffer is referred to where it lies.
+    if (InPlace(a)) {
+      b.text = a.text;
+    } else {
+      b.owned.swap(a.owned);
+      b.text = b.owned;
+    }
+    a.text = a.owned;
+    Release(from);
+  }
+  count = to;
 }
 
 void PendingTable::Clear() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,9 @@ struct PendingRecord {
   std::string owned;
   int32_t linkNumber = 0;
   RecordKind kind = RecordKind::kOther;  // holdings or unknown unless bibliographic
+  // Link number of the last bibliographic record read before this one, if
+  // any: a holdings record that carries it probably follows its own.
+  std::optional<int32_t> precedingBibLink;
 };
 
 // The records waiting for the next bibliographic record.
@@ -82,6 +86,10 @@ struct PendingTable {
 
   // Clears every row, frees all their buffers, and sets the count to 0.
   void Clear();
+
+  // Removes rows [first, last), which must have been released: the rows
+  // after them move down in their order, each keeping its text.
+  void RemoveRows(int16_t first, int16_t last);
 };
 
 // Copies a text into the store. Most texts are short: those up to 32
