@@ -1,5 +1,7 @@
 #include "marc_rules.h"
 
+#include <wx/filename.h>
+
 #include "engine_text.h"
 #include "generate_rules.h"
 
@@ -21,13 +23,23 @@ wxString LogDisplayText(std::string_view message, bool afterCarriageReturn) {
 }
 
 std::string FileSystemName(const wxString& path) {
+#ifdef __WXMSW__
+  // The engine's Windows build takes every name as UTF-8.
+  return path.utf8_string();
+#else
   const wxCharBuffer name = path.fn_str();
   if (path.empty() || (name.data() && *name.data())) return name.data() ? name.data() : "";
   return path.utf8_string();
+#endif
 }
 
 bool FileStatusReadable(const wxString& path) {
+#ifdef __WXMSW__
+  // The C library's narrow calls would take the UTF-8 name as ANSI.
+  return !path.empty() && wxFileName::Exists(path, wxFILE_EXISTS_ANY);
+#else
   return rules::FileStatusReadable(FileSystemName(path));
+#endif
 }
 
 }  // namespace zeb::app

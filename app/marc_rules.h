@@ -21,7 +21,8 @@ wxString FromEngineText(std::string_view bytes);
 wxString LogDisplayText(std::string_view message, bool afterCarriageReturn);
 
 // A file name as the file system and the engine take it: in the file name
-// encoding, or UTF-8 where that encoding cannot express the name.
+// encoding, or UTF-8 where that encoding cannot express the name (on
+// Windows always UTF-8).
 std::string FileSystemName(const wxString& path);
 
 // Whether the file's status can be read (it exists, whatever its kind).

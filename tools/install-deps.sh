@@ -18,6 +18,9 @@ packages+=(
   make dpkg-dev
   wine wine64
 )
+# tools/screenshots.sh: pressing keys and clicking in the virtual display,
+# and saving what it shows.
+packages+=(xdotool imagemagick)
 # Extra packages for fuzzing and benchmarks: tools/install-deps.sh --extra
 if [[ "${1:-}" == "--extra" ]]; then
   packages+=(clang libclang-rt-14-dev yaz time)

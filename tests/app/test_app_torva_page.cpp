@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine_calls.h"
+#include "native_path.h"
 #include "resource.h"
 #include "scratch_folder.h"
 #include "sheet_fixture.h"
@@ -274,7 +275,7 @@ TEST_F(TorvaPage, ConvertHandsTheEngineTheSevenTextsInOrder) {
 TEST_F(TorvaPage, AnEmptyOutputDirectoryMeansTheProgramsFolderAndStaysEmpty) {
   ShowPage();
   Type(IDC_INPUT_FILE, input);
-  const std::string folder = wxPathOnly(wxStandardPaths::Get().GetExecutablePath()).utf8_string() + "/";
+  const std::string folder = wxPathOnly(wxStandardPaths::Get().GetExecutablePath()).utf8_string() + NativePath("/");
   for (int run = 0; run < 2; ++run) {
     std::vector<std::optional<std::string>> arguments = ConvertOnce();
     ASSERT_EQ(arguments.size(), 7u);
@@ -346,7 +347,7 @@ TEST_F(TorvaPage, BrowseInputStartsAtTheCurrentNameAndAsksAgainUntilTheFileExist
   EXPECT_EQ(request.filterName, "All Files");
   EXPECT_EQ(request.pattern, "*.*");
   EXPECT_FALSE(request.save);
-  EXPECT_EQ(request.initialDirectory, "/data");
+  EXPECT_EQ(request.initialDirectory, NativePath("/data").c_str());
   EXPECT_EQ(request.initialFile, "old.txt");
   EXPECT_EQ(prompts.fileQuestions[0].owner, torva);
   EXPECT_EQ(Edit(IDC_INPUT_FILE)->GetValue(), input);

@@ -3,6 +3,7 @@
 // and the messages for a refusal and for the engine's result.
 #include <gtest/gtest.h>
 
+#include "native_path.h"
 #include "resource.h"
 #include "torva_rules.h"
 
@@ -33,15 +34,15 @@ TEST(FileDialog, OpensInTheFolderOfTheCurrentName) {
   };
   for (const auto& c : cases) {
     const DialogStart start = SplitForDialog(c.current);
-    EXPECT_EQ(start.directory, c.directory) << c.current;
+    EXPECT_EQ(start.directory, testing::NativePath(c.directory).c_str()) << c.current;
     EXPECT_EQ(start.file, c.file) << c.current;
   }
 }
 
 TEST(OutputDirectory, TheProgramsFolderEndsWithItsSeparator) {
-  EXPECT_EQ(FolderOf("/opt/zebrinet/ZEB"), "/opt/zebrinet/");
-  EXPECT_EQ(FolderOf("/opt/a b/ZEB"), "/opt/a b/");
-  EXPECT_EQ(FolderOf("/ZEB"), "/");
+  EXPECT_EQ(FolderOf("/opt/zebrinet/ZEB"), testing::NativePath("/opt/zebrinet/").c_str());
+  EXPECT_EQ(FolderOf("/opt/a b/ZEB"), testing::NativePath("/opt/a b/").c_str());
+  EXPECT_EQ(FolderOf("/ZEB"), testing::NativePath("/").c_str());
 }
 
 TEST(EngineTexts, GoBackInTheEncodingTheyWereReadIn) {

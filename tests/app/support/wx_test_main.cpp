@@ -2,7 +2,6 @@
 // own application object (so that commands reach it as they do in ZEB), but
 // without its start-up, and runs the tests.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
@@ -13,6 +12,10 @@
 
 #include "app.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 // Connecting to a busy virtual display now and then fails at once; a fresh
@@ -21,11 +24,15 @@ namespace {
 [[noreturn]] void StartAgainOrGiveUp(const std::vector<char*>& originalArgs) {
   const char* tries = std::getenv("ZEB_TEST_DISPLAY_TRIES");
   const int done = tries ? std::atoi(tries) : 0;
+#ifndef _WIN32
   if (done < 3) {
     setenv("ZEB_TEST_DISPLAY_TRIES", std::to_string(done + 1).c_str(), 1);
     sleep(1);
     execv("/proc/self/exe", originalArgs.data());
   }
+#else
+  (void)done, (void)originalArgs;
+#endif
   std::fprintf(stderr, "The toolkit cannot start: the program tests need a display.\n");
   std::exit(1);
 }
