@@ -1,4 +1,4 @@
-// The ten entry points of zebconv, and the library's load and unload steps.
+// The ten entry points of zebconv.
 // Each export only forwards to the module that owns the work.
 #include "zebconv.h"
 
@@ -12,10 +12,6 @@
 #include "state.h"
 
 namespace {
-
-__attribute__((constructor)) void OnLibraryLoad() { zeb::LoadEngine(zeb::platform::ModuleFileName()); }
-
-__attribute__((destructor)) void OnLibraryUnload() { zeb::UnloadEngine(); }
 
 const char* TextOrNull(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
 
