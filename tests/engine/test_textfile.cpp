@@ -33,7 +33,7 @@ void WriteRaw(const fs::path& p, const std::string& bytes) {
 
 std::string ReadAllText(const fs::path& p, int32_t chunk) {
   TextFile* f = nullptr;
-  EXPECT_EQ(OpenTextFile(p.c_str(), 0, &f), 0);
+  EXPECT_EQ(OpenTextFile(p.string().c_str(), 0, &f), 0);
   std::string all;
   std::string buf(static_cast<size_t>(chunk), '\0');
   for (int32_t got; (got = ReadUpTo(f, chunk, buf.data())) > 0;) all.append(buf, 0, static_cast<size_t>(got));
@@ -83,7 +83,7 @@ TEST(TextFile, PeekPlainShowsUntranslatedCharactersInPlace) {
   fs::path p = TempFile("peek.txt");
   WriteRaw(p, std::string("12345abc\r\ndef\x1aghi", 18));
   TextFile* f = nullptr;
-  ASSERT_EQ(OpenTextFile(p.c_str(), 0, &f), 0);
+  ASSERT_EQ(OpenTextFile(p.string().c_str(), 0, &f), 0);
   EXPECT_EQ(PeekPlain(f, 5), "12345");
   EXPECT_EQ(PeekPlain(f, 5), "12345");  // looking reads nothing
   PassChars(f, 5);
@@ -99,7 +99,7 @@ TEST(TextFile, PeekPlainShowsUntranslatedCharactersInPlace) {
 
   // The hook is called before characters handed out move, and at the close.
   WriteRaw(p, std::string(600000, 'm'));
-  ASSERT_EQ(OpenTextFile(p.c_str(), 0, &f), 0);
+  ASSERT_EQ(OpenTextFile(p.string().c_str(), 0, &f), 0);
   SetMoveHook(f, CountMove);
   g_moves = 0;
   std::string_view first = PeekPlain(f, 100);
@@ -120,7 +120,7 @@ TEST(TextFile, PeekPlainShowsUntranslatedCharactersInPlace) {
 TEST(TextFile, WritingTurnsEveryLineFeedIntoCrLf) {
   fs::path p = TempFile("write.txt");
   TextFile* f = nullptr;
-  ASSERT_EQ(OpenTextFile(p.c_str(), 1, &f), 0);
+  ASSERT_EQ(OpenTextFile(p.string().c_str(), 1, &f), 0);
   EXPECT_EQ(WriteText(f, "a\nb\r\n\n"), 1);
   std::string big(300000, 'y');
   big += '\n';
@@ -132,7 +132,7 @@ TEST(TextFile, WritingTurnsEveryLineFeedIntoCrLf) {
 TEST(TextFile, UntranslatedBytesAreWrittenAsTheyAre) {
   fs::path p = TempFile("as_is.txt");
   TextFile* f = nullptr;
-  ASSERT_EQ(OpenTextFile(p.c_str(), 1, &f), 0);
+  ASSERT_EQ(OpenTextFile(p.string().c_str(), 1, &f), 0);
   EXPECT_EQ(WriteText(f, "a\n"), 1);
   EXPECT_EQ(WriteUntranslated(f, "\t\r\n\n"), 1);
   // More than the file's buffer takes at once, after what it already holds.
@@ -149,7 +149,7 @@ TEST(TextFile, ReadBlockNeedsTheWholeCount) {
   fs::path p = TempFile("short.txt");
   WriteRaw(p, "12345abc");
   TextFile* f = nullptr;
-  ASSERT_EQ(OpenTextFile(p.c_str(), 0, &f), 0);
+  ASSERT_EQ(OpenTextFile(p.string().c_str(), 0, &f), 0);
   char buf[8];
   EXPECT_EQ(ReadBlock(f, 5, buf), 1);
   EXPECT_EQ(std::string(buf, 5), "12345");
@@ -159,11 +159,11 @@ TEST(TextFile, ReadBlockNeedsTheWholeCount) {
 
 TEST(TextFile, OpenFailuresAnswerOne) {
   TextFile* f = reinterpret_cast<TextFile*>(1);
-  EXPECT_EQ(OpenTextFile(TempFile("missing/none.txt").c_str(), 0, &f), 1);
+  EXPECT_EQ(OpenTextFile(TempFile("missing/none.txt").string().c_str(), 0, &f), 1);
   EXPECT_EQ(f, nullptr);
   fs::path dir = TempFile("a_directory");
   fs::create_directories(dir);
-  EXPECT_EQ(OpenTextFile(dir.c_str(), 1, &f), 1);
+  EXPECT_EQ(OpenTextFile(dir.string().c_str(), 1, &f), 1);
 }
 
 TEST(NumberFromChars, ReadsLikeAtoiWithinTheCountAndWrapsTo16Bits) {
@@ -201,7 +201,7 @@ TEST(Messages, RecordProblemsAreCountedAndLogged) {
   fs::path p = TempFile("log.txt");
   RunState& r = run();
   r = RunState{};
-  ASSERT_EQ(OpenTextFile(p.c_str(), 1, &r.log), 0);
+  ASSERT_EQ(OpenTextFile(p.string().c_str(), 1, &r.log), 0);
   std::string record(100, 'r');
   ReportRecordProblem(3, record, 8);
   ReportRecordProblem(4, "short", 22);

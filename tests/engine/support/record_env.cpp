@@ -1,13 +1,12 @@
 #include "record_env.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 #include "extract.h"
+#include "library_loader.h"
 #include "messages.h"
 #include "record.h"
 #include "setup.h"
@@ -90,7 +89,7 @@ int16_t ProcessGroup(std::vector<int16_t>* holdingsCodes) {
 }
 
 OutputFile::OutputFile(const std::string& name) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zeb_records_" + std::to_string(::getpid()));
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zeb_records_" + std::to_string(zebtest::ProcessId()));
   std::filesystem::create_directories(dir);
   path_ = (dir / name).string();
   TextFile* file = nullptr;

@@ -1,18 +1,18 @@
 #include "scratch_folder.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "library_loader.h"
 
 namespace fs = std::filesystem;
 
 ScratchFolder::ScratchFolder() {
   static std::atomic<unsigned> counter{0};
   path_ = fs::temp_directory_path() /
-          ("zeb_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+          ("zeb_test_" + std::to_string(zebtest::ProcessId()) + "_" + std::to_string(counter++));
   fs::remove_all(path_);
   fs::create_directories(path_);
 }
