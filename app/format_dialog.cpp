@@ -7,6 +7,7 @@
 #include <wx/valgen.h>
 
 #include "dialog_builder.h"
+#include "engine_text.h"
 #include "engine_calls.h"
 #include "help.h"
 #include "marc_rules.h"
@@ -90,23 +91,23 @@ void CFormatDefinitionDlg::DoDataExchange() {
 
 void CFormatDefinitionDlg::OnInitDialog(wxInitDialogEvent&) {
   const FieldSlotGroup& ids = m_pIdSlots ? *m_pIdSlots : kNoSlots;
-  m_strTitleTag = TagText(ids[kTitleSlot].tag);
-  m_strIssnTag = TagText(ids[kIssnSlot].tag);
-  const MessageRows rows = RowsFromSlots(m_pMsgSlots ? *m_pMsgSlots : kNoSlots);
+  m_strTitleTag = rules::TagText(ids[rules::kTitleSlot].tag);
+  m_strIssnTag = rules::TagText(ids[rules::kIssnSlot].tag);
+  const rules::MessageRows rows = rules::RowsFromSlots(m_pMsgSlots ? *m_pMsgSlots : kNoSlots);
   for (size_t row = 0; row < rows.size(); ++row) {
-    m_strMsgTag[row] = rows[row].tag;
-    m_strMsgSubfields[row] = rows[row].codes;
-    m_strDivider[row] = DividerName(rows[row].divider);
+    m_strMsgTag[row] = wxString::FromUTF8(rows[row].tag);
+    m_strMsgSubfields[row] = wxString::FromUTF8(rows[row].codes);
+    m_strDivider[row] = rules::DividerName(rows[row].divider);
   }
-  m_strTitleSubfields = SlotText(ids[kTitleSlot]).Left(ZEB_SUBFIELD_WIDTH);
-  m_strIssnSubfields = SlotText(ids[kIssnSlot]).Left(ZEB_SUBFIELD_WIDTH);
+  m_strTitleSubfields = wxString::FromUTF8(rules::SlotText(ids[rules::kTitleSlot])).Left(ZEB_SUBFIELD_WIDTH);
+  m_strIssnSubfields = wxString::FromUTF8(rules::SlotText(ids[rules::kIssnSlot])).Left(ZEB_SUBFIELD_WIDTH);
 
   // The lists are sorted: each shows "Linefeed" above "Space".
   for (int row = 0; row < kMessageRows; ++row) {
     auto* list = wxStaticCast(FindWindow(DividerId(row)), wxChoice);
     list->Clear();
-    InsertSorted(list, DividerName(Divider::Space), 0);
-    InsertSorted(list, DividerName(Divider::Linefeed), 0);
+    InsertSorted(list, rules::DividerName(rules::Divider::Space), 0);
+    InsertSorted(list, rules::DividerName(rules::Divider::Linefeed), 0);
   }
   m_chkSeparate->SetValue(m_nSeparate != 0);
 
@@ -153,12 +154,15 @@ void CFormatDefinitionDlg::OnOK(wxCommandEvent&) {
     Finish(wxID_OK);
     return;
   }
-  MessageRows rows;
+  rules::MessageRows rows;
   for (size_t row = 0; row < rows.size(); ++row)
-    rows[row] = ReadRow(m_strMsgTag[row], m_strMsgSubfields[row], m_strDivider[row]);
-  const FormatEntry entry = BuildFormatEntry({m_strFormatName, m_strTitleTag, m_strTitleSubfields, m_strIssnTag,
-                                              m_strIssnSubfields, m_chkSeparate->IsChecked()});
-  const MessageSpecs specs = BuildMessageSpecs(rows);
+    rows[row] = rules::ReadRow(m_strMsgTag[row].utf8_string(), m_strMsgSubfields[row].utf8_string(),
+                               m_strDivider[row].utf8_string());
+  const FormatEntry entry = rules::BuildFormatEntry(
+      {m_strFormatName.utf8_string(), m_strTitleTag.utf8_string(), m_strTitleSubfields.utf8_string(),
+       m_strIssnTag.utf8_string(), m_strIssnSubfields.utf8_string(),
+       m_chkSeparate->IsChecked() ? rules::HoldingsLink::Separate : rules::HoldingsLink::None});
+  const rules::MessageSpecs specs = rules::BuildMessageSpecs(rows);
   // A new name makes a new row; otherwise the edited row is replaced, whichever it is.
   const int32_t row = m_bRenamed ? Engine().GetNextIndex() : m_nFormatIndex;
   if (Engine().SaveFormat(row, &entry, specs.data()) != 1) {
@@ -169,7 +173,7 @@ void CFormatDefinitionDlg::OnOK(wxCommandEvent&) {
     return;
   }
   m_nFormatIndex = row;
-  if (m_bRenamed) m_strStoredName = FromEngineText(FormatEntryName(entry));
+  if (m_bRenamed) m_strStoredName = FromEngineText(rules::FormatEntryName(entry));
   Finish(wxID_OK);
 }
 

@@ -19,6 +19,10 @@ class wxCheckBox;
 
 namespace zeb::app {
 
+using rules::FieldSlotGroup;
+using rules::FieldSlots;
+using rules::kMessageRows;
+
 // The dialog's standard buttons carry the numbers that its template gives
 // them; it ends with the toolkit's wxID_OK or wxID_CANCEL.
 enum DialogButtonId : int { IDOK = 1, IDCANCEL = 2, IDHELP = 9 };

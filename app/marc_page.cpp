@@ -9,6 +9,7 @@
 #include <span>
 
 #include "dialog_builder.h"
+#include "engine_text.h"
 #include "engine_calls.h"
 #include "format_dialog.h"
 #include "marc_rules.h"
@@ -41,7 +42,6 @@ int32_t KnownTypes(std::array<FormatEntry, ZEB_MAX_FORMATS>& rows) {
 
 bool CMarcConvert::Create(wxWindow* book) {
   if (!wxPanel::Create(book, wxID_ANY)) return false;
-  OnCreate();
   BuildControls(this, kMarcConvertTemplate);
   DoDataExchange();
   InitDialog();
@@ -51,12 +51,6 @@ bool CMarcConvert::Create(wxWindow* book) {
 CMarcConvert::~CMarcConvert() {
   // The engine keeps its callback after a run; it must not outlive the page.
   if (m_ctlLog) Engine().OutputToScreen(0, nullptr);
-}
-
-void CMarcConvert::OnCreate() {
-  // The first page is created after the sheet's own buttons, so this is the
-  // moment to fit them and the icon to a program whose only window is the sheet.
-  if (wxWindow* sheet = wxGetTopLevelParent(this)) AdjustSheetButtons(sheet);
 }
 
 void CMarcConvert::DoDataExchange() {
@@ -78,21 +72,14 @@ void CMarcConvert::OnInitDialog(wxInitDialogEvent&) {
 
   m_nFormats = KnownTypes(m_formats);
   for (int32_t i = 0; i < m_nFormats; ++i)
-    InsertSorted(m_ctlFormat, FromEngineText(FormatEntryName(m_formats[i])), i);
+    InsertSorted(m_ctlFormat, FromEngineText(rules::FormatEntryName(m_formats[i])), i);
   // The list is sorted: this is the alphabetically first name, not row 0.
   if (!m_ctlFormat->IsEmpty()) m_ctlFormat->SetSelection(0);
 }
 
 std::optional<wxString> CMarcConvert::BrowseFile(int patternId, int filterNameId, int titleId, bool save) {
-  FileRequest request;
-  request.title = LoadZebString(titleId);
-  request.filterName = LoadZebString(filterNameId);
-  request.pattern = LoadZebString(patternId);
-  request.save = save;
-  return CurrentPrompts().ChooseFile(this, request);
+  return CurrentPrompts().ChooseFile(this, ZebFileRequest(patternId, filterNameId, titleId, save));
 }
-
-CConvertSheet* CMarcConvert::Sheet() { return dynamic_cast<CConvertSheet*>(wxGetTopLevelParent(this)); }
 
 int32_t CMarcConvert::SelectedFormatRow() const {
   const int selection = m_ctlFormat->GetSelection();
@@ -103,14 +90,9 @@ int32_t CMarcConvert::SelectedFormatRow() const {
 
 void CMarcConvert::OnBrowseInput(wxCommandEvent&) {
   TransferDataFromWindow();
-  // The file may vanish between the dialog and here; then the user chooses again.
-  while (std::optional<wxString> path =
-             BrowseFile(IDS_ALL_FILES_PATTERN, IDS_MARC_FILES, IDS_SELECT_MARC_INPUT, false)) {
-    if (FileStatusReadable(*path)) {
-      m_ctlInput->SetValue(*path);
-      return;
-    }
-  }
+  if (std::optional<wxString> path = ChooseExistingFile(
+          this, ZebFileRequest(IDS_ALL_FILES_PATTERN, IDS_MARC_FILES, IDS_SELECT_MARC_INPUT, false)))
+    m_ctlInput->SetValue(*path);
 }
 
 void CMarcConvert::OnBrowseOutput(wxCommandEvent&) {
@@ -119,7 +101,7 @@ void CMarcConvert::OnBrowseOutput(wxCommandEvent&) {
   if (!path) return;
   m_ctlOutput->SetValue(*path);
   TransferDataFromWindow();
-  if (CConvertSheet* sheet = Sheet()) sheet->m_strAsciiFile = m_strOutputFile;
+  if (CConvertSheet* sheet = SheetOf(this)) sheet->m_strAsciiFile = m_strOutputFile;
 }
 
 void CMarcConvert::OnLogFile(wxCommandEvent&) {
@@ -133,11 +115,11 @@ void CMarcConvert::OnFormatDefinition(wxCommandEvent&) {
   const auto row = static_cast<int32_t>(ItemData(m_ctlFormat, selection));
   m_nFormats = KnownTypes(m_formats);
   if (row < 0 || row >= m_nFormats) return;
-  FillIdSlots(m_formats[static_cast<size_t>(row)], m_slots.ids);
+  rules::FillIdSlots(m_formats[static_cast<size_t>(row)], m_slots.ids);
   Engine().GetMessageDetails(m_messages.data());
   const auto rowSpecs =
       std::span<const MessageFieldSpec>(m_messages).subspan(static_cast<size_t>(row) * ZEB_SPEC_SLOTS);
-  FillMessageSlots(rowSpecs.first<ZEB_SPEC_SLOTS>(), m_slots.messages);
+  rules::FillMessageSlots(rowSpecs.first<ZEB_SPEC_SLOTS>(), m_slots.messages);
 
   CFormatDefinitionDlg dialog;
   dialog.SetSlots(m_slots, m_formats[static_cast<size_t>(row)].holdingsLink);
@@ -160,7 +142,7 @@ void CMarcConvert::OnConvert(wxCommandEvent&) {
     ZebMessageBox(this, IDS_NEED_OUTPUT);
     return;
   }
-  if (CConvertSheet* sheet = Sheet()) sheet->m_strAsciiFile = m_strOutputFile;
+  if (CConvertSheet* sheet = SheetOf(this)) sheet->m_strAsciiFile = m_strOutputFile;
   Engine().OutputToScreen(reinterpret_cast<intptr_t>(this), &CMarcConvert::OutputCallback);
 
   const std::string input = FileSystemName(m_strInputFile);

@@ -20,8 +20,6 @@ class wxTextCtrl;
 
 namespace zeb::app {
 
-class CConvertSheet;
-
 class CMarcConvert : public wxPanel {
  public:
   CMarcConvert() = default;
@@ -46,7 +44,7 @@ class CMarcConvert : public wxPanel {
   int32_t m_nFormats = 0;
   std::array<FormatEntry, ZEB_MAX_FORMATS> m_formats{};
   std::array<MessageFieldSpec, ZEB_MAX_FORMATS * ZEB_SPEC_SLOTS> m_messages{};
-  FieldSlots m_slots{};  // handed to the format definition dialog
+  rules::FieldSlots m_slots{};  // handed to the format definition dialog
   std::string m_strLog;  // every progress message, byte for byte; never cleared
 
   // The progress callback registered with the engine; `context` is the page.
@@ -56,7 +54,6 @@ class CMarcConvert : public wxPanel {
   void AppendLog(std::string_view message);
 
  private:
-  void OnCreate();
   void DoDataExchange();
   void OnInitDialog(wxInitDialogEvent& event);
   void OnBrowseInput(wxCommandEvent& event);
@@ -66,7 +63,6 @@ class CMarcConvert : public wxPanel {
   void OnConvert(wxCommandEvent& event);
 
   std::optional<wxString> BrowseFile(int patternId, int filterNameId, int titleId, bool save);
-  CConvertSheet* Sheet();
   // Row number of the selected format; row 0 when the list has no selection.
   int32_t SelectedFormatRow() const;
 

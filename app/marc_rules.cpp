@@ -1,18 +1,12 @@
 #include "marc_rules.h"
 
-#include <sys/stat.h>
+#include "engine_text.h"
+#include "generate_rules.h"
 
 namespace zeb::app {
 
-std::string_view FormatEntryName(const FormatEntry& row) {
-  const std::string_view field(row.name, sizeof row.name);
-  return field.substr(0, field.find('\0'));
-}
-
 wxString FromEngineText(std::string_view bytes) {
-  wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
-  if (text.empty() && !bytes.empty()) text = wxString(bytes.data(), wxConvISO8859_1, bytes.size());
-  return text;
+  return wxString::FromUTF8(rules::EngineTextToUtf8(bytes));
 }
 
 wxString LogDisplayText(std::string_view message, bool afterCarriageReturn) {
@@ -33,9 +27,7 @@ std::string FileSystemName(const wxString& path) {
 }
 
 bool FileStatusReadable(const wxString& path) {
-  if (path.empty()) return false;
-  struct stat status {};
-  return ::stat(FileSystemName(path).c_str(), &status) == 0;
+  return rules::FileStatusReadable(FileSystemName(path));
 }
 
 }  // namespace zeb::app

@@ -6,16 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "zebconv.h"
 
 namespace zeb::app {
 
-// The name of a format row: up to its first NUL, at most ZEB_NAME_WIDTH
-// characters (a full name has no terminator).
-std::string_view FormatEntryName(const FormatEntry& row);
-
-// Engine text (names, messages) for display: read as UTF-8 when it is valid
-// UTF-8, otherwise byte for byte as Latin-1, so that no byte is ever lost.
+// Engine text (names, messages) for display, as rules::EngineTextToUtf8
+// reads it.
 wxString FromEngineText(std::string_view bytes);
 
 // One progress message as the progress box shows it. The engine ends its

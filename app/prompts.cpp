@@ -3,6 +3,9 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include "marc_rules.h"
+#include "string_table.h"
+
 namespace zeb::app {
 
 namespace {
@@ -41,6 +44,22 @@ Prompts* SetPrompts(Prompts* prompts) {
   Prompts* previous = g_prompts;
   g_prompts = prompts;
   return previous;
+}
+
+FileRequest ZebFileRequest(int patternId, int filterNameId, int titleId, bool save) {
+  FileRequest request;
+  request.title = LoadZebString(titleId);
+  request.filterName = LoadZebString(filterNameId);
+  request.pattern = LoadZebString(patternId);
+  request.save = save;
+  return request;
+}
+
+std::optional<wxString> ChooseExistingFile(wxWindow* owner, const FileRequest& request) {
+  while (std::optional<wxString> path = CurrentPrompts().ChooseFile(owner, request)) {
+    if (FileStatusReadable(*path)) return path;
+  }
+  return std::nullopt;
 }
 
 wxString BuildFileFilter(const wxString& filterName, const wxString& pattern) {

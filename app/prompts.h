@@ -32,6 +32,15 @@ class Prompts {
   virtual std::optional<wxString> ChooseFile(wxWindow* owner, const FileRequest& request) = 0;
 };
 
+// A file dialog with the title, filter name and pattern of ZEB's strings
+// `titleId`, `filterNameId` and `patternId`.
+FileRequest ZebFileRequest(int patternId, int filterNameId, int titleId, bool save);
+
+// The file dialog of `request`, shown again until the chosen file's status
+// can be read (it may vanish between the dialog and here); nothing when
+// the user cancels.
+std::optional<wxString> ChooseExistingFile(wxWindow* owner, const FileRequest& request);
+
 // The prompts in use: the real dialogs unless a test installed others.
 Prompts& CurrentPrompts();
 

@@ -18,6 +18,8 @@ CConvertSheet::CConvertSheet(const wxString& caption, wxWindow* parent, int sele
   Create(parent, wxID_ANY, caption);
   // Apply belongs to sheets that edit settings; this one only runs jobs.
   CreateButtons(wxOK | wxCANCEL | wxHELP);
+  // Before any page is added, so that only the sheet's own buttons can match.
+  AdjustSheetButtons(this);
   // F1 asks for help like the Help button; the program's help command takes both.
   wxAcceleratorEntry help(wxACCEL_NORMAL, WXK_F1, wxID_HELP);
   SetAcceleratorTable(wxAcceleratorTable(1, &help));
@@ -27,6 +29,8 @@ void CConvertSheet::AddPage(wxWindow* page, const wxString& tabText) {
   GetBookCtrl()->AddPage(page, tabText);
   if (static_cast<int>(GetBookCtrl()->GetPageCount()) == m_selectPage + 1) GetBookCtrl()->SetSelection(m_selectPage);
 }
+
+CConvertSheet* SheetOf(wxWindow* page) { return dynamic_cast<CConvertSheet*>(wxGetTopLevelParent(page)); }
 
 namespace {
 

@@ -10,7 +10,8 @@ namespace zeb::app {
 
 class CConvertSheet : public wxPropertySheetDialog {
  public:
-  // Caption, owner (none for the program's window) and the page shown first.
+  // Caption, owner (none for the program's window) and the page shown
+  // first. The sheet fits its own buttons and icon (AdjustSheetButtons).
   CConvertSheet(const wxString& caption, wxWindow* parent, int selectPage);
 
   // Adds a page with the given tab text; the page must be a child of
@@ -24,6 +25,9 @@ class CConvertSheet : public wxPropertySheetDialog {
  private:
   int m_selectPage;
 };
+
+// The sheet a page lies on; none for a page shown on its own.
+CConvertSheet* SheetOf(wxWindow* page);
 
 // What happens to one of the sheet's own windows, judged by its text.
 enum class SheetButtonChange {
@@ -41,8 +45,8 @@ SheetButtonChange ClassifySheetButton(std::string_view text);
 // sheet's windows, depth first, hiding and disabling "OK" and naming
 // "Cancel" "Exit", then gives the sheet icon IDR_MAINFRAME as its big and
 // small icon. The walk does not stop at "Cancel": this toolkit creates the
-// sheet's Cancel button before its OK button. It runs before the pages have
-// controls, so only the sheet's own buttons can match.
+// sheet's Cancel button before its OK button. The sheet runs it before it
+// has pages, so only its own buttons can match.
 void AdjustSheetButtons(wxWindow* sheet);
 
 }  // namespace zeb::app

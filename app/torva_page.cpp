@@ -88,12 +88,10 @@ void CTORVAGenerate::OnInitDialog() {
   m_strFilterName = FromEngineText(EngineText(Engine().GetFilterScriptName()));
   TransferDataToWindow();
 
-  if (CConvertSheet* sheet = Sheet()) m_strInputFile = sheet->m_strAsciiFile;
+  if (CConvertSheet* sheet = SheetOf(this)) m_strInputFile = sheet->m_strAsciiFile;
   m_ctlInput->SetValue(m_strInputFile);
   ApplyFilterRule();
 }
-
-CConvertSheet* CTORVAGenerate::Sheet() { return dynamic_cast<CConvertSheet*>(wxGetTopLevelParent(this)); }
 
 void CTORVAGenerate::ApplyFilterRule() {
   const bool use = m_ctlUseFilter->IsChecked();
@@ -101,40 +99,33 @@ void CTORVAGenerate::ApplyFilterRule() {
   m_ctlFilterName->Enable(use);
 }
 
-std::optional<wxString> CTORVAGenerate::ChooseExistingFile(int patternId, int filterNameId, int titleId,
-                                                            const wxString& current) {
-  FileRequest request;
-  request.title = LoadZebString(titleId);
-  request.filterName = LoadZebString(filterNameId);
-  request.pattern = LoadZebString(patternId);
+std::optional<wxString> CTORVAGenerate::BrowseExisting(int patternId, int filterNameId, int titleId,
+                                                        const wxString& current) {
+  FileRequest request = ZebFileRequest(patternId, filterNameId, titleId, false);
   const DialogStart start = SplitForDialog(current);
   request.initialDirectory = start.directory;
   request.initialFile = start.file;
-  // The file may vanish between the dialog and here; then the user chooses again.
-  while (std::optional<wxString> path = CurrentPrompts().ChooseFile(this, request)) {
-    if (FileStatusReadable(*path)) return path;
-  }
-  return std::nullopt;
+  return ChooseExistingFile(this, request);
 }
 
 void CTORVAGenerate::OnBrowseInput(wxCommandEvent&) {
   TransferDataFromWindow();
   if (std::optional<wxString> path =
-          ChooseExistingFile(IDS_ALL_FILES_PATTERN, IDS_ALL_FILES, IDS_SELECT_INPUT, m_strInputFile))
+          BrowseExisting(IDS_ALL_FILES_PATTERN, IDS_ALL_FILES, IDS_SELECT_INPUT, m_strInputFile))
     m_ctlInput->SetValue(*path);
 }
 
 void CTORVAGenerate::OnBrowseFixup(wxCommandEvent&) {
   TransferDataFromWindow();
   if (std::optional<wxString> path =
-          ChooseExistingFile(IDS_ALL_FILES_PATTERN, IDS_ALL_FILES, IDS_SELECT_FIXUP, LastFixup(m_strFixupFiles)))
+          BrowseExisting(IDS_ALL_FILES_PATTERN, IDS_ALL_FILES, IDS_SELECT_FIXUP, LastFixup(m_strFixupFiles)))
     m_ctlFixups->SetValue(AppendFixup(m_strFixupFiles, *path));
 }
 
 void CTORVAGenerate::OnBrowseFilter(wxCommandEvent&) {
   TransferDataFromWindow();
   if (std::optional<wxString> path =
-          ChooseExistingFile(IDS_PERL_PATTERN, IDS_PERL_SCRIPTS, IDS_SELECT_FILTER, m_strFilterName))
+          BrowseExisting(IDS_PERL_PATTERN, IDS_PERL_SCRIPTS, IDS_SELECT_FILTER, m_strFilterName))
     m_ctlFilterName->SetValue(*path);
 }
 
@@ -142,17 +133,23 @@ void CTORVAGenerate::OnUseFilter(wxCommandEvent&) { ApplyFilterRule(); }
 
 void CTORVAGenerate::OnConvert(wxCommandEvent&) {
   TransferDataFromWindow();
-  TorvaEntries entries{m_strInputFile,      m_strOutputDir,      m_strFixupFiles, m_strDelimiter,
-                       m_strDefaultMessage, m_strPrecedingText, m_strFilterName, m_ctlUseFilter->IsChecked()};
-  if (const int refusal = FirstRefusal(entries, &FileStatusReadable)) {
+  rules::TorvaEntries entries{FileSystemName(m_strInputFile),
+                              FileSystemName(m_strOutputDir),
+                              FileSystemName(m_strFixupFiles),
+                              m_strDelimiter.utf8_string(),
+                              ToEngineText(m_strDefaultMessage, m_defaultMessageEncoding),
+                              ToEngineText(m_strPrecedingText, m_precedingEncoding),
+                              FileSystemName(m_strFilterName),
+                              m_ctlUseFilter->IsChecked()};
+  if (const int refusal = RefusalMessageId(rules::FirstRefusal(entries, &rules::FileStatusReadable))) {
     ZebMessageBox(this, refusal);
     return;
   }
   // The load files go beside the program unless told otherwise; the field
   // itself stays empty, so the next run decides again.
   if (m_strOutputDir.empty()) m_strOutputDir = FolderOf(wxStandardPaths::Get().GetExecutablePath());
-  entries.outputDirectory = m_strOutputDir;
-  const TorvaArguments arguments = BuildArguments(entries, m_defaultMessageEncoding, m_precedingEncoding);
+  entries.outputDirectory = FileSystemName(m_strOutputDir);
+  const rules::TorvaArguments arguments = rules::BuildArguments(entries);
 
   int32_t result = 0;
   {

@@ -17,8 +17,6 @@ class wxTextCtrl;
 
 namespace zeb::app {
 
-class CConvertSheet;
-
 class CTORVAGenerate : public wxPanel {
  public:
   CTORVAGenerate() = default;
@@ -59,12 +57,12 @@ class CTORVAGenerate : public wxPanel {
   void OnUseFilter(wxCommandEvent& event);
   void OnConvert(wxCommandEvent& event);
 
-  // The file dialog of the Browse buttons, asked again until the chosen file
-  // exists; nothing when the user cancels.
-  std::optional<wxString> ChooseExistingFile(int patternId, int filterNameId, int titleId, const wxString& current);
+  // The file dialog of the Browse buttons, starting from the field's
+  // `current` name and asked again until the chosen file exists; nothing
+  // when the user cancels.
+  std::optional<wxString> BrowseExisting(int patternId, int filterNameId, int titleId, const wxString& current);
   // The filter name and its Browse button can be used only while the box is ticked.
   void ApplyFilterRule();
-  CConvertSheet* Sheet();
 
   wxBookCtrlBase* m_book = nullptr;
   bool m_initialised = false;

@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   googletest libgtest-dev
   libwxgtk3.2-dev
+  libcli11-dev
   xvfb xauth xterm
   perl
 )

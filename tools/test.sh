@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test; then builds
 # the engine again with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs its tests once more. Any failure or sanitizer report fails the run.
+# runs its tests, the shared rules' and zebrinet's once more. Any failure or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -16,4 +16,4 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEB_SANITIZE=ON -DZ
 cmake --build build-asan
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-ctest --test-dir build-asan -L engine --output-on-failure -j "$jobs"
+ctest --test-dir build-asan -L 'engine|cli|rules' --output-on-failure -j "$jobs"

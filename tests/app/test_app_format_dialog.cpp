@@ -25,6 +25,13 @@
 namespace zeb::app::testing {
 namespace {
 
+using rules::Divider;
+using rules::DividerFromName;
+using rules::kIssnSlot;
+using rules::kTitleSlot;
+using rules::MessageRow;
+using rules::MessageSpecs;
+
 // Puts a SaveFormat in place of the fake engine's that records every call
 // and, when it answers 1, changes the fake engine's table as the engine
 // does (a new row at the end, or the row replaced).
@@ -119,8 +126,9 @@ class DialogHand {
 
   // The fields of a row: tag, codes and the divider selected.
   MessageRow Row(int row) const {
-    return {Edit(IDC_MESSAGE_TAG_1 + 2 * row)->GetValue(), Edit(IDC_MESSAGE_SUBFIELDS_1 + 2 * row)->GetValue(),
-            DividerFromName(Divider(row)->GetStringSelection())};
+    return {Edit(IDC_MESSAGE_TAG_1 + 2 * row)->GetValue().utf8_string(),
+            Edit(IDC_MESSAGE_SUBFIELDS_1 + 2 * row)->GetValue().utf8_string(),
+            DividerFromName(Divider(row)->GetStringSelection().utf8_string())};
   }
 
  private:

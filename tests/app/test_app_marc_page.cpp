@@ -233,10 +233,10 @@ TEST_F(MarcPage, FormatDefinitionHandsTheSelectedRowsFieldsToTheSlots) {
   SelectFormat("aardvark local");
   // The dialog has tests of its own; here its modal run is cancelled at once.
   wxTEST_DIALOG(Click(page, IDC_FORMAT_DEFINITION), wxExpectDismissableModal<CFormatDefinitionDlg>(wxID_CANCEL));
-  EXPECT_EQ(page->m_slots.ids[kTitleSlot].tag, 200);
-  EXPECT_STREQ(page->m_slots.ids[kTitleSlot].text.data(), "a");
-  EXPECT_EQ(page->m_slots.ids[kIssnSlot].tag, 23);
-  EXPECT_STREQ(page->m_slots.ids[kIssnSlot].text.data(), "b");
+  EXPECT_EQ(page->m_slots.ids[rules::kTitleSlot].tag, 200);
+  EXPECT_STREQ(page->m_slots.ids[rules::kTitleSlot].text.data(), "a");
+  EXPECT_EQ(page->m_slots.ids[rules::kIssnSlot].tag, 23);
+  EXPECT_STREQ(page->m_slots.ids[rules::kIssnSlot].text.data(), "b");
   EXPECT_EQ(page->m_slots.messages[0].tag, 0);
   EXPECT_EQ(page->m_slots.messages[1].tag, 852);
   EXPECT_STREQ(page->m_slots.messages[1].text.data(), "abhIt");

@@ -54,6 +54,16 @@ TEST_F(Sheet, CarriesTheProgramIconInBothSizes) {
   EXPECT_TRUE(icons.GetIcon(wxSize(32, 32), wxIconBundle::FALLBACK_NONE).IsOk());
 }
 
+// The sheet fits its buttons and icon itself, before any page exists; no
+// page changes it.
+TEST(SheetAlone, HasOnlyExitAndHelpAndItsIconBeforeAnyPage) {
+  auto* alone = new CConvertSheet("Zebrinet", nullptr, 0);
+  EXPECT_FALSE(alone->FindWindow(wxID_OK)->IsShown());
+  EXPECT_EQ(alone->FindWindow(wxID_CANCEL)->GetLabel(), "Exit");
+  EXPECT_EQ(alone->GetIcons().GetIconCount(), 2u);
+  delete alone;
+}
+
 TEST_F(Sheet, HelpOpensTheContextOfTheActivePage) {
   Click(sheet, wxID_HELP);
   sheet->GetBookCtrl()->SetSelection(1);

@@ -1,42 +1,13 @@
 // Decisions of the holdings generation page that need no window: the
-// delimiter, the fix-up list, where file dialogs open, the order of the
-// checks, the texts for the engine and the message for its result.
+// fix-up list, where file dialogs open, the encodings of the engine's texts
+// and the messages for a refusal and for the engine's result.
 #include <gtest/gtest.h>
-
-#include <set>
 
 #include "resource.h"
 #include "torva_rules.h"
 
 namespace zeb::app {
 namespace {
-
-TEST(Delimiter, OneCharacterOrAnEscapedOne) {
-  const struct {
-    wxString delimiter;
-    bool accepted;
-  } cases[] = {
-      {"", true},       {"|", true},       {"\\t", true},       {"\\", true},    {"\\\\", true},
-      {" ", true},      {wxString::FromUTF8("\xc2\xa7"), true}, {wxString::FromUTF8("\\\xc2\xa7"), true},
-      {"ab", false},    {"\\ab", false},   {"t\\", false},      {"  ", false},   {"|||", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DelimiterAccepted(c.delimiter), c.accepted) << c.delimiter;
-}
-
-TEST(FixupList, EveryPieceMustNameAnExistingFile) {
-  const std::set<wxString> files = {"a.fix", "b.fix", "with space.fix"};
-  const FileExists exists = [&files](const wxString& name) { return files.count(name) > 0; };
-  const struct {
-    const char* list;
-    bool passes;
-  } cases[] = {
-      {"", true},           {"a.fix", true},      {"a.fix;b.fix", true}, {"with space.fix;a.fix", true},
-      {"a.fix;c.fix", false}, {"c.fix;a.fix", false}, {"a.fix;", false},   {";a.fix", false},
-      {"a.fix;;b.fix", false}, {";", false},       {" a.fix", false},     {"a.fix ;b.fix", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FixupFilesExist(c.list, exists), c.passes) << c.list;
-  EXPECT_EQ(SplitFixupList(";a;;b;"), (std::vector<wxString>{"", "a", "", "b", ""}));
-}
 
 TEST(FixupList, BrowseAddsOneNameAndStartsFromTheLastOne) {
   EXPECT_EQ(AppendFixup("", "/x/a.fix"), "/x/a.fix");
@@ -73,31 +44,6 @@ TEST(OutputDirectory, TheProgramsFolderEndsWithItsSeparator) {
   EXPECT_EQ(FolderOf("/ZEB"), "/");
 }
 
-TEST(Checks, TheDelimiterComesFirstThenTheInputThenTheFixups) {
-  const FileExists exists = [](const wxString& name) { return name == "in.txt" || name == "a.fix"; };
-  const struct {
-    const char* delimiter;
-    const char* input;
-    const char* fixups;
-    int refusal;
-  } cases[] = {
-      {"ab", "missing.txt", "x.fix", IDS_BAD_DELIMITER},
-      {"", "missing.txt", "x.fix", IDS_NEED_INPUT},
-      {"", "", "", IDS_NEED_INPUT},
-      {"\\t", "in.txt", "a.fix;x.fix", IDS_NO_FIXUP_FILE},
-      {"\\t", "in.txt", "a.fix;", IDS_NO_FIXUP_FILE},
-      {"\\t", "in.txt", "a.fix", 0},
-      {"", "in.txt", "", 0},
-  };
-  for (const auto& c : cases) {
-    TorvaEntries entries;
-    entries.delimiter = c.delimiter;
-    entries.input = c.input;
-    entries.fixups = c.fixups;
-    EXPECT_EQ(FirstRefusal(entries, exists), c.refusal) << c.delimiter << " " << c.input << " " << c.fixups;
-  }
-}
-
 TEST(EngineTexts, GoBackInTheEncodingTheyWereReadIn) {
   EXPECT_EQ(EngineTextEncoding(""), TextEncoding::Utf8);
   EXPECT_EQ(EngineTextEncoding("Holdings:"), TextEncoding::Utf8);
@@ -117,35 +63,17 @@ TEST(EngineTexts, GoBackInTheEncodingTheyWereReadIn) {
             "Caf\xc3\xa9 \xe2\x82\xac");
 }
 
-TEST(Arguments, TheFilterOnlyWhenTickedAndTheDelimiterOnlyWhenGiven) {
-  TorvaEntries entries;
-  entries.input = "/data/in.txt";
-  entries.outputDirectory = "/load/";
-  entries.fixups = "/a.fix;/b.fix";
-  entries.defaultMessage = wxString::FromUTF8("Voir \xc3\xa0 l'accueil");
-  entries.precedingText = wxString::FromUTF8("Fonds \xc3\xa0:");
-  entries.filterName = "dedupekey.pl";
-
-  TorvaArguments arguments = BuildArguments(entries, TextEncoding::Latin1, TextEncoding::Utf8);
-  EXPECT_EQ(arguments.input, "/data/in.txt");
-  EXPECT_EQ(arguments.outputDirectory, "/load/");
-  EXPECT_EQ(arguments.fixups, "/a.fix;/b.fix");
-  EXPECT_EQ(arguments.filter, "");
-  EXPECT_EQ(arguments.defaultMessage, "Voir \xe0 l'accueil");
-  EXPECT_EQ(arguments.precedingText, "Fonds \xc3\xa0:");
-  EXPECT_EQ(arguments.delimiter, std::nullopt);
-
-  entries.useFilter = true;
-  entries.delimiter = "\\t";
-  arguments = BuildArguments(entries, TextEncoding::Utf8, TextEncoding::Utf8);
-  EXPECT_EQ(arguments.filter, "dedupekey.pl");
-  EXPECT_EQ(arguments.delimiter, "\\t");
-}
-
 TEST(EngineResult, EachFailureHasItsOwnText) {
   EXPECT_EQ(ResultMessageId(0), 0);
   EXPECT_EQ(ResultMessageId(117), IDS_NO_PERL);
   EXPECT_EQ(ResultMessageId(119), IDS_NO_BATCH_FILE);
+}
+
+TEST(Refusals, EachHasItsOwnText) {
+  EXPECT_EQ(RefusalMessageId(rules::Refusal::None), 0);
+  EXPECT_EQ(RefusalMessageId(rules::Refusal::Delimiter), IDS_BAD_DELIMITER);
+  EXPECT_EQ(RefusalMessageId(rules::Refusal::Input), IDS_NEED_INPUT);
+  EXPECT_EQ(RefusalMessageId(rules::Refusal::Fixup), IDS_NO_FIXUP_FILE);
 }
 
 }  // namespace

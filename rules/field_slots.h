@@ -9,7 +9,7 @@
 
 #include "zebconv.h"
 
-namespace zeb::app {
+namespace zeb::rules {
 
 struct FieldSlot {
   int16_t tag = 0;                                // 0: no field
@@ -37,4 +37,4 @@ void FillIdSlots(const FormatEntry& row, FieldSlotGroup& ids);
 // and never beyond 23 characters.
 void FillMessageSlots(std::span<const MessageFieldSpec, ZEB_SPEC_SLOTS> row, FieldSlotGroup& messages);
 
-}  // namespace zeb::app
+}  // namespace zeb::rules

@@ -1,21 +1,20 @@
-// How the format definition dialog turns a stored format into its fields
-// and rows, and its fields back into the records the engine stores: tags,
-// the split of an item into Space and Linefeed rows and their join, the
-// cuts to the fields' widths.
+// How a stored format becomes fields and rows to edit, and fields and rows
+// become the records the engine stores: tags, the split of an item into
+// Space and Linefeed rows and their join, the cuts to the fields' widths.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine_text.h"
 #include "format_rules.h"
 
-namespace zeb::app {
+namespace zeb::rules {
 
 // Printed by failing checks: a row as tag, codes and divider.
 void PrintTo(const MessageRow& row, std::ostream* out) {
-  *out << '{' << row.tag.utf8_string() << ", " << row.codes.utf8_string() << ", "
-       << DividerName(row.divider).utf8_string() << '}';
+  *out << '{' << row.tag << ", " << row.codes << ", " << DividerName(row.divider) << '}';
 }
 
 namespace {
@@ -212,7 +211,7 @@ TEST(FormatRowStored, CutsTextsToTheirFieldsAndReadsTheTags) {
   fields.titleSubfields = "anpqrstu";
   fields.issnTag = "22";
   fields.issnSubfields = "a";
-  fields.separate = true;
+  fields.holdingsLink = HoldingsLink::Separate;
   FormatEntry entry = BuildFormatEntry(fields);
   // A full name has no terminator: the field ends where the ISSN tag begins.
   EXPECT_EQ(std::string(entry.name, sizeof entry.name), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
@@ -225,7 +224,7 @@ TEST(FormatRowStored, CutsTextsToTheirFieldsAndReadsTheTags) {
   fields.name = "Kat";
   fields.titleTag = "title";
   fields.issnTag = "70022";
-  fields.separate = false;
+  fields.holdingsLink = HoldingsLink::None;
   entry = BuildFormatEntry(fields);
   EXPECT_EQ(std::string(entry.name, sizeof entry.name), std::string("Kat") + std::string(27, '\0'));
   EXPECT_EQ(entry.titleTag, 0);
@@ -235,11 +234,57 @@ TEST(FormatRowStored, CutsTextsToTheirFieldsAndReadsTheTags) {
 
 TEST(FormatRowStored, NeverCutsACharacterInTwo) {
   // 29 letters and a letter of two bytes: only the 29 fit in 30 bytes.
-  const wxString name = wxString(29, 'x') + wxString::FromUTF8("\xc3\xa9");
+  const std::string name = std::string(29, 'x') + "\xc3\xa9";
   EXPECT_EQ(EngineFieldText(name, ZEB_NAME_WIDTH), std::string(29, 'x'));
-  EXPECT_EQ(EngineFieldText(wxString::FromUTF8("Biblioth\xc3\xa8que"), ZEB_NAME_WIDTH), "Biblioth\xc3\xa8que");
+  EXPECT_EQ(EngineFieldText("Biblioth\xc3\xa8que", ZEB_NAME_WIDTH), "Biblioth\xc3\xa8que");
   EXPECT_EQ(EngineFieldText("abc", 0), "");
+  // A byte that starts no character is a character of its own.
+  EXPECT_EQ(EngineFieldText("ab\xe9", 3), "ab\xe9");
+  EXPECT_EQ(EngineFieldText("\xe2\x82\xac\xe2\x82\xac", 5), "\xe2\x82\xac");
+}
+
+
+TEST(MessageItemsStored, CountCharactersNotBytes) {
+  // A code of two bytes is one code: one asterisk follows it, and it is
+  // never split between the Space and the Linefeed codes.
+  EXPECT_EQ(StoredCodes({"852", "a\xc3\xa9", L}), "a*\xc3\xa9*");
+  const SplitCodes split = SplitStoredCodes("\xc3\xa9x*");
+  EXPECT_EQ(split.space, "\xc3\xa9");
+  EXPECT_EQ(split.lineFeed, "x");
+  // 22 characters of codes are read, whatever their bytes.
+  const std::string codes = std::string(21, 'a') + "\xc3\xa9" + "b";
+  EXPECT_EQ(ReadRow("852", codes, "Space").codes, std::string(21, 'a') + "\xc3\xa9");
+}
+
+TEST(MessageItemsStored, JoinedItemsKeepTheirWholeTextUntilStored) {
+  const MessageRows rows = Rows({{"852", "abcdefghijklmnopqrstuv", S}, {"852", "ABCDEF", S}, {"866", "z", L}});
+  EXPECT_EQ(JoinRows(rows),
+            (std::vector<JoinedItem>{{852, "abcdefghijklmnopqrstuvABCDEF"}, {866, "z*"}}));
+}
+
+TEST(HoldingsLinkFlag, ShowsYesNoOrTheNumber) {
+  EXPECT_EQ(HoldingsLinkLabel(0), "no");
+  EXPECT_EQ(HoldingsLinkLabel(1), "yes");
+  EXPECT_EQ(HoldingsLinkLabel(7), "7");
+  EXPECT_EQ(HoldingsLinkLabel(-1), "-1");
+}
+
+TEST(EngineTexts, ValidUtf8StaysAndAnythingElseKeepsEveryByteAsLatin1) {
+  const struct {
+    const char* bytes;
+    const char* utf8;
+  } cases[] = {
+      {"Caf\xc3\xa9", "Caf\xc3\xa9"},
+      {"Caf\xe9 \xff", "Caf\xc3\xa9 \xc3\xbf"},
+      {"\xc0\xaf", "\xc3\x80\xc2\xaf"},          // an overlong form is no UTF-8
+      {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},  // nor is a surrogate
+      {"\xe2\x82", "\xc3\xa2\xc2\x82"},          // nor a character cut short
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EngineTextToUtf8(c.bytes), c.utf8) << c.bytes;
+  EXPECT_EQ(CharCount("a\xc3\xa9\xe2\x82\xac\xff"), 4u);
+  EXPECT_EQ(LeftChars("a\xc3\xa9\xe2\x82\xac", 2), "a\xc3\xa9");
 }
 
 }  // namespace
-}  // namespace zeb::app
+}  // namespace zeb::rules

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace zeb::app {
+namespace zeb::rules {
 
 namespace {
 
@@ -33,4 +33,4 @@ void FillMessageSlots(std::span<const MessageFieldSpec, ZEB_SPEC_SLOTS> row, Fie
   }
 }
 
-}  // namespace zeb::app
+}  // namespace zeb::rules

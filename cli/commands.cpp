@@ -1,0 +1,193 @@
+#include "commands.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+#include "formats.h"
+#include "generate_rules.h"
+#include "run_outcome.h"
+#include "zebconv.h"
+
+namespace zeb::cli {
+
+namespace {
+
+std::vector<FormatListing> ReadFormatTable() {
+  FormatEntry entries[ZEB_MAX_FORMATS]{};
+  MessageFieldSpec specs[ZEB_MAX_FORMATS * ZEB_SPEC_SLOTS]{};
+  const int32_t count = GetKnownTypes(entries);
+  GetMessageDetails(specs);
+  return ListFormats(entries, count, specs);
+}
+
+void Write(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// Receives the messages of one conversion run.
+class ConvertWatch {
+ public:
+  explicit ConvertWatch(bool quiet) : m_quiet(quiet) {}
+
+  static int32_t Callback(const char* text, intptr_t context) {
+    if (text && context) reinterpret_cast<ConvertWatch*>(context)->Take(text);
+    return 1;
+  }
+
+  // After the run: what --quiet held back is shown when it is all there is
+  // to say why the run did not happen.
+  ExitStatus Finish() {
+    std::string rest = m_lineEnds.Finish();
+    if (m_quiet) {
+      Write(stderr, m_outcome.Ended() ? m_closing + rest : m_all + rest);
+    } else {
+      Write(stderr, rest);
+    }
+    return m_outcome.Status();
+  }
+
+ private:
+  void Take(std::string_view message) {
+    const std::string shown = m_lineEnds.Feed(message);
+    const bool closing = m_outcome.Take(message);
+    if (!m_quiet) {
+      Write(stderr, shown);
+      return;
+    }
+    m_all += shown;
+    if (closing) m_closing += shown;
+  }
+
+  bool m_quiet;
+  LineEnds m_lineEnds;
+  RunOutcome m_outcome;
+  std::string m_all;      // every message, for --quiet
+  std::string m_closing;  // the closing messages, for --quiet
+};
+
+}  // namespace
+
+void Complain(const std::string& command, const std::string& text) {
+  Write(stderr, "zebrinet: " + (command.empty() ? "" : command + ": ") + text + "\n");
+}
+
+int RunConvert(const ConvertOptions& options) {
+  const std::vector<FormatListing> formats = ReadFormatTable();
+  const FormatChoice choice = ChooseFormat(formats, options.format);
+  if (!choice.error.empty()) {
+    Complain("convert", "--format: " + choice.error);
+    return kExitUsage;
+  }
+  if (options.output.empty()) {
+    Complain("convert", "the output file needs a name");
+    return kExitUsage;
+  }
+  // As the page does: a run starts only on an input file that is there.
+  if (!rules::FileStatusReadable(options.input)) {
+    Complain("convert", "cannot find the input file " + Quoted(options.input));
+    return kExitFailed;
+  }
+  ConvertWatch watch(options.quiet);
+  OutputToScreen(reinterpret_cast<intptr_t>(&watch), &ConvertWatch::Callback);
+  const std::string skip = std::to_string(options.skip);
+  Convert(choice.row, options.input.c_str(), options.output.c_str(), options.log ? options.log->c_str() : nullptr,
+          skip.c_str());
+  OutputToScreen(0, nullptr);
+  return watch.Finish();
+}
+
+int RunFormats(bool json) {
+  const std::vector<FormatListing> formats = ReadFormatTable();
+  Write(stdout, json ? FormatTableJson(formats) : FormatTableText(formats));
+  return kExitOk;
+}
+
+int RunFormatSave(const FormatSaveOptions& options) {
+  const FormatDefinition definition =
+      DefineFormat(options.name, options.issn, options.title, options.holdings, options.separate);
+  if (!definition.error.empty()) {
+    Complain("format save", definition.error);
+    return kExitUsage;
+  }
+  const std::vector<int32_t> named = RowsNamed(ReadFormatTable(), options.name);
+  if (named.size() > 1) {
+    Complain("format save", "more than one format is named " + Quoted(options.name) +
+                                "; the one to replace is not clear");
+    return kExitUsage;
+  }
+  const FormatEntry entry = rules::BuildFormatEntry(definition.fields);
+  const rules::MessageSpecs specs = rules::BuildMessageSpecs(definition.rows);
+  const int32_t row = named.empty() ? GetNextIndex() : named[0];
+  if (SaveFormat(row, &entry, specs.data()) != 1) {
+    Complain("format save", "the engine did not store the format " + Quoted(options.name) +
+                                ": its table is full (" + std::to_string(ZEB_MAX_FORMATS) +
+                                " formats), a text holds a comma or line end that holdings.dat cannot carry, "
+                                "or holdings.dat cannot be written");
+    return kExitRecordErrors;
+  }
+  Write(stdout, (named.empty() ? "Added format " : "Replaced format ") + Quoted(options.name) + " as row " +
+                    std::to_string(row) + "\n");
+  return kExitOk;
+}
+
+int RunGenerate(const GenerateOptions& options) {
+  const auto engineText = [](const char* text) { return std::string(text ? text : ""); };
+  rules::TorvaEntries entries;
+  entries.input = options.input;
+  entries.outputDirectory = options.outputDirectory;
+  entries.fixups = options.fixups;
+  entries.delimiter = options.delimiter;
+  entries.defaultMessage = options.defaultMessage.value_or(engineText(GetOverrideMessageText()));
+  entries.precedingText = options.precedingText.value_or(engineText(GetPrecedingMessageText()));
+  entries.filterName = options.filter.value_or(engineText(GetFilterScriptName()));
+  entries.useFilter = !options.noFilter && !entries.filterName.empty();
+
+  switch (rules::FirstRefusal(entries, &rules::FileStatusReadable)) {
+    case rules::Refusal::None:
+      break;
+    case rules::Refusal::Delimiter:
+      Complain("generate", "--delimiter " + Quoted(options.delimiter) +
+                               ": give one character, or a backslash and the character it escapes");
+      return kExitUsage;
+    case rules::Refusal::Input:
+      Complain("generate", "cannot find the input file " + Quoted(options.input));
+      return kExitFailed;
+    case rules::Refusal::Fixup:
+      Complain("generate", "--fixups: the fix-up file " +
+                               Quoted(rules::MissingFixup(entries.fixups, &rules::FileStatusReadable).value_or("")) +
+                               " does not exist");
+      return kExitFailed;
+  }
+  std::error_code error;
+  if (options.outputDirectory.empty() || !std::filesystem::is_directory(options.outputDirectory, error)) {
+    Complain("generate", "the output directory " + Quoted(options.outputDirectory) + " does not exist");
+    return kExitFailed;
+  }
+
+  const rules::TorvaArguments arguments = rules::BuildArguments(entries);
+  const int32_t result = GenerateTORVAFiles(
+      arguments.input.c_str(), arguments.outputDirectory.c_str(), arguments.fixups.c_str(), arguments.filter.c_str(),
+      arguments.defaultMessage.c_str(), arguments.precedingText.c_str(),
+      arguments.delimiter ? arguments.delimiter->c_str() : nullptr);
+  switch (rules::ClassifyGenerateResult(result)) {
+    case rules::GenerateResult::Done:
+      return kExitOk;
+    case rules::GenerateResult::NoPerl:
+      Complain("generate", "Unable to find Perl Interpreter");
+      break;
+    case rules::GenerateResult::NoBatchFile:
+      Complain("generate", "Unable to write batch file for executing Perl");
+      break;
+    case rules::GenerateResult::Other:
+      Complain("generate", "the engine answered " + std::to_string(result));
+      break;
+  }
+  return kExitFailed;
+}
+
+}  // namespace zeb::cli

@@ -1,0 +1,47 @@
+// The commands of zebrinet, each a call or two of the engine's exports with
+// the arguments ZEB's pages would pass. Each answers the exit status.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zeb::cli {
+
+struct ConvertOptions {
+  std::string input;
+  std::string output;
+  std::string format = "0";  // a name or a row number
+  std::optional<std::string> log;
+  int skip = 0;  // characters between records
+  bool quiet = false;
+};
+int RunConvert(const ConvertOptions& options);
+
+int RunFormats(bool json);
+
+struct FormatSaveOptions {
+  std::string name;
+  std::string issn;
+  std::string title;
+  std::vector<std::string> holdings;
+  bool separate = false;
+};
+int RunFormatSave(const FormatSaveOptions& options);
+
+struct GenerateOptions {
+  std::string input;
+  std::string outputDirectory;
+  std::string fixups;
+  std::optional<std::string> filter;  // none: the engine's filter script
+  bool noFilter = false;
+  std::optional<std::string> defaultMessage;  // none: the engine's text
+  std::optional<std::string> precedingText;   // none: the engine's text
+  std::string delimiter;
+};
+int RunGenerate(const GenerateOptions& options);
+
+// Writes "zebrinet: <command>: <text>" and a line end to standard error.
+void Complain(const std::string& command, const std::string& text);
+
+}  // namespace zeb::cli

@@ -1,0 +1,106 @@
+// zebrinet: ZEB's two stages and its format definitions from the command
+// line, for loads run by scripts and schedulers. Like ZEB it is bound to
+// the engine library when it starts and uses its ten exports only.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+
+#include "commands.h"
+#include "run_outcome.h"
+
+namespace {
+
+using namespace zeb::cli;
+
+constexpr const char* kTryHelp = "run 'zebrinet --help', or 'zebrinet COMMAND --help'";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Converts MARC serials records to tab-separated text and builds holdings load files.", "zebrinet"};
+  app.set_version_flag("--version", "zebrinet " ZEBRINET_VERSION);
+  app.require_subcommand(1);
+  app.footer("Exit status: 0 done, 1 done with record errors (or a format the engine did not store),\n"
+             "2 interrupted or a file could not be opened, 64 a wrong command line. See zebrinet(1).");
+
+  ConvertOptions convert;
+  CLI::App* convertCommand = app.add_subcommand("convert", "Convert a file of MARC records to tab-separated text");
+  convertCommand->add_option("INPUT", convert.input, "The MARC file")->required();
+  convertCommand->add_option("OUTPUT", convert.output, "The text file to write")->required();
+  convertCommand->add_option("--format", convert.format, "Format name (any case) or row number; default 0")
+      ->type_name("NAME|NUMBER");
+  convertCommand->add_option("--log", convert.log, "Write record problems to this log file")->type_name("FILE");
+  convertCommand->add_option("--skip", convert.skip, "Characters between records to skip; default 0")
+      ->type_name("N")
+      ->check(CLI::Range(0, 32767));
+  convertCommand->add_flag("--quiet", convert.quiet, "Show only the two closing messages");
+
+  bool json = false;
+  CLI::App* formatsCommand = app.add_subcommand("formats", "List the engine's format table");
+  formatsCommand->add_flag("--json", json, "As a JSON array");
+
+  FormatSaveOptions save;
+  CLI::App* formatCommand = app.add_subcommand("format", "Change the format table");
+  formatCommand->require_subcommand(1);
+  CLI::App* saveCommand = formatCommand->add_subcommand("save", "Add a format, or replace the one of that name");
+  saveCommand->add_option("NAME", save.name, "The format's name (up to 30 bytes)")->required();
+  saveCommand->add_option("--issn", save.issn, "Tag and subfield codes of the ISSN, e.g. 022/a")
+      ->type_name("TAG[/SUBFIELDS]")
+      ->required();
+  saveCommand->add_option("--title", save.title, "Tag and subfield codes of the title, e.g. 245/anp")
+      ->type_name("TAG[/SUBFIELDS]")
+      ->required();
+  saveCommand
+      ->add_option("--holdings", save.holdings,
+                   "Up to five holdings fields, e.g. 852/abhIt,866/a,866/z*; a closing * makes each code end a line")
+      ->type_name("TAG/SUBFIELDS[*],...")
+      ->delimiter(',');
+  saveCommand->add_flag("--separate", save.separate, "Holdings come in separate (USMARC) holdings records");
+
+  GenerateOptions generate;
+  CLI::App* generateCommand =
+      app.add_subcommand("generate", "Write hdm.bat for a converted text and run it to build the load files");
+  generateCommand->add_option("INPUT", generate.input, "The tab-separated text")->required();
+  generateCommand->add_option("OUTDIR", generate.outputDirectory, "The folder for the load files")->required();
+  generateCommand->add_option("--fixups", generate.fixups, "Fix-up files, separated by ';'")->type_name("A;B");
+  CLI::Option* filter = generateCommand->add_option(
+      "--filter", generate.filter, "The filter script; default the engine's (dedupekey.pl)")->type_name("NAME");
+  CLI::Option* noFilter = generateCommand->add_flag("--no-filter", generate.noFilter, "Run without a filter");
+  filter->excludes(noFilter);
+  generateCommand->add_option("--default-message", generate.defaultMessage, "Default message; default the engine's")
+      ->type_name("TEXT");
+  generateCommand->add_option("--preceding", generate.precedingText, "Preceding text; default the engine's")
+      ->type_name("TEXT");
+  generateCommand->add_option("--delimiter", generate.delimiter,
+                              "The data's delimiter if not tab: one character, or \\ and one character")
+      ->type_name("D");
+
+  // Left to the parser, a word that is no command reads as a missing one.
+  if (argc > 1 && argv[1][0] != '-') {
+    const std::string command = argv[1];
+    const auto known = app.get_subcommands([&command](CLI::App* sub) { return sub->get_name() == command; });
+    if (known.empty()) {
+      Complain("", "unknown command '" + command + "'; " + kTryHelp);
+      return kExitUsage;
+    }
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    Complain("", std::string(e.what()) + "; " + kTryHelp);
+    return kExitUsage;
+  }
+
+  if (*convertCommand) return RunConvert(convert);
+  if (*formatsCommand) return RunFormats(json);
+  if (*saveCommand) return RunFormatSave(save);
+  if (*generateCommand) return RunGenerate(generate);
+  return kExitUsage;
+}

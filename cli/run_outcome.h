@@ -1,0 +1,52 @@
+// What zebrinet makes of a conversion's messages: the engine reports the
+// outcome of Convert only through them, so the closing messages decide the
+// exit status; and its line ends become the platform's.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zeb::cli {
+
+// The program's exit statuses.
+enum ExitStatus : int {
+  kExitOk = 0,
+  kExitRecordErrors = 1,  // convert: complete, with record errors; format save: the engine refused
+  kExitFailed = 2,        // interrupted, a file could not be opened, or the engine failed
+  kExitUsage = 64,        // the command line is wrong
+};
+
+// Turns the engine's CR LF line ends into line feeds, which the standard
+// streams write as the platform's line end. A CR at the end of one message
+// may meet its LF at the start of the next, so it is held until then; any
+// other CR passes unchanged.
+class LineEnds {
+ public:
+  std::string Feed(std::string_view message);
+  // What is still held back, at the end of the run.
+  std::string Finish();
+
+ private:
+  bool m_heldCarriageReturn = false;
+};
+
+// Watches a run's messages for the two closing ones.
+class RunOutcome {
+ public:
+  // Takes one message as the engine composed it; answers whether it is one
+  // of the two closing messages.
+  bool Take(std::string_view message);
+
+  bool Ended() const { return m_ended.has_value(); }
+  // The status for the run: 2 when it did not end with its closing
+  // messages (it never started) or was interrupted, 1 when it counted
+  // record errors, 0 otherwise (warnings allowed).
+  ExitStatus Status() const;
+
+ private:
+  std::optional<bool> m_ended;  // true: complete, false: interrupted
+  std::optional<long> m_errors;
+};
+
+}  // namespace zeb::cli

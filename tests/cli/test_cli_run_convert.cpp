@@ -1,0 +1,178 @@
+// zebrinet convert, and what every command does with its command line,
+// run as a program beside a fresh copy of the engine library.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli_run.h"
+#include "loaded_engine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kNature = ZEB_FIXTURES_DIR "/app/nature.marc";
+const std::string kOrphanHoldings = ZEB_FIXTURES_DIR "/convert/holdings_without_bib.mrc";
+
+class Convert : public ::testing::Test {
+ protected:
+  ProgramCopy zebrinet;
+};
+
+TEST_F(Convert, TheEnginesMessagesReachStandardErrorWithLineFeeds) {
+  const CliResult r = zebrinet.Run({"convert", kNature, "nature.txt", "--format", "usmarc"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "Using default holdings fields for type USMARC\n"
+            "Using default biblio fields for type USMARC\n"
+            "Conversion underway. Please wait\n"
+            "Conversion complete : records processed 1 records output 1\n"
+            "Errors 0 Warnings 0\n");
+  EXPECT_EQ(ReadBytes(zebrinet.work() + "nature.txt").rfind("0028-0836\tNature", 0), 0u);
+}
+
+TEST_F(Convert, EachOutcomeHasItsExitStatus) {
+  WriteBytes(zebrinet.work() + "bad length.mrc", "00a12rest of a record");
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    int status;
+    const char* lastLine;  // the end of standard error
+  } cases[] = {
+      {"complete", {"convert", kNature, "out.txt"}, 0, "Errors 0 Warnings 0\n"},
+      {"complete with record errors", {"convert", kOrphanHoldings, "out.txt"}, 1, "Errors 4 Warnings 0\n"},
+      {"interrupted", {"convert", "bad length.mrc", "out.txt"}, 2,
+       "Conversion interrupted : records processed 0 records output 0\nErrors 1 Warnings 0\n"},
+      {"output cannot be created", {"convert", kNature, "no such folder/out.txt"}, 2,
+       "Error 1 : Cannot create output file\n"},
+      {"log cannot be created", {"convert", kNature, "out.txt", "--log", "no such folder/log.txt"}, 2,
+       "Error 1 : Cannot create log file\n"},
+      {"input not there", {"convert", "missing.mrc", "out.txt"}, 2,
+       "zebrinet: convert: cannot find the input file 'missing.mrc'\n"},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = zebrinet.Run(c.arguments);
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+    EXPECT_TRUE(r.err.ends_with(c.lastLine)) << c.what << "\n" << r.err;
+  }
+}
+
+TEST_F(Convert, QuietShowsTheClosingMessagesOrWhyThereAreNone) {
+  CliResult r = zebrinet.Run({"convert", kOrphanHoldings, "out.txt", "--quiet", "--log", "run.log"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Conversion complete : records processed 4 records output 0\nErrors 4 Warnings 0\n");
+  // The records with problems are in the log.
+  EXPECT_NE(ReadBytes(zebrinet.work() + "run.log").find("Record 4 invalid : error 1"), std::string::npos);
+
+  r = zebrinet.Run({"convert", kNature, "no such folder/out.txt", "--quiet"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.ends_with("Error 1 : Cannot create output file\n")) << r.err;
+}
+
+// The run gets the arguments the page passes: the format's row, the files,
+// the log or none, and the count of characters between records.
+TEST_F(Convert, GivesTheEngineTheFormatLogAndSkipAsAsked) {
+  // Each record followed by two blanks: read only when they are skipped.
+  const std::string record = ReadBytes(kNature);
+  WriteBytes(zebrinet.work() + "spaced.mrc", record + "  " + record + "  ");
+  CliResult r = zebrinet.Run({"convert", "spaced.mrc", "spaced.txt", "--skip", "2", "--format", "1",
+                              "--log", "spaced.log"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("records processed 2 records output 2"), std::string::npos) << r.err;
+
+  // The same run made directly through the exports.
+  LoadedEngine engine;
+  const std::string out = engine.dir() + "spaced.txt";
+  const std::string log = engine.dir() + "spaced.log";
+  const std::string input = zebrinet.work() + "spaced.mrc";
+  engine.OutputToScreen(0, [](const char*, intptr_t) -> int32_t { return 1; });
+  engine.Convert(1, input.c_str(), out.c_str(), log.c_str(), "2");
+  EXPECT_EQ(ReadBytes(zebrinet.work() + "spaced.txt"), ReadBytes(out));
+  EXPECT_EQ(ReadBytes(zebrinet.work() + "spaced.log"), ReadBytes(log));
+
+  r = zebrinet.Run({"convert", "spaced.mrc", "unspaced.txt"});
+  EXPECT_EQ(r.status, 2) << "without --skip the blanks stop the reading";
+  EXPECT_NE(r.err.find("Error; non-numerics in length:20 20"), std::string::npos) << r.err;
+}
+
+TEST(CommandLine, AWrongOneGetsAClearMessageAndStatus64) {
+  ProgramCopy zebrinet;
+  WriteBytes(zebrinet.work() + "in.txt", "x\n");
+  const struct {
+    std::vector<std::string> arguments;
+    const char* says;
+  } cases[] = {
+      {{}, "A subcommand is required"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"convert", kNature}, "OUTPUT is required"},
+      {{"convert", kNature, "out.txt", "--skip", "two"}, "--skip"},
+      {{"convert", kNature, "out.txt", "--skip", "40000"}, "--skip"},
+      {{"convert", kNature, "out.txt", "--format", "MARC 21"}, "no format 'MARC 21'"},
+      {{"convert", kNature, ""}, "the output file needs a name"},
+      {{"convert", kNature, "out.txt", "--colour"}, "--colour"},
+      {{"formats", "--xml"}, "--xml"},
+      {{"format"}, "A subcommand is required"},
+      {{"format", "save", "Local", "--title", "245/a"}, "--issn is required"},
+      {{"format", "save", "Local", "--issn", "22/a", "--title", "title/a"}, "--title 'title/a'"},
+      {{"generate", "in.txt"}, "OUTDIR is required"},
+      {{"generate", "in.txt", ".", "--filter", "x.pl", "--no-filter"}, "excludes"},
+      {{"generate", "in.txt", ".", "--delimiter", "ab"}, "--delimiter 'ab'"},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = zebrinet.Run(c.arguments);
+    const std::string what = c.arguments.empty() ? "(nothing)" : c.arguments[0];
+    EXPECT_EQ(r.status, 64) << what << ": " << r.err;
+    EXPECT_TRUE(r.err.starts_with("zebrinet: ")) << what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << what;
+  }
+  EXPECT_FALSE(fs::exists(zebrinet.work() + "out.txt"));
+}
+
+TEST(CommandLine, EveryCommandHasHelpAndTheProgramItsVersion) {
+  ProgramCopy zebrinet;
+  const struct {
+    std::vector<std::string> arguments;
+    const char* usage;
+  } cases[] = {
+      {{"--help"}, "Usage: zebrinet [OPTIONS] SUBCOMMAND"},
+      {{"convert", "--help"}, "Usage: zebrinet convert [OPTIONS] INPUT OUTPUT"},
+      {{"formats", "--help"}, "Usage: zebrinet formats [OPTIONS]"},
+      {{"format", "save", "--help"}, "Usage: zebrinet format save [OPTIONS] NAME"},
+      {{"generate", "-h"}, "Usage: zebrinet generate [OPTIONS] INPUT OUTDIR"},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = zebrinet.Run(c.arguments);
+    EXPECT_EQ(r.status, 0) << c.usage;
+    EXPECT_NE(r.out.find(c.usage), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Exit status"), std::string::npos) << r.out;
+  }
+  const CliResult version = zebrinet.Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "zebrinet " ZEB_PROJECT_VERSION "\n");
+}
+
+TEST(CommandLine, WithoutTheEngineOrOneOfItsCallsTheProgramDoesNotStart) {
+  std::vector<std::pair<std::string, const char*>> cases = {{"", "libzebconv.so"}};
+#ifdef ZEB_NINE_EXPORTS_FILE
+  cases.emplace_back(ZEB_NINE_EXPORTS_FILE, "GetNextIndex");
+#endif
+  for (const auto& [library, reported] : cases) {
+    ProgramCopy zebrinet;
+    zebrinet.ReplaceEngine(library);
+    // Even a command that needs no engine call: the loader stops the program first.
+    const CliResult r = zebrinet.Run({"--version"});
+    EXPECT_NE(r.status, 0) << reported;
+    EXPECT_EQ(r.out, "") << reported;
+    EXPECT_NE(r.err.find(reported), std::string::npos) << r.err;
+  }
+}
+
+TEST(CommandLine, TheManualPageLiesBesideTheProgram) {
+  const std::string page = ReadBytes(fs::path(ZEB_CLI_PROGRAM).parent_path() / "zebrinet.1");
+  for (const char* part : {".TH ZEBRINET 1", "convert", "formats", "format save", "generate", "EXIT STATUS", "64"})
+    EXPECT_NE(page.find(part), std::string::npos) << part;
+}
+
+}  // namespace
