@@ -7,9 +7,7 @@
 // follow the data through the chain.
 #include <windows.h>
 
-#include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <map>
 #include <string>
@@ -48,6 +46,20 @@ std::string Tagged(const std::string& text, const std::string& tag) {
   return out;
 }
 
+// Standard input and output as bytes, untouched by the runtime's text mode.
+std::string ReadIn() {
+  std::string all;
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) && got > 0) all.append(buffer, got);
+  return all;
+}
+
+void WriteOut(const std::string& bytes) {
+  DWORD put = 0;
+  ::WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+}
+
 std::wstring BaseName(const std::wstring& path) {
   size_t cut = path.find_last_of(L"\\/");
   return cut == std::wstring::npos ? path : path.substr(cut + 1);
@@ -80,20 +92,16 @@ int wmain(int argc, wchar_t** argv) {
   }
   WriteFile(script + L".args", record);
 
-  std::ios::sync_with_stdio(false);
-  std::freopen(nullptr, "wb", stdout);
   const std::wstring name = BaseName(script);
   if (name == L"lhindex.pl") {
-    std::freopen(nullptr, "rb", stdin);
-    std::string input{std::istreambuf_iterator<char>(std::cin), {}};
-    std::cout << Tagged(input, "lhi");
+    WriteOut(Tagged(ReadIn(), "lhi"));
   } else if (name == L"hdm.pl") {
     const std::string input = ReadFile(plain.at(0));
     WriteFile(options.at(L'o'), Tagged(input, "dat"));
     WriteFile(options.at(L'm'), Tagged(input, "lhm"));
     WriteFile(options.at(L'l'), "log\n");
   } else if (name == L"lhdimport.pl") {
-    std::cout << Tagged(ReadFile(options.at(L's')), "lhd");
+    WriteOut(Tagged(ReadFile(options.at(L's')), "lhd"));
   } else {
     WriteFile(options.at(L'o'), Tagged(ReadFile(options.at(L'i')), "flt"));
   }

@@ -32,6 +32,11 @@ std::wstring DefaultInterpreter() {
 
 namespace {
 
+// A console without a window of its own (a hidden one, as a service or a
+// machine without a display has) is a console all the same: the
+// interpreter shares it rather than open a window nobody could see.
+bool CallerHasConsole() { return GetConsoleWindow() != nullptr || GetConsoleCP() != 0; }
+
 std::wstring Environment(const wchar_t* name) {
   const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
   if (size == 0) return {};
@@ -48,11 +53,18 @@ bool RunAndWait(const std::wstring& interpreter, const std::wstring& batchPath) 
   std::wstring line = InterpreterCommandLine(interpreter, batchPath);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  const bool shared = CallerHasConsole();
+  if (shared) {
+    // The caller's standard handles, redirected or not, are the
+    // interpreter's: what the caller reads and writes, it does too.
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  }
   PROCESS_INFORMATION process{};
-  // Handles are inherited so that a console caller's redirected standard
-  // handles reach the interpreter as they are.
-  if (!CreateProcessW(interpreter.c_str(), line.data(), nullptr, nullptr, TRUE,
-                      InterpreterCreationFlags(GetConsoleWindow() != nullptr), nullptr, nullptr, &startup, &process))
+  if (!CreateProcessW(interpreter.c_str(), line.data(), nullptr, nullptr, shared ? TRUE : FALSE,
+                      InterpreterCreationFlags(shared), nullptr, nullptr, &startup, &process))
     return false;
   WaitForSingleObject(process.hProcess, INFINITE);
   CloseHandle(process.hThread);

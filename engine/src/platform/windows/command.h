@@ -6,7 +6,7 @@
 // nothing that starts, the system's own cmd.exe is. A caller without a
 // console of its own (a windowed program) gives the interpreter a new
 // console window, where the user sees the commands and answers the final
-// pause; a console caller shares its console.
+// pause; a console caller shares its console (and its standard handles).
 #pragma once
 
 #include <string>
