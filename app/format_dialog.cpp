@@ -38,7 +38,8 @@ wxBEGIN_EVENT_TABLE(CFormatDefinitionDlg, wxDialog)
   EVT_TEXT(IDC_ISSN_SUBFIELDS, CFormatDefinitionDlg::OnFieldChanged)
   EVT_COMMAND_RANGE(IDC_MESSAGE_TAG_1, kMessageTagLast, wxEVT_TEXT, CFormatDefinitionDlg::OnFieldChanged)
   EVT_COMMAND_RANGE(IDC_DIVIDER_1, kDividerLast, wxEVT_CHOICE, CFormatDefinitionDlg::OnFieldChanged)
-  EVT_CHECKBOX(IDC_SEPARATE_HOLDINGS, CFormatDefinitionDlg::OnFieldChanged)
+  EVT_CHECKBOX(IDC_SEPARATE_HOLDINGS, CFormatDefinitionDlg::OnSeparateClicked)
+  EVT_CHECKBOX(IDC_HOLDINGS_FOLLOW, CFormatDefinitionDlg::OnFieldChanged)
   EVT_TEXT(IDC_FORMAT_NAME, CFormatDefinitionDlg::OnNameChanged)
   EVT_BUTTON(IDHELP, CFormatDefinitionDlg::OnHelpButton)
   EVT_HELP(wxID_ANY, CFormatDefinitionDlg::OnHelpRequest)
@@ -87,6 +88,7 @@ void CFormatDefinitionDlg::DoDataExchange() {
   }
   BindText(this, IDC_FORMAT_NAME, &m_strFormatName);
   m_chkSeparate = wxStaticCast(FindWindow(IDC_SEPARATE_HOLDINGS), wxCheckBox);
+  m_chkFollow = wxStaticCast(FindWindow(IDC_HOLDINGS_FOLLOW), wxCheckBox);
 }
 
 void CFormatDefinitionDlg::OnInitDialog(wxInitDialogEvent&) {
@@ -110,6 +112,8 @@ void CFormatDefinitionDlg::OnInitDialog(wxInitDialogEvent&) {
     InsertSorted(list, rules::DividerName(rules::Divider::Linefeed), 0);
   }
   m_chkSeparate->SetValue(m_nSeparate != 0);
+  m_chkFollow->SetValue(m_nSeparate == static_cast<int16_t>(rules::HoldingsLink::Follow));
+  m_chkFollow->Enable(m_chkSeparate->IsChecked());
 
   // Setting a field's text reports it as changed; this is not the user's change.
   m_bFilling = true;
@@ -124,6 +128,15 @@ void CFormatDefinitionDlg::MarkChanged() {
 
 void CFormatDefinitionDlg::OnFieldChanged(wxCommandEvent&) {
   if (!m_bFilling) MarkChanged();
+}
+
+// Following is a way of coming in separate records: without them the second
+// box is cleared as well as disabled, so that it never shows a choice that
+// would not be stored.
+void CFormatDefinitionDlg::OnSeparateClicked(wxCommandEvent& event) {
+  if (!m_chkSeparate->IsChecked()) m_chkFollow->SetValue(false);
+  m_chkFollow->Enable(m_chkSeparate->IsChecked());
+  OnFieldChanged(event);
 }
 
 void CFormatDefinitionDlg::OnNameChanged(wxCommandEvent&) {
@@ -161,7 +174,7 @@ void CFormatDefinitionDlg::OnOK(wxCommandEvent&) {
   const FormatEntry entry = rules::BuildFormatEntry(
       {m_strFormatName.utf8_string(), m_strTitleTag.utf8_string(), m_strTitleSubfields.utf8_string(),
        m_strIssnTag.utf8_string(), m_strIssnSubfields.utf8_string(),
-       m_chkSeparate->IsChecked() ? rules::HoldingsLink::Separate : rules::HoldingsLink::None});
+       rules::HoldingsLinkOf(m_chkSeparate->IsChecked(), m_chkFollow->IsChecked())});
   const rules::MessageSpecs specs = rules::BuildMessageSpecs(rows);
   // A new name makes a new row; otherwise the edited row is replaced, whichever it is.
   const int32_t row = m_bRenamed ? Engine().GetNextIndex() : m_nFormatIndex;

@@ -1,7 +1,7 @@
 // CFormatDefinitionDlg: the modal dialog "MARC Format Definition...", opened
 // from the MARC-to-ASCII page. It shows one row of the engine's format
 // table (name, title and ISSN fields, up to five message fields, the
-// separate-holdings flag) and stores it again when the user changed
+// holdings-link flag as two check boxes) and stores it again when the user changed
 // something: over the same row, or as a new row under a new name.
 #pragma once
 
@@ -57,9 +57,10 @@ class CFormatDefinitionDlg : public wxDialog {
   std::array<wxString, kMessageRows> m_strDivider;  // "Space" or "Linefeed"
   wxString m_strFormatName;
   wxCheckBox* m_chkSeparate = nullptr;
+  wxCheckBox* m_chkFollow = nullptr;  // holdings follow their record; only with m_chkSeparate
   const FieldSlotGroup* m_pMsgSlots = nullptr;  // slots 1 to 5: message items 1 to 5
   const FieldSlotGroup* m_pIdSlots = nullptr;   // kTitleSlot and kIssnSlot
-  int16_t m_nSeparate = 0;
+  int16_t m_nSeparate = 0;  // the holdings-link flag as handed in
   bool m_bChanged = false;  // the user changed a field
   bool m_bRenamed = false;  // the user changed the name
   int32_t m_nFormatIndex = 0;
@@ -68,6 +69,7 @@ class CFormatDefinitionDlg : public wxDialog {
   void DoDataExchange();
   void OnInitDialog(wxInitDialogEvent& event);
   void OnFieldChanged(wxCommandEvent& event);
+  void OnSeparateClicked(wxCommandEvent& event);
   void OnNameChanged(wxCommandEvent& event);
   void OnHelpButton(wxCommandEvent& event);
   void OnHelpRequest(wxHelpEvent& event);

@@ -55,6 +55,7 @@ enum ControlId : int {
   IDC_MESSAGE_SUBFIELDS_1 = 1041,  // row n: subfields 1039 + 2n
   IDC_DIVIDER_1 = 1051,            // row n: divider 1050 + n
   IDC_SEPARATE_HOLDINGS = 1061,
+  IDC_HOLDINGS_FOLLOW = 1066,  // a number no other window of ZEB uses
 };
 
 // String table.

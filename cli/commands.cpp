@@ -109,7 +109,8 @@ int RunFormats(bool json) {
 
 int RunFormatSave(const FormatSaveOptions& options) {
   const FormatDefinition definition =
-      DefineFormat(options.name, options.issn, options.title, options.holdings, options.separate);
+      DefineFormat(options.name, options.issn, options.title, options.holdings,
+                   rules::HoldingsLinkOf(options.separate || options.holdingsFollow, options.holdingsFollow));
   if (!definition.error.empty()) {
     Complain("format save", definition.error);
     return kExitUsage;

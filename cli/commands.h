@@ -26,6 +26,7 @@ struct FormatSaveOptions {
   std::string title;
   std::vector<std::string> holdings;
   bool separate = false;
+  bool holdingsFollow = false;  // implies separate
 };
 int RunFormatSave(const FormatSaveOptions& options);
 

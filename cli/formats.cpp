@@ -116,7 +116,10 @@ std::string FormatTableJson(const std::vector<FormatListing>& formats) {
     json += ", \"issn\": {\"tag\": " + std::to_string(f.issnTag) + ", \"subfields\": " + JsonString(f.issnSubfields);
     json += "}, \"title\": {\"tag\": " + std::to_string(f.titleTag) +
             ", \"subfields\": " + JsonString(f.titleSubfields);
-    json += "}, \"separateHoldings\": " + std::to_string(f.holdingsLink) + ", \"messageFields\": [";
+    json += "}, \"separateHoldings\": " + std::to_string(f.holdingsLink);
+    json += std::string(", \"holdingsFollow\": ") +
+            (f.holdingsLink == static_cast<int16_t>(rules::HoldingsLink::Follow) ? "true" : "false");
+    json += ", \"messageFields\": [";
     for (size_t k = 0; k < f.messageFields.size(); ++k) {
       if (k > 0) json += ", ";
       json += "{\"tag\": " + std::to_string(f.messageFields[k].first) +
@@ -167,7 +170,7 @@ FieldOption ParseFieldOption(std::string_view option, std::string_view text, boo
 }
 
 FormatDefinition DefineFormat(std::string_view name, std::string_view issn, std::string_view title,
-                              const std::vector<std::string>& holdings, bool separate) {
+                              const std::vector<std::string>& holdings, rules::HoldingsLink link) {
   FormatDefinition definition;
   const auto fail = [&definition](std::string error) {
     definition.error = std::move(error);
@@ -202,8 +205,7 @@ FormatDefinition DefineFormat(std::string_view name, std::string_view issn, std:
                   Quoted(item.text) + ", longer than " + std::to_string(rules::kItemTextLimit) + " characters");
 
   definition.fields = {std::string(name),          std::string(titleField.row.tag), titleField.row.codes,
-                       std::string(issnField.row.tag), issnField.row.codes,
-                       separate ? rules::HoldingsLink::Separate : rules::HoldingsLink::None};
+                       std::string(issnField.row.tag), issnField.row.codes, link};
   return definition;
 }
 

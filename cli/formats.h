@@ -63,6 +63,6 @@ struct FormatDefinition {
   std::string error;
 };
 FormatDefinition DefineFormat(std::string_view name, std::string_view issn, std::string_view title,
-                              const std::vector<std::string>& holdings, bool separate);
+                              const std::vector<std::string>& holdings, rules::HoldingsLink link);
 
 }  // namespace zeb::cli

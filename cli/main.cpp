@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
       ->type_name("TAG/SUBFIELDS[*],...")
       ->delimiter(',');
   saveCommand->add_flag("--separate", save.separate, "Holdings come in separate (USMARC) holdings records");
+  saveCommand->add_flag("--holdings-follow", save.holdingsFollow,
+                        "Each bibliographic record is followed by its holdings records (implies --separate)");
 
   GenerateOptions generate;
   CLI::App* generateCommand =

@@ -24,12 +24,19 @@ Divider DividerFromName(std::string_view name) {
   return name == DividerName(Divider::Linefeed) ? Divider::Linefeed : Divider::Space;
 }
 
+HoldingsLink HoldingsLinkOf(bool separate, bool follow) {
+  if (!separate) return HoldingsLink::None;
+  return follow ? HoldingsLink::Follow : HoldingsLink::Separate;
+}
+
 std::string HoldingsLinkLabel(int16_t flag) {
   switch (static_cast<HoldingsLink>(flag)) {
     case HoldingsLink::None:
       return "no";
     case HoldingsLink::Separate:
       return "yes";
+    case HoldingsLink::Follow:
+      return "yes, following";
   }
   return std::to_string(flag);
 }

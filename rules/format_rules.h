@@ -32,11 +32,17 @@ const char* DividerName(Divider divider);
 Divider DividerFromName(std::string_view name);
 
 // How a format's holdings records are found: the value of its holdings-link
-// flag. Separate: holdings come in records of their own that carry a 004.
-enum class HoldingsLink : int16_t { None = 0, Separate = 1 };
+// flag. Separate: holdings come in records of their own that carry a 004,
+// each group before its bibliographic record. Follow: the same records, each
+// group after its bibliographic record.
+enum class HoldingsLink : int16_t { None = 0, Separate = 1, Follow = 2 };
 
-// The flag as a listing shows it: "no", "yes", or the number of a value
-// this program does not know.
+// The flag that the two holdings choices give. Following is a way of coming
+// in separate records, so without separate records it means nothing.
+HoldingsLink HoldingsLinkOf(bool separate, bool follow);
+
+// The flag as a listing shows it: "no", "yes", "yes, following", or the
+// number of a value this program does not know.
 std::string HoldingsLinkLabel(int16_t flag);
 
 // A tag as it is shown: at least three digits, zero-padded (22 gives

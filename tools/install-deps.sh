@@ -10,6 +10,14 @@ packages=(
   libcli11-dev
   xvfb xauth xterm
   perl
+  mingw-w64 wine wine64 libz-mingw-w64-dev
+)
+# Cross-building for Windows and running the result: the compilers, zlib for
+# the toolkit, make and apt-get source for tools/build-wxmsw.sh, and wine.
+packages+=(
+  mingw-w64 libz-mingw-w64-dev
+  make dpkg-dev
+  wine wine64
 )
 # Extra packages for fuzzing and benchmarks: tools/install-deps.sh --extra
 if [[ "${1:-}" == "--extra" ]]; then

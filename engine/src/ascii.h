@@ -1,5 +1,6 @@
 // Character rules shared by the engine and its batch runner. They are fixed
-// 7-bit rules, so nothing depends on the locale.
+// 7-bit rules, so nothing depends on the locale: bytes above 0x7F are neither
+// digits nor letters.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,13 @@
 namespace zeb::ascii {
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// White space as the C library's isspace has it in the "C" locale.
+inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+inline bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

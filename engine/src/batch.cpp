@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include "ascii.h"
 #include "platform/platform.h"
 #include "state.h"
 #include "string_table.h"
@@ -30,10 +31,8 @@ std::string_view Text(const char* text) { return text ? std::string_view(text) :
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 bool IsAbsolutePath(std::string_view path) {
-  return (!path.empty() && IsSeparator(path[0])) || (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':');
+  return (!path.empty() && IsSeparator(path[0])) || (path.size() >= 2 && ascii::IsLetter(path[0]) && path[1] == ':');
 }
 
 std::string_view BaseName(std::string_view path) {

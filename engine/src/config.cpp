@@ -5,13 +5,16 @@
 #include <string_view>
 
 #include "state.h"
+#include "numbers.h"
 #include "textfile.h"
 
 namespace zeb {
 
 namespace {
 
-// The text a key letter sets; null for S (a number) and for no key.
+// The text a key letter sets; null for S (a number), for L (a log file name,
+// which plays no part: the run's log is the one Convert is given) and for
+// no key.
 std::optional<std::string>* TextOfKey(char key) {
   ConfigTexts& config = engine().config;
   switch (key) {
@@ -19,7 +22,6 @@ std::optional<std::string>* TextOfKey(char key) {
     case 'D': return &config.override;
     case 'B': return &config.biblioList;
     case 'H': return &config.holdingsList;
-    case 'L': return &config.logFileName;
     case 'F': return &config.marcTypeText;
     default: return nullptr;
   }
@@ -34,7 +36,7 @@ void ApplyConfigLine(std::string_view line) {
   const std::string_view value = line.substr(2);
   if (value.empty()) return;
   if (key == 'S') {
-    engine().holdingsLink = NumberFromChars(value.data(), static_cast<int>(value.size()));
+    engine().config.holdingsLink = NumberFromChars(value.data(), static_cast<int>(value.size()));
     return;
   }
   std::optional<std::string>* text = TextOfKey(key);
@@ -52,6 +54,24 @@ size_t NextConfigLine(std::string& line, size_t capacity, const std::string& tex
     line.push_back(c);
   }
   return pos - start;
+}
+
+void ClearConfigTexts() { engine().config = {}; }
+
+QuietMessageTexts::QuietMessageTexts() {
+  // Both copies are made before either text changes, so a failed copy
+  // leaves the texts as they were.
+  ConfigTexts& config = engine().config;
+  savedPreceding_ = config.preceding;
+  savedOverride_ = config.override;
+  if (config.preceding) config.preceding->clear();
+  if (config.override) config.override->clear();
+}
+
+QuietMessageTexts::~QuietMessageTexts() {
+  ConfigTexts& config = engine().config;
+  if (savedPreceding_) config.preceding->assign(*savedPreceding_);
+  if (savedOverride_) config.override->assign(*savedOverride_);
 }
 
 void ReadConfigFile(const std::string& path) {

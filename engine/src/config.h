@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace zeb {
@@ -11,10 +12,28 @@ namespace zeb {
 constexpr size_t kConfigTextChars = 1024;
 constexpr size_t kConfigLineChars = 255;
 
-// Load step: reads the file's first 1024 characters into the configuration
-// texts (engine().config) and the holdings-link flag (engine().holdingsLink).
-// The text ends at its first NUL. A missing file leaves them as they are.
+// Load step: reads the file's first 1024 characters into the settings
+// (engine().config). The text ends at its first NUL. A missing file leaves
+// them as they are.
 void ReadConfigFile(const std::string& path);
+
+// Releases every text and clears key S (at load, and at unload).
+void ClearConfigTexts();
+
+// The two message texts read as empty while a run writes its output, and
+// are given back when this goes. Each keeps its own buffer throughout, so a
+// pointer the program took to it stays good.
+class QuietMessageTexts {
+ public:
+  QuietMessageTexts();
+  ~QuietMessageTexts();
+  QuietMessageTexts(const QuietMessageTexts&) = delete;
+  QuietMessageTexts& operator=(const QuietMessageTexts&) = delete;
+
+ private:
+  std::optional<std::string> savedPreceding_;
+  std::optional<std::string> savedOverride_;
+};
 
 // Copies the next line from text at position pos into line (at most
 // capacity characters; the line feed consumed but not copied), advances pos,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "numbers.h"
 #include "platform/platform.h"
 #include "state.h"
 #include "textfile.h"
@@ -16,52 +17,11 @@ constexpr const char kHoldingsFile[] = "holdings.dat";
 constexpr const char kHoldingsTempFile[] = "holdings.dat.tmp";
 constexpr int kLineFields = 18;
 
-// Text of a fixed-width field: up to its first NUL, never past its width.
-std::string_view FieldText(const char* field, size_t width) { return {field, strnlen(field, width)}; }
-
 // Stores text in a fixed-width field, cut to the width, the rest cleared.
 void SetField(char* field, size_t width, std::string_view text) {
   std::memset(field, 0, width);
   std::memcpy(field, text.data(), std::min(width, text.size()));
 }
-
-// Reads a decimal number as NumberFromChars does (blanks, a sign, digits;
-// wrapped to 16 bits), fed a character at a time so a field of any length
-// costs nothing.
-class DecimalReader {
- public:
-  void Put(char c) {
-    switch (phase_) {
-      case Phase::kBlanks:
-        if (c == ' ' || (c >= '\t' && c <= '\r')) return;
-        phase_ = Phase::kDigits;
-        if (c == '+' || c == '-') {
-          negative_ = c == '-';
-          return;
-        }
-        [[fallthrough]];
-      case Phase::kDigits:
-        if (c >= '0' && c <= '9') {
-          value_ = value_ * 10u + static_cast<uint32_t>(c - '0');
-        } else {
-          phase_ = Phase::kDone;
-        }
-        return;
-      case Phase::kDone:
-        return;
-    }
-  }
-  int16_t Value() const {
-    uint32_t v = negative_ ? 0u - value_ : value_;
-    return static_cast<int16_t>(static_cast<uint16_t>(v));
-  }
-
- private:
-  enum class Phase { kBlanks, kDigits, kDone };
-  Phase phase_ = Phase::kBlanks;
-  bool negative_ = false;
-  uint32_t value_ = 0;
-};
 
 // Builds a FormatRow from the characters of one line, as they come.
 class LineParser {
@@ -125,7 +85,7 @@ class LineParser {
 
   void EndField() {
     if (field_ >= kLineFields) return;
-    if (!TextOf(field_).field) *NumberOf(field_) = number_.Value();
+    if (!TextOf(field_).field) *NumberOf(field_) = Low16(number_.Value());
     ++field_;
     length_ = 0;
     number_ = {};
@@ -212,12 +172,6 @@ void BuiltInSpecs(int, MessageFieldSpec specs[ZEB_SPEC_SLOTS]) {
   }
 }
 
-FormatRow ParseFormatLine(std::string_view line) {
-  LineParser parser;
-  for (char c : line) parser.Put(c);
-  return parser.Finish();
-}
-
 std::string FormatLine(const FormatEntry& e, const MessageFieldSpec specs[ZEB_SPEC_SLOTS]) {
   std::string line;
   line.reserve(256);
@@ -276,7 +230,6 @@ bool WriteHoldingsFile(const std::string& directory, const FormatTable& table) {
 }
 
 void LoadFormatTable(const std::string& directory) {
-  engine().marcType = 0;
   FormatTable& table = formatTable();
   table = {};
   const std::string path = directory + kHoldingsFile;
@@ -320,7 +273,7 @@ int32_t CopyMessageDetails(MessageFieldSpec* specs) {
       MessageFieldSpec& to = specs[r * ZEB_SPEC_SLOTS + k];
       to.tag = from.tag;
       // The text up to and including its terminator; the bytes after it stay.
-      size_t length = strnlen(from.text, ZEB_SPEC_TEXT_WIDTH - 1);
+      const size_t length = FieldText(from.text, ZEB_SPEC_TEXT_WIDTH - 1).size();
       std::memcpy(to.text, from.text, length);
       to.text[length] = '\0';
     }

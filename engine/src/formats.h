@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ struct FormatTable {
 
 FormatTable& formatTable();
 
+// Text of a fixed-width field of a row: up to its first NUL, never past its width.
+inline std::string_view FieldText(const char* field, size_t width) { return {field, strnlen(field, width)}; }
+
 // Message field slots 1..5 follow the count slot 0, whose tag is kept within 0..5.
 constexpr int kMaxMessageFields = ZEB_SPEC_SLOTS - 1;
 
@@ -27,7 +31,7 @@ FormatEntry BuiltInEntry(int row);
 void BuiltInSpecs(int row, MessageFieldSpec specs[ZEB_SPEC_SLOTS]);
 
 // Load step: builds the table from <directory>holdings.dat, completing rows 0
-// and 1 from the built-in formats. Sets MarcType to 0.
+// and 1 from the built-in formats.
 void LoadFormatTable(const std::string& directory);
 
 // The row's name as a text of at most 30 characters; empty for a row outside the table.
@@ -46,18 +50,16 @@ struct FormatRow {
   MessageFieldSpec specs[ZEB_SPEC_SLOTS]{};
 };
 
-// One line of holdings.dat without its line feed: 18 fields, each followed by
-// a comma. Missing fields read as empty, fields past the 18th are ignored,
-// texts are cut to their width, numbers read as NumberFromChars does, and the
-// count slot is kept within 0..5. A NUL ends the line's content.
-FormatRow ParseFormatLine(std::string_view line);
 
 // The line for a row, ending with ",\n".
 std::string FormatLine(const FormatEntry& entry, const MessageFieldSpec specs[ZEB_SPEC_SLOTS]);
 
 // The first 20 lines of a holdings file; a line is absent when the file ends
 // before its line feed or it begins with a NUL. All absent when the file
-// cannot be opened.
+// cannot be opened. A line holds 18 fields, each followed by a comma:
+// missing fields read as empty, fields past the 18th are ignored, texts are
+// cut to their width, numbers read as NumberFromChars does, and the count
+// slot is kept within 0..5. A NUL ends the line's content.
 std::array<std::optional<FormatRow>, ZEB_MAX_FORMATS> ReadHoldingsLines(const std::string& path);
 
 // Replaces <directory>holdings.dat with the table's rows in use, through a

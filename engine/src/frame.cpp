@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "formats.h"
+#include "messages.h"
 #include "state.h"
 
 namespace zeb {
@@ -23,18 +24,15 @@ std::string SplitEngineDirectory(std::string_view moduleFileName, LeadByteTest i
 
 void LoadEngine(const std::string& moduleFileName) {
   EngineState& state = engine();
-  state.fields = {};
   // File names here are UTF-8, whose multibyte characters hold no byte below
   // 0x80, so no byte can be taken for a separator by mistake.
   state.engineDirectory = SplitEngineDirectory(moduleFileName);
-  state.config = {};
-  state.holdingsLink = 0;
+  ClearConfigTexts();
   ReadConfigFile(state.engineDirectory + "holdout.cfg");
   LoadFormatTable(state.engineDirectory);
-  state.callback = nullptr;
-  state.userValue = 0;
+  RegisterCallback(0, nullptr);
 }
 
-void UnloadEngine() { engine().config = {}; }
+void UnloadEngine() { ClearConfigTexts(); }
 
 }  // namespace zeb

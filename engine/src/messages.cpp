@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "run.h"
 #include "state.h"
 #include "textfile.h"
 
@@ -45,23 +46,23 @@ intptr_t RegisterCallback(intptr_t userValue, ProgressCallback callback) {
   return reinterpret_cast<intptr_t>(callback);
 }
 
-void ReportRecordProblem(int32_t recordNumber, std::string_view recordText, int16_t code) {
-  RunState& state = run();
-  const bool isError = code <= 20;
-  if (state.log) {
-    std::string line = isError ? Compose("Record %d invalid : error %d\n", recordNumber, code)
-                               : Compose("Record %d : warning %d\n", recordNumber, code);
+void ReportRecordProblem(Conversion& run, int32_t recordNumber, std::string_view recordText, RecordProblem code) {
+  const bool isError = IsError(code);
+  const int number = static_cast<int16_t>(code);
+  if (run.log) {
+    std::string line = isError ? Compose("Record %d invalid : error %d\n", recordNumber, number)
+                               : Compose("Record %d : warning %d\n", recordNumber, number);
     // The record text is a C string: it ends at its first NUL.
     std::string_view head = recordText.substr(0, 80);
     head = head.substr(0, head.find('\0'));
     line.append(head);
     line.append("\n\n");
-    WriteText(state.log, line);
+    WriteText(run.log, line);
   }
   if (isError)
-    ++state.errors;
+    ++run.errors;
   else
-    ++state.warnings;
+    ++run.warnings;
 }
 
 }  // namespace zeb

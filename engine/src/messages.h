@@ -19,9 +19,24 @@ void EmitMessage(const std::string& text);
 // Registers the receiver of all later messages; answers the callback.
 intptr_t RegisterCallback(intptr_t userValue, ProgressCallback callback);
 
-// Counts a record problem (code <= 20 an error, above 20 a warning) and
-// writes it to the run's log, if there is one: the report line, at most the
-// first 80 characters of the record text, then an empty line.
-void ReportRecordProblem(int32_t recordNumber, std::string_view recordText, int16_t code);
+class Conversion;
+
+// What is wrong with a record; codes up to 20 are errors, above 20 warnings.
+enum class RecordProblem : int16_t {
+  kNoBibliographic = 1,  // holdings still pending at the end of the input
+  kLinkMismatch = 6,     // holdings whose link number is not the group's
+  kNoIssnNoTitle = 8,    // rejected
+  kBadIssn = 11,         // an ISSN that does not normalise, used as it is
+  kShortRecord = 13,     // the input ended inside the record
+  kTitleOnly = 22,
+  kIssnOnly = 29,
+};
+
+constexpr bool IsError(RecordProblem code) { return static_cast<int16_t>(code) <= 20; }
+
+// Counts a record problem in the run and writes it to the run's log, if it
+// has one: the report line, at most the first 80 characters of the record
+// text, then an empty line.
+void ReportRecordProblem(Conversion& run, int32_t recordNumber, std::string_view recordText, RecordProblem code);
 
 }  // namespace zeb

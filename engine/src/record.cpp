@@ -1,10 +1,6 @@
 #include "record.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include "state.h"
-#include "store.h"
 
 namespace zeb {
 
@@ -14,58 +10,31 @@ constexpr int16_t kControlNumberTag = 1;  // 001
 constexpr int16_t kLinkTag = 4;           // 004
 constexpr size_t kLinkDigits = 5;
 
-// Letters by the 7-bit rule alone, whatever the locale.
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool ValidRow(int16_t row) { return row >= 0 && row < kPendingRows; }
-
 }  // namespace
 
 int16_t LinkNumberOf(std::string_view field) {
   size_t letters = 0;
-  while (letters < field.size() && IsAsciiLetter(field[letters])) ++letters;
+  while (letters < field.size() && ascii::IsLetter(field[letters])) ++letters;
   const size_t n = std::min(field.size() - letters, kLinkDigits);
   if (n == 0) return 0;
   return NumberFromChars(field.data() + letters, static_cast<int>(n));
 }
 
-void ReadLinkNumber(int32_t recordNumber, int32_t bodyLength, std::string_view record, const FieldEntry& field,
-                    int16_t row) {
-  if (!ValidRow(row)) return;
-  PendingRecord& r = pendingTable().rows[row];
+void AnalyseRecord(PendingRecord& r, int32_t recordNumber, bool holdingsLink) {
+  const std::string_view record = r.text;
   r.recordNumber = recordNumber;
-  r.bodyLength = bodyLength;
-  r.linkNumber = LinkNumberOf(record.substr(field.data, static_cast<size_t>(field.length)));
-}
-
-void AnalyseRecord(int32_t recordNumber, int32_t bodyLength, std::string_view record, int16_t row) {
-  ++run().recordsProcessed;
-  if (!ValidRow(row)) return;
-  PendingRecord& r = pendingTable().rows[row];
-  const bool holdingsLink = engine().holdingsLink != 0;
-  bool decided = false;
-  r.kind = 0;
+  r.kind = RecordKind::kOther;
+  r.linkNumber = -1;  // unless a 001 or 004 decides
   const auto wanted = [&](int16_t tag) { return tag == kControlNumberTag || (tag == kLinkTag && holdingsLink); };
   WalkDirectory(record, wanted, [&](const FieldEntry& field, bool) {
+    r.linkNumber = LinkNumberOf(record.substr(field.data, static_cast<size_t>(field.length)));
     if (field.tag == kControlNumberTag) {
-      decided = true;
-      r.kind = 1;
-      ReadLinkNumber(recordNumber, bodyLength, record, field, row);
+      r.kind = RecordKind::kBibliographic;
       return holdingsLink;  // with the flag set a later 004 still decides
     }
-    if (field.tag == kLinkTag && holdingsLink) {
-      decided = true;
-      r.kind = 0;
-      ReadLinkNumber(recordNumber, bodyLength, record, field, row);
-      return false;
-    }
-    return true;
+    r.kind = RecordKind::kOther;
+    return false;
   });
-  if (!decided) {
-    r.bodyLength = bodyLength;
-    r.recordNumber = recordNumber;
-    r.linkNumber = -1;
-  }
 }
 
 }  // namespace zeb

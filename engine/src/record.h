@@ -18,7 +18,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "textfile.h"
+#include "ascii.h"
+#include "numbers.h"
+#include "store.h"
 
 namespace zeb {
 
@@ -50,15 +52,8 @@ inline bool AllDigits(std::string_view chars) {
     if (((word - kZeros) | (word + kPastNine)) & kHighs) return false;
   }
   for (; i < chars.size(); ++i)
-    if (chars[i] < '0' || chars[i] > '9') return false;
+    if (!ascii::IsDigit(chars[i])) return false;
   return true;
-}
-
-// The value of characters that are all decimal digits, nine at most.
-inline int32_t DigitsValue(std::string_view digits) {
-  int32_t value = 0;
-  for (char c : digits) value = value * 10 + (c - '0');
-  return value;
 }
 
 // A directory number (base address, field length, starting position): the
@@ -81,7 +76,7 @@ inline bool EntryNumbers(const char* digits, int32_t& length, int32_t& start) {
     uint64_t word;
     std::memcpy(&word, digits, 8);
     const char last = digits[8];
-    if ((((word - kZeros) | (word + kPastNine)) & kHighs) != 0 || last < '0' || last > '9') return false;
+    if ((((word - kZeros) | (word + kPastNine)) & kHighs) != 0 || !ascii::IsDigit(last)) return false;
     uint64_t v = word - kZeros;                             // byte i: digit i
     v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;        // 16-bit lane k: digits 2k, 2k+1
     v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;      // 32-bit lane j: digits 4j to 4j+3
@@ -99,8 +94,7 @@ inline bool EntryNumbers(const char* digits, int32_t& length, int32_t& start) {
 
 // Numeric value of a tag's three characters, as NumberFromChars reads them.
 inline int16_t TagNumber(std::string_view tag) {
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (tag.size() == 3 && digit(tag[0]) && digit(tag[1]) && digit(tag[2]))
+  if (tag.size() == 3 && ascii::IsDigit(tag[0]) && ascii::IsDigit(tag[1]) && ascii::IsDigit(tag[2]))
     return static_cast<int16_t>((tag[0] - '0') * 100 + (tag[1] - '0') * 10 + (tag[2] - '0'));
   return NumberFromChars(tag.data(), static_cast<int>(tag.size()));
 }
@@ -261,13 +255,9 @@ class DelimiterScan {
 // reads them, wrapped to 16 bits. 0 when nothing is left after the letters.
 int16_t LinkNumberOf(std::string_view field);
 
-// Fills the row's record number, body length and link number from the field.
-void ReadLinkNumber(int32_t recordNumber, int32_t bodyLength, std::string_view record, const FieldEntry& field,
-                    int16_t row);
-
-// Classifies the record held in pending row `row` by its 001 and 004 fields
-// and the holdings-link flag, and fills the row's number, length, kind and
-// link number. `record` is the whole record, L characters.
-void AnalyseRecord(int32_t recordNumber, int32_t bodyLength, std::string_view record, int16_t row);
+// Classifies the record held in `r` (its whole text, L characters) by its
+// 001 and 004 fields and the holdings-link flag, and fills the row's
+// number, kind and link number.
+void AnalyseRecord(PendingRecord& r, int32_t recordNumber, bool holdingsLink);
 
 }  // namespace zeb

@@ -1,25 +1,17 @@
 #include "setup.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "ascii.h"
 #include "formats.h"
 #include "messages.h"
-#include "textfile.h"
+#include "numbers.h"
 
 namespace zeb {
 
 namespace {
 
-bool KeptInFieldList(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == ',' ||
-         c == '*';
-}
-
-int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value))); }
-
-// A fixed-width text field of a format row: up to its first NUL, never past its width.
-std::string FieldText(const char* field, size_t width) { return {field, strnlen(field, width)}; }
+bool KeptInFieldList(char c) { return ascii::IsLetter(c) || ascii::IsDigit(c) || c == '/' || c == ',' || c == '*'; }
 
 bool RowInUse(int16_t row) { return row >= 0 && row < formatTable().count; }
 
@@ -27,22 +19,17 @@ void HoldingsDefaults(FieldGroup& group, int16_t row) {
   const MessageFieldSpec* specs = formatTable().specs[row];
   group.count = std::clamp<int16_t>(specs[0].tag, 0, kGroupItems);
   for (int k = 1; k <= group.count; ++k)
-    group.items[k] = FieldItem{specs[k].tag, FieldText(specs[k].text, sizeof specs[k].text)};
+    group.items[k] = FieldItem{specs[k].tag, std::string(FieldText(specs[k].text, sizeof specs[k].text))};
 }
 
 void BiblioDefaults(FieldGroup& group, int16_t row) {
   const FormatEntry& entry = formatTable().rows[row];
   group.count = 2;
-  group.items[1] = FieldItem{entry.issnTag, FieldText(entry.issnSubfields, sizeof entry.issnSubfields)};
-  group.items[2] = FieldItem{entry.titleTag, FieldText(entry.titleSubfields, sizeof entry.titleSubfields)};
-  engine().holdingsLink = entry.holdingsLink;
+  group.items[1] = FieldItem{entry.issnTag, std::string(FieldText(entry.issnSubfields, sizeof entry.issnSubfields))};
+  group.items[2] = FieldItem{entry.titleTag, std::string(FieldText(entry.titleSubfields, sizeof entry.titleSubfields))};
 }
 
 }  // namespace
-
-void ClearFieldSelections(FieldSelections& fields) {
-  for (FieldGroup& group : fields.group) group = FieldGroup{};
-}
 
 int16_t SetupLine(FieldSelections& fields, int group, std::string_view text) {
   std::string kept;
@@ -67,20 +54,21 @@ int16_t SetupLine(FieldSelections& fields, int group, std::string_view text) {
   return 1;
 }
 
-int16_t SetupRun(FieldSelections& fields) {
-  EngineState& state = engine();
+int16_t SetupRun(RunSettings& settings) {
+  const EngineState& state = engine();
   const ConfigTexts& config = state.config;
-  ClearFieldSelections(fields);
+  FieldSelections& fields = settings.fields;
+  fields = {};
 
   // The type comes from the caller; one that names no row must not be read.
-  if (!RowInUse(state.marcType)) {
-    EmitMessage(Compose("Unknown MARC type :%d:%s", state.marcType, state.lineEnd.c_str()));
+  if (!RowInUse(settings.marcType)) {
+    EmitMessage(Compose("Unknown MARC type :%d:%s", settings.marcType, state.lineEnd.c_str()));
     return 0;
   }
 
   // The two group messages name the format asked for, before key F replaces it.
   const char* lineEnd = state.lineEnd.c_str();
-  const std::string askedFor = FormatName(state.marcType);
+  const std::string askedFor = FormatName(settings.marcType);
   if (config.holdingsList) {
     EmitMessage(Compose("Config file overrides holdings fields defaults%s", lineEnd));
     SetupLine(fields, kHoldingsGroup, *config.holdingsList);
@@ -95,17 +83,23 @@ int16_t SetupRun(FieldSelections& fields) {
   }
 
   if (config.marcTypeText) {
-    state.marcType = Low16(AtoiView(*config.marcTypeText));
-    if (!RowInUse(state.marcType)) {
-      EmitMessage(Compose("Unknown MARC type :%d:specified by config file%s", state.marcType, lineEnd));
+    settings.marcType = Low16(AtoiView(*config.marcTypeText));
+    if (!RowInUse(settings.marcType)) {
+      EmitMessage(Compose("Unknown MARC type :%d:specified by config file%s", settings.marcType, lineEnd));
       return 0;
     }
-    EmitMessage(Compose("MARC type set to %s by config file%s", FormatName(state.marcType).c_str(), lineEnd));
+    EmitMessage(Compose("MARC type set to %s by config file%s", FormatName(settings.marcType).c_str(), lineEnd));
   }
 
-  // Defaults come from the format in force now, key F included.
-  if (fields.group[kHoldingsGroup].count == 0) HoldingsDefaults(fields.group[kHoldingsGroup], state.marcType);
-  if (fields.group[kBiblioGroup].count == 0) BiblioDefaults(fields.group[kBiblioGroup], state.marcType);
+  // Defaults come from the format in force now, key F included; so does the
+  // holdings-link flag, unless the biblio fields come from holdout.cfg, where
+  // key S sets it.
+  settings.holdingsLink = config.holdingsLink;
+  if (fields.group[kHoldingsGroup].count == 0) HoldingsDefaults(fields.group[kHoldingsGroup], settings.marcType);
+  if (fields.group[kBiblioGroup].count == 0) {
+    BiblioDefaults(fields.group[kBiblioGroup], settings.marcType);
+    settings.holdingsLink = formatTable().rows[settings.marcType].holdingsLink;
+  }
   return 1;
 }
 

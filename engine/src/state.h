@@ -1,6 +1,19 @@
-// Process-wide engine state. One engine per process, one call at a time, so
-// the pieces live in plain globals reached through these accessors. Each
-// piece is owned (changed) by one module; the others only read it.
+// Process-wide engine state: what the exports' contract keeps from one call
+// to the next. One engine per process, one call at a time, so the pieces
+// live in plain globals. Each piece has exactly one writer; everything else
+// only reads it:
+//
+//   engineDirectory     LoadEngine (frame.cpp), at load
+//   config              config.cpp: ReadConfigFile and ClearConfigTexts at
+//                       load and unload, QuietMessageTexts for a run
+//   callback, userValue RegisterCallback (messages.cpp)
+//   lineEnd             RunConvert (convert.cpp)
+//
+// Elsewhere: the format table's writers are LoadFormatTable and StoreFormat
+// (formats.cpp), the filter script name's is FilterScriptName (batch.cpp),
+// and RunConvert alone marks a conversion underway (convert.cpp).
+// Everything a conversion settles or changes belongs to its Conversion
+// (run.h).
 #pragma once
 
 #include "zebconv.h"
@@ -10,8 +23,6 @@
 #include <string>
 
 namespace zeb {
-
-class TextFile;
 
 // One (tag, subfield list) item of a field group. An absent list takes every
 // subfield; a present empty list takes none.
@@ -34,51 +45,29 @@ struct FieldSelections {
   FieldGroup group[2];  // kHoldingsGroup, kBiblioGroup
 };
 
-// Texts from holdout.cfg; absent where the file has no such key.
+// Settings from holdout.cfg; texts absent where the file has no such key.
 struct ConfigTexts {
   std::optional<std::string> preceding;     // key I
   std::optional<std::string> override;      // key D
   std::optional<std::string> biblioList;    // key B
   std::optional<std::string> holdingsList;  // key H
-  std::optional<std::string> logFileName;   // key L
   std::optional<std::string> marcTypeText;  // key F
+  int16_t holdingsLink = 0;                 // key S
 };
 
 struct EngineState {
   std::string engineDirectory;  // folder of the library file, ending with its separator
-  int16_t marcType = 0;
-  FieldSelections fields;
   ConfigTexts config;
-  int16_t holdingsLink = 0;  // key S, then the run's format
-  int16_t intervening = 0;
   ProgressCallback callback = nullptr;
   intptr_t userValue = 0;
   std::string lineEnd;  // empty until the first run, then "\r\n"
 };
 
-// State of one conversion run, reset at its start.
-struct RunState {
-  TextFile* input = nullptr;
-  TextFile* output = nullptr;
-  TextFile* log = nullptr;  // none when the run keeps no log
-  int32_t recordsProcessed = 0;
-  int32_t recordsOutput = 0;
-  int32_t errors = 0;
-  int32_t warnings = 0;
-  int16_t haltCode = 0;     // 0 go on; 7 store full; 10 out of memory; 13 short record
-  int16_t currentRow = 0;   // pending row of the record being handled
-  bool fullNoticeGiven = false;
-};
-
-// The accessors are inline because the conversion reaches them for every
-// subfield. The run state holds no texts and is constant-initialized (zero),
-// so it needs no guard; the engine state is made on first use.
-extern constinit RunState runState;
-
+// Made on first use: GCC 12 zeroes constinit objects holding texts in a
+// shared library.
 inline EngineState& engine() {
   static EngineState state;
   return state;
 }
-inline RunState& run() { return runState; }
 
 }  // namespace zeb

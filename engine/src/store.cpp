@@ -6,7 +6,6 @@
 #include <new>
 
 #include "messages.h"
-#include "state.h"
 
 namespace zeb {
 
@@ -21,17 +20,7 @@ constexpr size_t kKeptCapacity = 65536;
 // run only the few rows of one group are used).
 constexpr size_t kKeptRecordCapacity = 16384;
 
-inline StoreBuffer& storeBuffer(int buffer) { return storeBuffers[buffer - 1]; }
-
 bool ValidBuffer(int buffer) { return buffer >= 1 && buffer <= kStoreBuffers; }
-
-void Emit(const std::string& text) {
-  try {
-    EmitMessage(text);
-  } catch (const std::bad_alloc&) {
-    // The halt itself is what matters; the message is lost with the memory.
-  }
-}
 
 void Release(std::string& text) { std::string().swap(text); }
 
@@ -39,58 +28,68 @@ void Release(std::string& text) { std::string().swap(text); }
 const std::string kOutOfMemory = "\rOut of memory. Job halted\r";
 const std::string kPendingFull = "\rOut of storage space for pending records. Job halted\r";
 
-}  // namespace
-
-int16_t AddPending(std::string recordText) { return AddPendingSwapping(recordText); }
-
-namespace {
+bool InPlace(const PendingRecord& r) { return r.text.data() != r.owned.data(); }
 
 // The next free row, cleared but for its text; -1, with the run halted, when
 // all are taken.
-int16_t NextPendingRow() {
-  PendingTable& table = pendingTable();
+int16_t NextPendingRow(PendingTable& table, Halt& halt) {
   if (table.count < 0 || table.count >= kPendingRows) {
-    run().haltCode = 7;
-    Emit(kPendingFull);
+    halt.PendingFull();
     return -1;
   }
   const int16_t row = table.count;
   PendingRecord& r = table.rows[row];
   r.recordNumber = 0;
   r.linkNumber = 0;
-  r.bodyLength = 0;
-  r.kind = 0;
+  r.kind = RecordKind::kOther;
   ++table.count;
   return row;
 }
 
-bool InPlace(const PendingRecord& r) { return r.text.data() != r.owned.data(); }
-
 }  // namespace
 
-int16_t AddPendingSwapping(std::string& recordText) {
-  const int16_t row = NextPendingRow();
+void Halt::OutOfMemory() noexcept {
+  if (Halted()) return;
+  code = HaltCode::kOutOfMemory;
+  EmitMessage(kOutOfMemory);
+}
+
+void Halt::PendingFull() noexcept {
+  code = HaltCode::kStoreFull;
+  EmitMessage(kPendingFull);
+}
+
+void Halt::StoreFull(int buffer) {
+  // Halted before the notice is composed: without memory for it, the halt
+  // still stands.
+  code = HaltCode::kStoreFull;
+  if (fullNoticeGiven) return;
+  fullNoticeGiven = true;
+  EmitMessage(Compose("\rOut of storage space in buffer %d. Job halted\r", buffer - 1));
+}
+
+int16_t PendingTable::AddSwapping(std::string& recordText, Halt& halt) {
+  const int16_t row = NextPendingRow(*this, halt);
   if (row < 0) {
     recordText.clear();
     return -1;
   }
-  PendingRecord& r = pendingTable().rows[row];
+  PendingRecord& r = rows[row];
   r.owned.swap(recordText);
   r.text = r.owned;
   recordText.clear();
   return row;
 }
 
-int16_t AddPendingInPlace(std::string_view recordText) {
-  const int16_t row = NextPendingRow();
-  if (row >= 0) pendingTable().rows[row].text = recordText;
+int16_t PendingTable::AddInPlace(std::string_view recordText, Halt& halt) {
+  const int16_t row = NextPendingRow(*this, halt);
+  if (row >= 0) rows[row].text = recordText;
   return row;
 }
 
-void DetachPending() {
-  PendingTable& table = pendingTable();
-  for (int16_t row = 0; row < table.count && row < kPendingRows; ++row) {
-    PendingRecord& r = table.rows[row];
+void PendingTable::Detach(Halt& halt) noexcept {
+  for (int16_t row = 0; row < count && row < kPendingRows; ++row) {
+    PendingRecord& r = rows[row];
     if (!InPlace(r)) continue;
     try {
       r.owned.assign(r.text);
@@ -98,93 +97,92 @@ void DetachPending() {
     } catch (const std::bad_alloc&) {
       r.owned.clear();
       r.text = r.owned;
-      HaltOutOfMemory();
+      halt.OutOfMemory();
     }
   }
 }
 
-void ReleasePending(int16_t row) {
+void PendingTable::Release(int16_t row) {
   if (row < 0 || row >= kPendingRows) return;
-  PendingRecord& r = pendingTable().rows[row];
+  PendingRecord& r = rows[row];
   r.recordNumber = 0;
   if (r.owned.capacity() > kKeptRecordCapacity)
-    Release(r.owned);
+    zeb::Release(r.owned);
   else
     r.owned.clear();
   r.text = r.owned;
   r.linkNumber = 0;
-  r.bodyLength = 0;
-  r.kind = 0;
+  r.kind = RecordKind::kOther;
+  r.precedingBibLink.reset();
 }
 
-void ClearPendingTable() {
-  PendingTable& table = pendingTable();
-  for (int16_t row = 0; row < kPendingRows; ++row) {
-    ReleasePending(row);
-    Release(table.rows[row].owned);
-    table.rows[row].text = table.rows[row].owned;
-  }
-  table.count = 0;
-}
-
-void HaltOutOfMemory() {
-  RunState& state = run();
-  if (state.haltCode != 0) return;
-  state.haltCode = 10;
-  Emit(kOutOfMemory);
-}
-
-StoreBuffer storeBuffers[kStoreBuffers];
-
-void HaltStoreFull(int buffer) {
-  RunState& state = run();
-  if (!state.fullNoticeGiven) {
-    state.fullNoticeGiven = true;
-    try {
-      Emit(Compose("\rOut of storage space in buffer %d. Job halted\r", buffer - 1));
-    } catch (const std::bad_alloc&) {
-      // As in Emit: the halt below is what matters.
+void PendingTable::RemoveRows(int16_t first, int16_t last) {
+  if (first < 0 || last <= first || last > count) return;
+  int16_t to = first;
+  for (int16_t from = last; from < count; ++from, ++to) {
+    PendingRecord& a = rows[from];
+    PendingRecord& b = rows[to];
+    b.recordNumber = a.recordNumber;
+    b.linkNumber = a.linkNumber;
+    b.kind = a.kind;
+    b.precedingBibLink = a.precedingBibLink;
+    // A row's own text changes hands with its buffer; a text still in the
+    // input file's buffer is referred to where it lies.
+    if (InPlace(a)) {
+      b.text = a.text;
+    } else {
+      b.owned.swap(a.owned);
+      b.text = b.owned;
     }
+    a.text = a.owned;
+    Release(from);
   }
-  state.haltCode = 7;
+  count = to;
 }
 
-bool MakeStoreRoom(StoreBuffer& b, size_t more) {
-  const size_t capacity = std::max(b.size + more, 2 * b.capacity);
-  std::unique_ptr<char[]> chars(new (std::nothrow) char[capacity]);
-  if (!chars) {
-    HaltOutOfMemory();
+void PendingTable::Clear() {
+  for (int16_t row = 0; row < kPendingRows; ++row) {
+    Release(row);
+    zeb::Release(rows[row].owned);
+    rows[row].text = rows[row].owned;
+  }
+  count = 0;
+}
+
+bool StoreBuffer::MakeRoom(size_t more, Halt& halt) {
+  const size_t wanted = std::max(size + more, 2 * capacity);
+  std::unique_ptr<char[]> grown(new (std::nothrow) char[wanted]);
+  if (!grown) {
+    halt.OutOfMemory();
     return false;
   }
-  if (b.size > 0) std::memcpy(chars.get(), b.chars.get(), b.size);
-  b.chars = std::move(chars);
-  b.capacity = capacity;
+  if (size > 0) std::memcpy(grown.get(), chars.get(), size);
+  chars = std::move(grown);
+  capacity = wanted;
   return true;
 }
 
-void StoreText(std::string text, int buffer) { StorePiece(text, {}, buffer); }
-
-void ClearDataStore() {
-  for (StoreBuffer& b : storeBuffers) {
+void DataStore::Clear() {
+  for (StoreBuffer& b : buffers) {
     if (b.capacity > kKeptCapacity) b.Free();
     b.size = 0;
     b.count = 0;
   }
 }
 
-void ReleaseDataStore() {
-  for (StoreBuffer& b : storeBuffers) b.Free();
+void DataStore::ReleaseAll() {
+  for (StoreBuffer& b : buffers) b.Free();
 }
 
-int16_t StoreCount(int buffer) { return ValidBuffer(buffer) ? storeBuffer(buffer).count : 0; }
+int16_t DataStore::Count(int buffer) const { return ValidBuffer(buffer) ? buffers[buffer - 1].count : 0; }
 
-std::string_view StoreJoined(int buffer) {
-  return ValidBuffer(buffer) ? storeBuffer(buffer).All() : std::string_view();
+std::string_view DataStore::Joined(int buffer) const {
+  return ValidBuffer(buffer) ? buffers[buffer - 1].All() : std::string_view();
 }
 
-std::string_view StoreEntry(int buffer, int index) {
+std::string_view DataStore::Entry(int buffer, int index) const {
   if (!ValidBuffer(buffer)) return {};
-  const StoreBuffer& b = storeBuffer(buffer);
+  const StoreBuffer& b = buffers[buffer - 1];
   return index >= 0 && index < b.count ? b.Text(index) : std::string_view();
 }
 

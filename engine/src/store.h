@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-
-#include "state.h"
 
 namespace zeb {
 
@@ -17,63 +16,81 @@ constexpr int kStoreTexts = 600;
 constexpr int kStoreBuffers = 3;  // 1 ISSN, 2 title, 3 holdings
 constexpr size_t kJoinLimit = 254;  // longest joined holdings text
 
+// Why a run stopped before the end of its input.
+enum class HaltCode : int16_t {
+  kNone = 0,
+  kStoreFull = 7,     // no pending row or store entry left
+  kOutOfMemory = 10,
+  kShortRecord = 13,  // the input ended inside a record
+};
+
+// The halt state of a run, and the halts that tell the user so. The
+// messages are made at load, so that telling of a shortage needs no memory.
+struct Halt {
+  HaltCode code = HaltCode::kNone;
+  bool fullNoticeGiven = false;  // the store-full notice is given once a run
+
+  bool Halted() const { return code != HaltCode::kNone; }
+  // Halts for want of memory, with its message, unless already halted.
+  // Never throws.
+  void OutOfMemory() noexcept;
+  // Buffer 1..3 is full: halts, with a notice the first time.
+  void StoreFull(int buffer);
+  // No pending row is left: halts with its message.
+  void PendingFull() noexcept;
+};
+
+enum class RecordKind : int16_t { kOther = 0, kBibliographic = 1 };
+
 struct PendingRecord {
   int32_t recordNumber = 0;
   // The record from its first length digit, exactly L characters: the row's
   // own copy in `owned`, or characters still in the input file's buffer
-  // (see AddPendingInPlace).
+  // (see AddInPlace).
   std::string_view text;
   std::string owned;
   int32_t linkNumber = 0;
-  int32_t bodyLength = 0;
-  int16_t kind = 0;  // 1 bibliographic; 0 holdings or unknown
+  RecordKind kind = RecordKind::kOther;  // holdings or unknown unless bibliographic
+  // Link number of the last bibliographic record read before this one, if
+  // any: a holdings record that carries it probably follows its own.
+  std::optional<int32_t> precedingBibLink;
 };
 
+// The records waiting for the next bibliographic record.
 struct PendingTable {
   PendingRecord rows[kPendingRows];
   int16_t count = 0;
+
+  // Puts a record read into its own text into the next row and answers its
+  // index: the text goes into the row, and the caller gets in its place the
+  // row's former buffer, empty, to read the next record into. So records
+  // are not allocated anew once the rows in use have buffers large enough.
+  // When all rows are taken the text is emptied, the run halts and the
+  // answer is -1.
+  int16_t AddSwapping(std::string& recordText, Halt& halt);
+
+  // The same for a record left where the input file's buffer holds it: the
+  // row refers to it there, with no copy made, until Detach.
+  int16_t AddInPlace(std::string_view recordText, Halt& halt);
+
+  // Gives every waiting row that refers to the input file's buffer its own
+  // copy, as must be done before the buffer's characters move. When there is
+  // no memory for a copy the run halts for want of it and the row keeps no
+  // text: the reader that calls this cannot be left halfway.
+  void Detach(Halt& halt) noexcept;
+
+  // Empties the row's text and clears the row; the caller adjusts the count.
+  // The text keeps a buffer of a usual record's size for the next record
+  // the row takes, a larger one is freed.
+  void Release(int16_t row);
+
+  // Clears every row, frees all their buffers, and sets the count to 0.
+  void Clear();
+
+  // Removes rows [first, last), which must have been released: the rows
+  // after them move down in their order, each keeping its text.
+  void RemoveRows(int16_t first, int16_t last);
 };
-
-// Inline: the analysis and the extraction reach it for every record.
-inline PendingTable& pendingTable() {
-  static PendingTable table;
-  return table;
-}
-
-// Puts the record into the next row and answers its index. When all rows are
-// taken the record is discarded, the run halts (HaltCode 7) with a message,
-// and the answer is -1.
-int16_t AddPending(std::string recordText);
-
-// The same for a run that reads record after record into one text: the text
-// goes into the row, and the caller gets in its place the row's former
-// buffer, empty, to read the next record into. So records are not allocated
-// anew once the rows in use have buffers large enough. When no row is free
-// the text is emptied.
-int16_t AddPendingSwapping(std::string& recordText);
-
-// The same for a record left where the input file's buffer holds it: the
-// row refers to it there, with no copy made, until DetachPending. Nothing
-// else is kept.
-int16_t AddPendingInPlace(std::string_view recordText);
-
-// Gives every waiting row that refers to the input file's buffer its own
-// copy, as must be done before the buffer's characters move. When there is
-// no memory for a copy the run halts for want of it (HaltCode 10) and the
-// row keeps no text. Never throws.
-void DetachPending();
-
-// Empties the row's text and clears the row; the caller adjusts the count.
-// The text keeps a buffer of a usual record's size for the next record the
-// row takes, a larger one is freed. A row outside the table is ignored.
-void ReleasePending(int16_t row);
-
-// Clears every row, frees all their buffers, and sets the count to 0.
-void ClearPendingTable();
-
-// Takes the text into buffer 1..3 (joining holdings pieces), or discards it
-// when the run has halted, the buffer is full or there is no such buffer.
-void StoreText(std::string text, int buffer);
 
 // Copies a text into the store. Most texts are short: those up to 32
 // characters are copied in a few overlapping words, reading and writing only
@@ -135,16 +152,30 @@ struct StoreBuffer {
     size = capacity = 0;
     count = 0;
   }
+  // Room for `more` characters after the text; false, with the run halted
+  // for want of memory, when it cannot be had. The room at least doubles,
+  // so a buffer is copied only a few times however it grows.
+  bool MakeRoom(size_t more, Halt& halt);
 };
 
-extern StoreBuffer storeBuffers[kStoreBuffers];
+// The texts extracted for one bibliographic group, in buffers 1 to 3.
+struct DataStore {
+  StoreBuffer buffers[kStoreBuffers];
 
-// The buffer is full: the run halts (HaltCode 7), with a notice the first time.
-void HaltStoreFull(int buffer);
-// Room for `more` characters after the buffer's text; false, with the run
-// halted for want of memory, when it cannot be had. The room at least
-// doubles, so a buffer is copied only a few times however it grows.
-bool MakeStoreRoom(StoreBuffer& b, size_t more);
+  // Empties the three buffers. They keep the room of a usual group for the
+  // next one; a freak group's larger room is freed.
+  void Clear();
+  // Empties the three buffers and frees all their room (at the end of a run).
+  void ReleaseAll();
+
+  // Number of texts in buffer 1..3, and text i (0-based) of it; valid until
+  // the buffer next changes.
+  int16_t Count(int buffer) const;
+  std::string_view Entry(int buffer, int index) const;
+  // All texts of buffer 1..3 one after another, as the output line carries
+  // them (empty for another number).
+  std::string_view Joined(int buffer) const;
+};
 
 // Stores texts, each given as its value and separator, into buffer kBuffer
 // (1 to 3) one after another, copied straight in:
@@ -161,7 +192,10 @@ class PieceWriter {
   static_assert(kBuffer >= 1 && kBuffer <= kStoreBuffers);
 
  public:
-  PieceWriter() : halted_(run().haltCode != 0) { Load(); }
+  PieceWriter(DataStore& store, Halt& halt)
+      : halt_(halt), halted_(halt.Halted()), b_(store.buffers[kBuffer - 1]) {
+    Load();
+  }
   ~PieceWriter() { Save(); }
   PieceWriter(const PieceWriter&) = delete;
   PieceWriter& operator=(const PieceWriter&) = delete;
@@ -172,13 +206,13 @@ class PieceWriter {
     const bool joins = kBuffer == 3 && count_ > 0 && size_ - lastStart_ + n <= kJoinLimit;
     if (!joins && count_ >= kStoreTexts) {
       Save();
-      HaltStoreFull(kBuffer);
       halted_ = true;
+      halt_.StoreFull(kBuffer);
       return;
     }
     if (capacity_ - size_ < n + 1) {
       Save();
-      if (!MakeStoreRoom(b_, n + 1)) {
+      if (!b_.MakeRoom(n + 1, halt_)) {
         halted_ = true;
         return;
       }
@@ -208,8 +242,9 @@ class PieceWriter {
     b_.count = static_cast<int16_t>(count_);
   }
 
+  Halt& halt_;
   bool halted_;
-  StoreBuffer& b_ = storeBuffers[kBuffer - 1];
+  StoreBuffer& b_;
   char* chars_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
@@ -219,38 +254,21 @@ class PieceWriter {
 
 // One text given as its value and separator, stored as PieceWriter does;
 // nothing for a buffer number outside 1 to 3.
-inline void StorePiece(std::string_view value, std::string_view separator, int buffer) {
+inline void StorePiece(DataStore& store, Halt& halt, std::string_view value, std::string_view separator,
+                       int buffer) {
   switch (buffer) {
     case 1:
-      PieceWriter<1>().Add(value, separator);
+      PieceWriter<1>(store, halt).Add(value, separator);
       break;
     case 2:
-      PieceWriter<2>().Add(value, separator);
+      PieceWriter<2>(store, halt).Add(value, separator);
       break;
     case 3:
-      PieceWriter<3>().Add(value, separator);
+      PieceWriter<3>(store, halt).Add(value, separator);
       break;
     default:
       break;
   }
 }
-
-// Empties the three buffers. They keep the room of a usual group for the
-// next one; a freak group's larger room is freed.
-void ClearDataStore();
-
-// Empties the three buffers and frees all their room (at the end of a run).
-void ReleaseDataStore();
-
-// Number of texts in buffer 1..3, and text i (0-based) of it; valid until
-// the buffer next changes.
-int16_t StoreCount(int buffer);
-std::string_view StoreEntry(int buffer, int index);
-// All texts of buffer 1..3 one after another, as the output line carries
-// them (empty for another number).
-std::string_view StoreJoined(int buffer);
-
-// Halts the run for want of memory (HaltCode 10) with its message. Never throws.
-void HaltOutOfMemory();
 
 }  // namespace zeb

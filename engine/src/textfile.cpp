@@ -16,7 +16,10 @@ constexpr char kCtrlZ = 26;
 
 class TextFile {
  public:
-  TextFile(platform::NativeFile* native, bool writing) : native_(native), writing_(writing), buffer_(new char[kBufferSize]) {}
+  // The buffer is had before the file is opened (Attach), so that a
+  // shortage of memory leaves nothing open.
+  explicit TextFile(bool writing) : writing_(writing), buffer_(new char[kBufferSize]) {}
+  void Attach(platform::NativeFile* native) { native_ = native; }
   ~TextFile() { Close(); }
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
@@ -31,7 +34,7 @@ class TextFile {
   bool Close();
   std::string_view PeekPlain(int32_t count);
   void Pass(size_t count) { pos_ += std::min(count, len_ - pos_); }
-  void SetMoveHook(void (*hook)()) { moveHook_ = hook; }
+  void Watch(BufferWatcher* watcher) { watcher_ = watcher; }
 
  private:
   // Makes at least `want` raw bytes available unless the file ends first.
@@ -43,12 +46,12 @@ class TextFile {
 
   // Called before characters already handed out as views move or go.
   void Moving() {
-    if (moveHook_) moveHook_();
+    if (watcher_) watcher_->BeforeBufferMoves();
   }
 
-  platform::NativeFile* native_;  // null once closed
+  platform::NativeFile* native_ = nullptr;  // null until attached, and once closed
   bool writing_;
-  void (*moveHook_)() = nullptr;
+  BufferWatcher* watcher_ = nullptr;
   bool ended_ = false;   // Ctrl-Z met, or the end of the file reached
   bool failed_ = false;  // a write went wrong
   std::unique_ptr<char[]> buffer_;
@@ -202,13 +205,11 @@ int16_t OpenTextFile(const char* path, int16_t write, TextFile** file) {
   if (!file) return 1;
   *file = nullptr;
   if (!path) return 1;
+  auto text = std::make_unique<TextFile>(write != 0);
   platform::NativeFile* native = platform::OpenNativeFile(path, write != 0);
   if (!native) return 1;
-  *file = new (std::nothrow) TextFile(native, write != 0);
-  if (!*file) {
-    platform::CloseNative(native);
-    return 1;
-  }
+  text->Attach(native);
+  *file = text.release();
   return 0;
 }
 
@@ -218,8 +219,8 @@ void PassChars(TextFile* file, size_t count) {
   if (file) file->Pass(count);
 }
 
-void SetMoveHook(TextFile* file, void (*hook)()) {
-  if (file) file->SetMoveHook(hook);
+void WatchBuffer(TextFile* file, BufferWatcher* watcher) {
+  if (file) file->Watch(watcher);
 }
 
 int16_t ReadBlock(TextFile* file, int32_t count, char* buffer) {
@@ -256,35 +257,6 @@ int16_t CloseFile(TextFile* file) {
   bool ok = file->Close();
   delete file;
   return ok ? 1 : 0;
-}
-
-namespace {
-bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-}  // namespace
-
-int32_t AtoiView(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && IsCSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  uint32_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    value = value * 10u + static_cast<uint32_t>(text[i] - '0');
-  if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
-}
-
-int16_t NumberFromChars(const char* text, int n) {
-  if (!text || n <= 0) return 0;
-  // Plain digits, as record numbers mostly are, are read at once.
-  uint32_t plain = 0;
-  int digits = 0;
-  while (digits < n && text[digits] >= '0' && text[digits] <= '9')
-    plain = plain * 10u + static_cast<uint32_t>(text[digits++] - '0');
-  if (digits == n) return static_cast<int16_t>(static_cast<uint16_t>(plain));
-  size_t len = 0;
-  while (len < static_cast<size_t>(n) && text[len] != '\0') ++len;
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(AtoiView({text, len}))));
 }
 
 }  // namespace zeb

@@ -13,17 +13,30 @@ namespace zeb {
 
 class TextFile;
 
+// Whoever keeps views of a reading file's buffer (see PeekPlain) past the
+// next read: told just before the buffer's characters move or go, so that
+// it can copy what it still needs. The reader cannot be left halfway, so
+// this must not throw.
+class BufferWatcher {
+ public:
+  virtual ~BufferWatcher() = default;
+  virtual void BeforeBufferMoves() noexcept = 0;
+};
+
 // write 0: open for reading; otherwise create or empty the file for writing.
+// Without memory for the file's buffer it throws std::bad_alloc, and
+// nothing is opened.
 int16_t OpenTextFile(const char* path, int16_t write, TextFile** file);
 // Reading without a copy, for a file opened for reading: the longest run,
 // up to count characters, of the characters next to be read that need no
 // translation (no CR, no Ctrl-Z), as they lie in the file's buffer. Nothing
 // is read by this; PassChars then passes characters of that run. The view is
-// good until the buffer's characters next move: the hook set with
-// SetMoveHook is called just before they do (or the file closes).
+// good until the buffer's characters next move: the file's watcher is told
+// just before they do (or the file closes).
 std::string_view PeekPlain(TextFile* file, int32_t count);
 void PassChars(TextFile* file, size_t count);
-void SetMoveHook(TextFile* file, void (*hook)());
+// The one watcher of the file's buffer; null for none.
+void WatchBuffer(TextFile* file, BufferWatcher* watcher);
 // 1 when exactly count characters were read into buffer, else 0.
 int16_t ReadBlock(TextFile* file, int32_t count, char* buffer);
 // The same, appending the characters to `text`, which must have room for
@@ -43,14 +56,5 @@ inline int16_t WriteText(TextFile* file, std::string_view text) {
 int16_t WriteUntranslated(TextFile* file, std::string_view bytes);
 // Closes the file; 1 when everything written reached the file, else 0.
 int16_t CloseFile(TextFile* file);
-
-// Decimal value of the first n characters as atoi reads them (leading white
-// space and a sign allowed, stops at the first other character, 0 when there
-// are no digits), wrapped to 16 bits: "40000" gives -25536. Never reads past
-// n characters or a NUL.
-int16_t NumberFromChars(const char* text, int n);
-
-// The same reading over a whole text, kept in 32 bits (wrapping).
-int32_t AtoiView(std::string_view text);
 
 }  // namespace zeb

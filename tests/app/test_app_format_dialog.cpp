@@ -90,7 +90,9 @@ class DialogHand {
 
   wxTextCtrl* Edit(int id) const { return wxStaticCast(m_dialog->FindWindow(id), wxTextCtrl); }
   wxChoice* Divider(int row) const { return wxStaticCast(m_dialog->FindWindow(IDC_DIVIDER_1 + row), wxChoice); }
-  wxCheckBox* Separate() const { return wxStaticCast(m_dialog->FindWindow(IDC_SEPARATE_HOLDINGS), wxCheckBox); }
+  wxCheckBox* Box(int id) const { return wxStaticCast(m_dialog->FindWindow(id), wxCheckBox); }
+  wxCheckBox* Separate() const { return Box(IDC_SEPARATE_HOLDINGS); }
+  wxCheckBox* Follow() const { return Box(IDC_HOLDINGS_FOLLOW); }
   wxString OkLabel() const { return m_dialog->FindWindow(IDOK)->GetLabel(); }
 
   // Replaces the text of a field, as typing over it does.
@@ -108,8 +110,10 @@ class DialogHand {
     chosen.SetString(divider);
     list->ProcessWindowEvent(chosen);
   }
-  void ToggleSeparate() const {
-    wxCheckBox* box = Separate();
+  void ToggleSeparate() const { Toggle(IDC_SEPARATE_HOLDINGS); }
+  void ToggleFollow() const { Toggle(IDC_HOLDINGS_FOLLOW); }
+  void Toggle(int id) const {
+    wxCheckBox* box = Box(id);
     box->SetValue(!box->GetValue());
     wxCommandEvent clicked(wxEVT_CHECKBOX, box->GetId());
     clicked.SetEventObject(box);
@@ -193,13 +197,13 @@ TEST_F(FormatDialog, ControlsFollowTheTemplate) {
   for (wxWindow* child : dialog->GetChildren())
     if (child->CanAcceptFocusFromKeyboard()) focusOrder.push_back(child->GetId());
   const std::vector<int> expected{1,    2,    1031, 1032, 1033, 1036, 1037, 1040, 1041, 1051, 1042, 1043, 1052,
-                                  1044, 1045, 1053, 1046, 1047, 1054, 1048, 1049, 1055, 9,    1061};
+                                  1044, 1045, 1053, 1046, 1047, 1054, 1048, 1049, 1055, 9,    1061, 1066};
   EXPECT_EQ(focusOrder, expected);
   EXPECT_EQ(dialog->GetDefaultItem(), dialog->FindWindow(IDOK));
   for (int row = 0; row < kMessageRows; ++row)
     EXPECT_EQ(hand.Divider(row)->GetStrings(), wxArrayString(2, std::array<wxString, 2>{"Linefeed", "Space"}.data()));
-  EXPECT_GE(dialog->GetClientSize().GetWidth(), dialog->ConvertDialogToPixels(wxSize(318, 217)).GetWidth());
-  EXPECT_GE(dialog->GetClientSize().GetHeight(), dialog->ConvertDialogToPixels(wxSize(318, 217)).GetHeight());
+  EXPECT_GE(dialog->GetClientSize().GetWidth(), dialog->ConvertDialogToPixels(wxSize(318, 234)).GetWidth());
+  EXPECT_GE(dialog->GetClientSize().GetHeight(), dialog->ConvertDialogToPixels(wxSize(318, 234)).GetHeight());
 }
 
 TEST_F(FormatDialog, ShowsTheFormatWithMixedItemsSplitAndCountsNoChange) {
@@ -235,7 +239,8 @@ TEST_F(FormatDialog, EveryKindOfChangeRelabelsOkSave) {
       {"tag of row 1", [](const DialogHand& h) { h.Type(1040, "853"); }, false},
       {"codes of row 5", [](const DialogHand& h) { h.Type(1049, "x"); }, false},
       {"divider of row 4", [](const DialogHand& h) { h.Choose(3, "Linefeed"); }, false},
-      {"check box", [](const DialogHand& h) { h.ToggleSeparate(); }, false},
+      {"separate box", [](const DialogHand& h) { h.ToggleSeparate(); }, false},
+      {"follow box", [](const DialogHand& h) { h.ToggleFollow(); }, false},
       {"name", [](const DialogHand& h) { h.Type(IDC_FORMAT_NAME, "Local C"); }, true},
   };
   for (const auto& c : cases) {
@@ -245,6 +250,58 @@ TEST_F(FormatDialog, EveryKindOfChangeRelabelsOkSave) {
     EXPECT_EQ(hand.OkLabel(), "Save");
     EXPECT_TRUE(dialog->m_bChanged);
     EXPECT_EQ(dialog->m_bRenamed, c.renamed);
+    dialog->Destroy();
+    dialog = nullptr;
+  }
+}
+
+// The two holdings boxes as the flag they are opened with shows them, and
+// as they store it after the user's clicks: the second box only counts,
+// and can only be ticked, while the first is ticked.
+TEST_F(FormatDialog, HoldingsFollowBoxGoesWithTheSeparateBoxAndTheyStoreTheFlag) {
+  const struct {
+    int16_t opened;
+    bool shownSeparate;
+    bool shownFollow;
+    const char* clicks;  // S: the separate box, F: the follow box, T: the title tag typed over
+    bool followEnabled;  // after the clicks
+    bool followTicked;
+    int16_t stored;
+  } cases[] = {
+      {0, false, false, "T", false, false, 0},
+      {0, false, false, "SF", true, true, 2},
+      {1, true, false, "T", true, false, 1},
+      {1, true, false, "F", true, true, 2},
+      {2, true, true, "T", true, true, 2},
+      {2, true, true, "F", true, false, 1},
+      // Unticking the first box clears the second, also when it is ticked again.
+      {2, true, true, "S", false, false, 0},
+      {2, true, true, "SS", true, false, 1},
+      // A value this program does not know shows as separate records.
+      {7, true, false, "T", true, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "opened with " << c.opened << ", clicks " << c.clicks);
+    saves.calls.clear();
+    Open(Slots(245, "anp", 22, "a", {}), c.opened);
+    EXPECT_EQ(hand.Separate()->IsChecked(), c.shownSeparate);
+    EXPECT_EQ(hand.Follow()->IsChecked(), c.shownFollow);
+    EXPECT_EQ(hand.Follow()->IsEnabled(), c.shownSeparate);
+    EXPECT_EQ(hand.OkLabel(), "OK");
+    for (const char* click = c.clicks; *click; ++click) {
+      if (*click == 'S') hand.ToggleSeparate();
+      if (*click == 'F') {
+        ASSERT_TRUE(hand.Follow()->IsEnabled());
+        hand.ToggleFollow();
+      }
+      if (*click == 'T') hand.Type(IDC_TITLE_TAG, "130");
+    }
+    EXPECT_EQ(hand.Follow()->IsEnabled(), c.followEnabled);
+    EXPECT_EQ(hand.Follow()->IsChecked(), c.followTicked);
+    EXPECT_EQ(hand.OkLabel(), "Save");
+    Click(dialog, IDOK);
+    ASSERT_EQ(saves.calls.size(), 1u);
+    EXPECT_EQ(saves.calls[0].entry.holdingsLink, c.stored);
     dialog->Destroy();
     dialog = nullptr;
   }
@@ -551,6 +608,28 @@ TEST_F(RealEngineFormat, TheNextConversionUsesTheFormatAsSaved) {
                         0),
             0u)
       << after;
+  EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(RealEngineFormat, HoldingsThatFollowAreStoredAsFlag2AndOpenWithBothBoxesTicked) {
+  ASSERT_TRUE(Formats()->SetStringSelection("USMARC"));
+  PressFormatDefinition(page, [](CFormatDefinitionDlg& d, const DialogHand& h) {
+    EXPECT_TRUE(h.Separate()->IsChecked());
+    EXPECT_FALSE(h.Follow()->IsChecked());
+    h.ToggleFollow();
+    Click(&d, IDOK);
+  });
+  EXPECT_NE(engine.files("holdings.dat").find("\nUSMARC,22,a,245,anp,2,"), std::string::npos)
+      << engine.files("holdings.dat");
+  EXPECT_EQ(engine.GetNextIndex(), 2);
+
+  PressFormatDefinition(page, [](CFormatDefinitionDlg& d, const DialogHand& h) {
+    EXPECT_TRUE(h.Separate()->IsChecked());
+    EXPECT_TRUE(h.Follow()->IsChecked());
+    EXPECT_TRUE(h.Follow()->IsEnabled());
+    EXPECT_EQ(h.OkLabel(), "OK");
+    Click(&d, IDCANCEL);
+  });
   EXPECT_TRUE(prompts.messages.empty());
 }
 

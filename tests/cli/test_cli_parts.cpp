@@ -126,17 +126,20 @@ TEST(FormatListing, ReadsTheEngineBuffersAndShowsEveryColumn) {
             "  1  Caf\xc3\xa9 \"q\"  000    245         no        500/xxxxxxxxxxxxxxxxxxxxxxx\n");
   EXPECT_EQ(FormatTableJson(formats),
             "[\n  {\"row\": 0, \"name\": \"USMARC\", \"issn\": {\"tag\": 22, \"subfields\": \"a\"}, "
-            "\"title\": {\"tag\": 245, \"subfields\": \"anpqrs\"}, \"separateHoldings\": 1, \"messageFields\": "
+            "\"title\": {\"tag\": 245, \"subfields\": \"anpqrs\"}, \"separateHoldings\": 1, \"holdingsFollow\": false, "
+            "\"messageFields\": "
             "[{\"tag\": 852, \"subfields\": \"abhIt\"}, {\"tag\": 866, \"subfields\": \"z*\"}]},\n"
             "  {\"row\": 1, \"name\": \"Caf\xc3\xa9 \\\"q\\\"\", \"issn\": {\"tag\": 0, \"subfields\": \"\"}, "
-            "\"title\": {\"tag\": 245, \"subfields\": \"\"}, \"separateHoldings\": 0, \"messageFields\": "
+            "\"title\": {\"tag\": 245, \"subfields\": \"\"}, \"separateHoldings\": 0, \"holdingsFollow\": false, "
+            "\"messageFields\": "
             "[{\"tag\": 500, \"subfields\": \"xxxxxxxxxxxxxxxxxxxxxxx\"}]}\n]\n");
   EXPECT_EQ(FormatTableJson({}), "[]\n");
 }
 
 TEST(FormatDefinition, FieldsAreRowsAsTheDialogReadsThem) {
   const FormatDefinition d =
-      DefineFormat("Local", "022/a", "245/anp", {"852/abhIt", "500/ab", "500/cd*", "866/z*", "856"}, true);
+      DefineFormat("Local", "022/a", "245/anp", {"852/abhIt", "500/ab", "500/cd*", "866/z*", "856"},
+                    rules::HoldingsLink::Separate);
   ASSERT_EQ(d.error, "");
   EXPECT_EQ(d.fields.name, "Local");
   EXPECT_EQ(d.fields.issnTag, "022");
@@ -150,7 +153,8 @@ TEST(FormatDefinition, FieldsAreRowsAsTheDialogReadsThem) {
   EXPECT_STREQ(specs[3].text, "z*");
   EXPECT_EQ(specs[4].tag, 856);
   EXPECT_STREQ(specs[4].text, "");
-  EXPECT_EQ(DefineFormat("L", "22", "245", {}, false).fields.holdingsLink, rules::HoldingsLink::None);
+  EXPECT_EQ(DefineFormat("L", "22", "245", {}, rules::HoldingsLink::None).fields.holdingsLink,
+            rules::HoldingsLink::None);
 }
 
 TEST(FormatDefinition, WhatWouldBeCutOrLostIsRefused) {
@@ -174,11 +178,14 @@ TEST(FormatDefinition, WhatWouldBeCutOrLostIsRefused) {
       {"a joined item above 23", "L", "022/a", "245/a", {"866/abcdefghijkl*", "866/m"}, "longer than 23"},
   };
   for (const auto& c : cases) {
-    const FormatDefinition d = DefineFormat(c.name, c.issn, c.title, c.holdings, false);
+    const FormatDefinition d = DefineFormat(c.name, c.issn, c.title, c.holdings, rules::HoldingsLink::None);
     EXPECT_NE(d.error.find(c.says), std::string::npos) << c.what << ": " << d.error;
   }
   // Exactly at the limits is fine.
-  EXPECT_EQ(DefineFormat(std::string(30, 'n'), "0022/abcdef", "245", {"866/abcdefghijk*", "866/x"}, false).error, "");
+  EXPECT_EQ(DefineFormat(std::string(30, 'n'), "0022/abcdef", "245", {"866/abcdefghijk*", "866/x"},
+                         rules::HoldingsLink::None)
+                .error,
+            "");
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ TEST(Formats, ListsTheTableForPeopleAndAsJson) {
   EXPECT_EQ(r.status, 0);
   const std::string fields =
       "\"issn\": {\"tag\": 22, \"subfields\": \"a\"}, \"title\": {\"tag\": 245, \"subfields\": \"anp\"}, "
-      "\"separateHoldings\": 1, \"messageFields\": [{\"tag\": 852, \"subfields\": \"abhIt\"}, "
+      "\"separateHoldings\": 1, \"holdingsFollow\": false, "
+      "\"messageFields\": [{\"tag\": 852, \"subfields\": \"abhIt\"}, "
       "{\"tag\": 866, \"subfields\": \"a\"}, {\"tag\": 866, \"subfields\": \"z*\"}]}";
   EXPECT_EQ(r.out, "[\n  {\"row\": 0, \"name\": \"OCLC Serials Union List\", " + fields +
                        ",\n  {\"row\": 1, \"name\": \"USMARC\", " + fields + "\n]\n");
@@ -46,6 +47,7 @@ TEST(Formats, ASavedFormatIsListedBackStoredAndUsed) {
   r = zebrinet.Run({"formats", "--json"});
   EXPECT_NE(r.out.find("{\"row\": 2, \"name\": \"LOCAL SERIALS\", \"issn\": {\"tag\": 22, \"subfields\": \"a\"}, "
                        "\"title\": {\"tag\": 245, \"subfields\": \"a\"}, \"separateHoldings\": 1, "
+                       "\"holdingsFollow\": false, "
                        "\"messageFields\": []}\n]"),
             std::string::npos)
       << r.out;
@@ -56,6 +58,45 @@ TEST(Formats, ASavedFormatIsListedBackStoredAndUsed) {
   EXPECT_NE(r.err.find("type LOCAL SERIALS"), std::string::npos) << r.err;
   EXPECT_EQ(ReadBytes(zebrinet.work() + "out.txt").rfind("0028-0836\tNature.", 0), 0u)
       << ReadBytes(zebrinet.work() + "out.txt");
+}
+
+// --holdings-follow implies --separate and stores flag 2; saving the same
+// format again without it stores what the other options say.
+TEST(Formats, HoldingsThatFollowAreSavedAsFlag2AndListedBack) {
+  const struct {
+    std::vector<std::string> options;
+    const char* flag;   // in holdings.dat
+    const char* shown;  // in the table
+    const char* json;
+  } cases[] = {
+      {{"--holdings-follow"}, "2", "yes, following", "\"separateHoldings\": 2, \"holdingsFollow\": true"},
+      {{"--separate"}, "1", "yes", "\"separateHoldings\": 1, \"holdingsFollow\": false"},
+      {{"--separate", "--holdings-follow"}, "2", "yes, following",
+       "\"separateHoldings\": 2, \"holdingsFollow\": true"},
+      {{}, "0", "no", "\"separateHoldings\": 0, \"holdingsFollow\": false"},
+  };
+  ProgramCopy zebrinet;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::vector<std::string> arguments = {"format", "save", "Local", "--issn", "022/a", "--title", "245/a"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    CliResult r = zebrinet.Run(arguments);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string table = zebrinet.Read("holdings.dat");
+    EXPECT_NE(table.find("\nLocal,22,a,245,a," + std::string(c.flag) + ",0,"), std::string::npos) << table;
+    r = zebrinet.Run({"formats"});
+    const size_t row = r.out.find("\n  2  Local  ");
+    ASSERT_NE(row, std::string::npos) << r.out;
+    const std::string line = r.out.substr(row + 1, r.out.find('\n', row + 1) - row - 1);
+    // The last column, as no message fields follow it.
+    EXPECT_TRUE(line.ends_with("245/a    " + std::string(c.shown))) << line;
+    r = zebrinet.Run({"formats", "--json"});
+    EXPECT_NE(r.out.find("\"name\": \"Local\", \"issn\": {\"tag\": 22, \"subfields\": \"a\"}, \"title\": {\"tag\": 245, "
+                         "\"subfields\": \"a\"}, " +
+                         std::string(c.json) + ", \"messageFields\": []}"),
+              std::string::npos)
+        << r.out;
+  }
 }
 
 TEST(Formats, WhatTheEngineDoesNotStoreIsReported) {

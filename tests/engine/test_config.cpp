@@ -18,7 +18,7 @@ namespace {
 using Text = std::optional<std::string>;
 
 struct Settings {
-  Text preceding{}, override{}, biblio{}, holdings{}, log{}, marcType{};
+  Text preceding{}, override{}, biblio{}, holdings{}, marcType{};
   int16_t link = 0;
 };
 
@@ -28,9 +28,8 @@ void ExpectSettings(const Settings& want) {
   EXPECT_EQ(c.override, want.override) << "D";
   EXPECT_EQ(c.biblioList, want.biblio) << "B";
   EXPECT_EQ(c.holdingsList, want.holdings) << "H";
-  EXPECT_EQ(c.logFileName, want.log) << "L";
   EXPECT_EQ(c.marcTypeText, want.marcType) << "F";
-  EXPECT_EQ(engine().holdingsLink, want.link) << "S";
+  EXPECT_EQ(engine().config.holdingsLink, want.link) << "S";
 }
 
 std::vector<std::string> Lines(const std::string& text, size_t capacity) {
@@ -78,8 +77,9 @@ TEST(ConfigFile, SettingsFromTheFile) {
     std::string bytes;
     Settings want;
   } cases[] = {
+      // A log file name (key L) plays no part: the run's log is the one Convert is given.
       {"every key", "I:Holdings:\nD:See the library catalogue\nB:245/a\nH:852/ab,866/a*\nL:run.log\nF:1\nS:1\n",
-       {"Holdings:", "See the library catalogue", "245/a", "852/ab,866/a*", "run.log", "1", 1}},
+       {"Holdings:", "See the library catalogue", "245/a", "852/ab,866/a*", "1", 1}},
       {"CR LF line ends leave no CR", "I:one\r\nD:two\r\n", {.preceding = "one", .override = "two"}},
       {"empty value passes, a later one sets", "I:\nI:later\n", {.preceding = "later"}},
       {"first text wins", "D:first\nD:second\n", {.override = "first"}},
@@ -89,7 +89,7 @@ TEST(ConfigFile, SettingsFromTheFile) {
       {"blanks in values stay", "I: lead and trail \n", {.preceding = " lead and trail "}},
       {"not settings", " I:blank\ni:lower\nI-no colon\nX:other\nI\n", {}},
       {"last line without line feed", "F:3", {.marcType = "3"}},
-      {"lone CR stays in the value", "L:a\rb\n", {.log = "a\rb"}},
+      {"lone CR stays in the value", "H:a\rb\n", {.holdings = "a\rb"}},
       {"the rest of a line over 255 is a line of its own",
        "I:" + longValue + "D:rest\nB:next\n", {.preceding = longValue, .override = "rest", .biblio = "next"}},
       {"a NUL ends the text", "I:a\nD:b\0c\nB:x\n"s, {.preceding = "a", .override = "b"}},
@@ -116,7 +116,7 @@ TEST(ConfigFile, AMissingFileLeavesTheSettingsAsTheyAre) {
   ScratchFolder folder;
   engine() = {};
   engine().config.override = "kept";
-  engine().holdingsLink = 3;
+  engine().config.holdingsLink = 3;
   ReadConfigFile(folder.dir() + "holdout.cfg");
   ExpectSettings({.override = "kept", .link = 3});
 }

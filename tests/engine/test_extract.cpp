@@ -21,7 +21,7 @@ namespace {
 
 std::vector<std::string> Texts(int buffer) {
   std::vector<std::string> texts;
-  for (int i = 0; i < StoreCount(buffer); ++i) texts.emplace_back(StoreEntry(buffer, i));
+  for (int i = 0; i < TestRun().store.Count(buffer); ++i) texts.emplace_back(TestRun().store.Entry(buffer, i));
   return texts;
 }
 
@@ -60,19 +60,17 @@ TEST(Output, WorkedExampleByteForByte) {
     engine().config.preceding = c.preceding;
     OutputFile out("example.txt");
     const int16_t holdings = Pend(ExampleHoldings(), 1);
-    EXPECT_EQ(pendingTable().rows[holdings].kind, 0);
-    EXPECT_EQ(pendingTable().rows[holdings].linkNumber, 12345);
+    EXPECT_EQ(TestRun().pending.rows[holdings].kind, RecordKind::kOther);
+    EXPECT_EQ(TestRun().pending.rows[holdings].linkNumber, 12345);
     const int16_t biblio = Pend(ExampleBiblio(), 2);
-    EXPECT_EQ(pendingTable().rows[biblio].kind, 1);
-    EXPECT_EQ(pendingTable().rows[biblio].linkNumber, 12345);
-    std::vector<int16_t> codes;
-    EXPECT_EQ(ProcessGroup(&codes), 0);
-    EXPECT_EQ(codes, std::vector<int16_t>{0});
+    EXPECT_EQ(TestRun().pending.rows[biblio].kind, RecordKind::kBibliographic);
+    EXPECT_EQ(TestRun().pending.rows[biblio].linkNumber, 12345);
+    EXPECT_EQ(ProcessGroup(), 0);
     // The holdings pieces were joined into one text.
     EXPECT_EQ(Texts(3), std::vector<std::string>{"DLC QH1 v.1-v.10 Lacks v.5\\n"});
     EXPECT_EQ(out.Close(), c.bytes) << c.name;
-    EXPECT_EQ(run().recordsOutput, 1);
-    EXPECT_EQ(run().errors + run().warnings, 0);
+    EXPECT_EQ(TestRun().recordsOutput, 1);
+    EXPECT_EQ(TestRun().errors + TestRun().warnings, 0);
   }
 }
 
@@ -108,11 +106,11 @@ TEST(Output, ProblemCodesOfBibliographicRecords) {
     if (c.titleOutside) PutDigits(record, DirEntry(2) + 7, 5, 99000);
     Pend(record, 2);
     EXPECT_EQ(ProcessGroup(), c.code) << c.name;
-    EXPECT_EQ(run().errors, c.errors) << c.name;
-    EXPECT_EQ(run().warnings, c.warnings) << c.name;
+    EXPECT_EQ(TestRun().errors, c.errors) << c.name;
+    EXPECT_EQ(TestRun().warnings, c.warnings) << c.name;
     EXPECT_EQ(out.Close(), c.bytes) << c.name;
     // A rejected record leaves the holdings before it pending.
-    EXPECT_EQ(pendingTable().count, c.code != 0 ? 1 : 0) << c.name;
+    EXPECT_EQ(TestRun().pending.count, c.code != 0 ? 1 : 0) << c.name;
   }
 }
 
@@ -139,9 +137,9 @@ TEST(Output, ColumnsAndLinesOfAGroup) {
     engine().config.preceding = c.preceding;
     engine().config.override = c.override;
     OutputFile out("columns.txt");
-    for (const auto& [buffer, text] : c.texts) StoreText(text, buffer);
-    WriteOutputRecord();
-    EXPECT_EQ(run().recordsOutput, 1) << c.name;
+    for (const auto& [buffer, text] : c.texts) Store(text, buffer);
+    WriteOutputRecord(TestRun());
+    EXPECT_EQ(TestRun().recordsOutput, 1) << c.name;
     EXPECT_EQ(out.Close(), c.bytes) << c.name;
   }
 }
@@ -163,38 +161,29 @@ TEST(Output, FirstMatchingItemInBiblioRecordsEveryItemInHoldings) {
 
 // A conversion run works its takers out once, from tables for the tags 000
 // to 999; tags outside them (from tag characters that are not three digits)
-// and the items' subfield lists must be taken exactly as when the fields are
-// read afresh for each record.
+// are worked out from the fields as they come, and must be taken all the same.
 TEST(Output, ARunsPreparedSelectionTakesWhatTheFieldsSelect) {
-  const auto convert = [](bool prepared) {
-    ResetRecordEnv();
-    SetItem(kHoldingsGroup, 1, -5, "a");
-    SetItem(kHoldingsGroup, 2, 999, std::nullopt);
-    SetItem(kHoldingsGroup, 3, -5, "b*");
-    SetItem(kHoldingsGroup, 4, 0, "");
-    SetItem(kBiblioGroup, 1, 22, "a");
-    SetItem(kBiblioGroup, 2, 12, "ab");
-    SetItem(kBiblioGroup, 3, -5, "a");
-    SetItem(kBiblioGroup, 5, 999, "x");
-    OutputFile out(prepared ? "prepared.txt" : "afresh.txt");
-    std::optional<RunExtraction> extraction;
-    if (prepared) extraction.emplace();
-    engine().holdingsLink = 1;
-    Pend(BuildRecord({Control("004", "12345678"), Control("-05", "neg"),
-                      Data("999", ' ', ' ', {{'q', "all"}}), Control("000", "none"),
-                      Data(" 12", ' ', ' ', {{'a', "not holdings"}})}),
-         1);
-    Pend(Biblio({Data("022", ' ', ' ', {{'a', "00280836"}}), Data(" 12", ' ', ' ', {{'a', "T"}, {'c', "no"}}),
-                 Control("-05", "own"), Data("999", ' ', ' ', {{'x', "taken"}})}),
-         2);
-    EXPECT_EQ(ProcessGroup(), 0);
-    return out.Close();
-  };
-  const std::string afresh = convert(false);
+  ResetRecordEnv();
+  SetItem(kHoldingsGroup, 1, -5, "a");
+  SetItem(kHoldingsGroup, 2, 999, std::nullopt);
+  SetItem(kHoldingsGroup, 3, -5, "b*");
+  SetItem(kHoldingsGroup, 4, 0, "");
+  SetItem(kBiblioGroup, 1, 22, "a");
+  SetItem(kBiblioGroup, 2, 12, "ab");
+  SetItem(kBiblioGroup, 3, -5, "a");
+  SetItem(kBiblioGroup, 5, 999, "x");
+  Settings().holdingsLink = 1;
+  OutputFile out("prepared.txt");
+  Pend(BuildRecord({Control("004", "12345678"), Control("-05", "neg"), Data("999", ' ', ' ', {{'q', "all"}}),
+                    Control("000", "none"), Data(" 12", ' ', ' ', {{'a', "not holdings"}})}),
+       1);
+  Pend(Biblio({Data("022", ' ', ' ', {{'a', "00280836"}}), Data(" 12", ' ', ' ', {{'a', "T"}, {'c', "no"}}),
+               Control("-05", "own"), Data("999", ' ', ' ', {{'x', "taken"}})}),
+       2);
+  EXPECT_EQ(ProcessGroup(), 0);
   // Tag -5 is a control field for holdings items 1 and 3; 999 goes to
   // holdings item 2 (before biblio item 5) with all its subfields.
-  EXPECT_EQ(afresh, "0028-0836\tT \town taken neg neg all none \r\n\r\n");
-  EXPECT_EQ(convert(true), afresh);
+  EXPECT_EQ(out.Close(), "0028-0836\tT \town taken neg neg all none \r\n\r\n");
 }
 
 TEST(Output, EveryHoldingsItemWithTheTagTakesTheFieldInItemOrder) {
@@ -215,19 +204,16 @@ TEST(Output, EveryHoldingsItemWithTheTagTakesTheFieldInItemOrder) {
   };
   for (const Case& c : cases) {
     ResetRecordEnv();
-    engine().holdingsLink = 1;
+    Settings().holdingsLink = 1;
     for (size_t i = 0; i < c.items.size(); ++i)
       SetItem(kHoldingsGroup, static_cast<int>(i) + 1, c.items[i].tag, c.items[i].list);
     SetItem(kBiblioGroup, 2, 245, "a");
     OutputFile out("items_in_order.txt");
-    {
-      const RunExtraction extraction;
-      Pend(BuildRecord({Control("004", "12345678"),
-                        Data("866", ' ', ' ', {{'8', "0"}, {'a', "v.1"}, {'z', "gap"}, {'a', "v.2"}})}),
-           1);
-      Pend(Biblio({Data("245", ' ', ' ', {{'a', "T"}})}), 2);
-      EXPECT_EQ(ProcessGroup(), 0);
-    }
+    Pend(BuildRecord({Control("004", "12345678"),
+                      Data("866", ' ', ' ', {{'8', "0"}, {'a', "v.1"}, {'z', "gap"}, {'a', "v.2"}})}),
+         1);
+    Pend(Biblio({Data("245", ' ', ' ', {{'a', "T"}})}), 2);
+    EXPECT_EQ(ProcessGroup(), 0);
     EXPECT_EQ(out.Close(), std::string("\tT \t") + c.pieces + "\r\n\r\n") << c.pieces;
   }
 }
@@ -239,9 +225,8 @@ TEST(Output, HoldingsWithAnotherLinkNumberAreNotTaken) {
   Pend(BuildRecord({Control("004", "55555"), Data("866", ' ', ' ', {{'a', "other"}})}), 1);
   Pend(BuildRecord({Control("004", "12345678"), Data("866", ' ', ' ', {{'a', "ours"}})}), 2);
   Pend(Biblio({Data("245", ' ', ' ', {{'a', "T"}})}), 3);
-  std::vector<int16_t> codes;
-  EXPECT_EQ(ProcessGroup(&codes), 0);
-  EXPECT_EQ(codes, (std::vector<int16_t>{6, 0}));
+  EXPECT_EQ(ProcessGroup(), 0);
+  EXPECT_EQ(TestRun().errors, 1);  // 6: the first holdings record is another title's
   EXPECT_EQ(out.Close(), "\tT \tours \r\n\r\n");
 }
 
@@ -254,7 +239,7 @@ TEST(Output, AFullBufferHaltsButTheGroupIsWrittenWithWhatWasStored) {
   fields.push_back(Data("245", ' ', ' ', {{'a', "T"}}));
   Pend(Biblio(fields), 1);
   EXPECT_EQ(ProcessGroup(), 0);
-  EXPECT_EQ(run().haltCode, 7);
+  EXPECT_EQ(TestRun().halt.code, HaltCode::kStoreFull);
   EXPECT_EQ(Messages(), std::vector<std::string>{"\rOut of storage space in buffer 0. Job halted\r"});
   std::string line = "0028-0836\t\t\r\n\r\n";  // the title came after the halt
   std::string expected;
@@ -276,9 +261,9 @@ TEST(Output, AFullHoldingsBufferHaltsAndTheGroupKeepsWhatWasStored) {
   }
   Pend(Biblio({Data("245", ' ', ' ', {{'a', "T"}})}), 5);
   EXPECT_EQ(ProcessGroup(), 0);
-  EXPECT_EQ(run().haltCode, 7);
+  EXPECT_EQ(TestRun().halt.code, HaltCode::kStoreFull);
   EXPECT_EQ(Messages(), std::vector<std::string>{"\rOut of storage space in buffer 2. Job halted\r"});
-  EXPECT_EQ(StoreCount(3), kStoreTexts);
+  EXPECT_EQ(TestRun().store.Count(3), kStoreTexts);
   std::string pieces;
   for (int k = 0; k < kStoreTexts; ++k) pieces += piece(k) + " ";
   EXPECT_EQ(out.Close(), "\tT \t" + pieces + "\r\n\r\n");
@@ -318,7 +303,7 @@ TEST(Extract, SeparatorsAndBuffersByItemAndFieldKind) {
     const std::string record = BuildRecord({c.field});
     const size_t base = BaseAddress(record);
     const auto length = static_cast<int32_t>(c.field.body.size());
-    EXPECT_EQ(ExtractField(c.tag, record, base, length, c.group, c.item), 0) << c.name;
+    EXPECT_EQ(ExtractField(TestRun(), c.tag, record, base, length, c.group, c.item, -1), 0) << c.name;
     EXPECT_EQ(Texts(c.buffer), c.texts) << c.name;
   }
 }
@@ -341,20 +326,19 @@ TEST(Extract, ACodeListedTwiceCountsAsItFirstStands) {
     SetItem(kHoldingsGroup, 1, 852, std::string(c.list));
     const std::string record = BuildRecord({field});
     const auto length = static_cast<int32_t>(field.body.size());
-    EXPECT_EQ(ExtractField(852, record, BaseAddress(record), length, kHoldingsGroup, 1), 0) << c.list;
+    EXPECT_EQ(ExtractField(TestRun(), 852, record, BaseAddress(record), length, kHoldingsGroup, 1, -1), 0) << c.list;
     EXPECT_EQ(Texts(3), c.texts) << c.list;
   }
 }
 
 TEST(Extract, BiblioItemsFourAndFiveHaveNoBuffer) {
   ResetRecordEnv();
-  for (int item : {4, 5}) {
-    SetItem(kBiblioGroup, item, 246, "a");
-    const std::string record = BuildRecord({Data("246", ' ', ' ', {{'a', "V"}})});
-    EXPECT_EQ(ExtractField(246, record, BaseAddress(record), 5, kBiblioGroup, item), 0);
-  }
-  for (int buffer = 1; buffer <= 3; ++buffer) EXPECT_EQ(StoreCount(buffer), 0);
-  EXPECT_EQ(run().haltCode, 0);
+  for (int item : {4, 5}) SetItem(kBiblioGroup, item, 246, "a");
+  const std::string record = BuildRecord({Data("246", ' ', ' ', {{'a', "V"}})});
+  for (int item : {4, 5})
+    EXPECT_EQ(ExtractField(TestRun(), 246, record, BaseAddress(record), 5, kBiblioGroup, item, -1), 0);
+  for (int buffer = 1; buffer <= 3; ++buffer) EXPECT_EQ(TestRun().store.Count(buffer), 0);
+  EXPECT_EQ(TestRun().halt.code, HaltCode::kNone);
 }
 
 // Fields cut short or run together, each read from a buffer of exactly the
@@ -387,7 +371,7 @@ TEST(Extract, BrokenFieldsAreReadWithinTheRecordOnly) {
     const std::unique_ptr<char[]> exact(new char[c.data.size() + 1]);
     c.data.copy(exact.get(), c.data.size());
     const std::string_view record(exact.get(), c.data.size());
-    EXPECT_EQ(ExtractField(c.tag, record, 0, c.length, kHoldingsGroup, 1), c.result) << c.name;
+    EXPECT_EQ(ExtractField(TestRun(), c.tag, record, 0, c.length, kHoldingsGroup, 1, -1), c.result) << c.name;
     std::string joined;
     for (const std::string& t : Texts(3)) joined += t;
     std::string expected;
@@ -413,10 +397,10 @@ TEST(Extract, ReachingTheEndOfTheRecordEndsTheWalk) {
   record += title;
   PutDigits(record, 0, 5, static_cast<long>(record.size()));
   const int16_t row = Pend(record, 1);
-  EXPECT_EQ(ProcessBibliographic(row), 0);
+  EXPECT_EQ(ProcessBibliographic(TestRun(), row), 0);
   EXPECT_EQ(Texts(2), std::vector<std::string>{"Nature "});
-  EXPECT_EQ(StoreCount(1), 0);
-  EXPECT_EQ(run().warnings, 1);  // 22: the ISSN was never seen
+  EXPECT_EQ(TestRun().store.Count(1), 0);
+  EXPECT_EQ(TestRun().warnings, 1);  // 22: the ISSN was never seen
 }
 
 TEST(Values, NormaliseIssn) {
@@ -460,22 +444,7 @@ TEST(Values, TrimmingDropsBlanksAndControlCharactersAtBothEnds) {
       {"\xe2" "Economie", "\xe2" "Economie"},           // a leading MARC-8 diacritic stays
       {"\xa0x\xa0", "\xa0x\xa0"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(TrimView(c.value), c.trimmed) << c.value;
-    EXPECT_EQ(TrimValue(c.value), c.trimmed) << c.value;
-  }
-}
-
-TEST(Values, CleanValueReportsAnIssnThatDoesNotNormalise) {
-  ResetRecordEnv();
-  run().currentRow = Pend("00024" + std::string(19, ' '), 42);
-  EXPECT_EQ(CleanValue(" 0028-0836 ", kBiblioGroup, 1), "0028-0836");
-  EXPECT_EQ(run().errors, 0);
-  EXPECT_EQ(CleanValue(" 12345 ", kBiblioGroup, 1), " 12345 ");  // unchanged, untrimmed
-  EXPECT_EQ(run().errors, 1);
-  EXPECT_EQ(CleanValue(" 12345 ", kBiblioGroup, 2), "12345");
-  EXPECT_EQ(CleanValue(" 12345 ", kHoldingsGroup, 1), "12345");
-  EXPECT_EQ(run().errors, 1);
+  for (const Case& c : cases) EXPECT_EQ(TrimView(c.value), c.trimmed) << c.value;
 }
 
 // Every single-character corruption and every truncation of the worked
@@ -489,12 +458,12 @@ TEST(Extract, CorruptedAndTruncatedRecordsAreHandledQuietly) {
     UseBuiltInFields(1);
     Pend(h, 1);
     Pend(b, 2);
-    if (pendingTable().rows[1].kind == 1) {
+    if (TestRun().pending.rows[1].kind == RecordKind::kBibliographic) {
       EXPECT_NO_THROW(ProcessGroup()) << what;
     } else {
-      EXPECT_NO_THROW(ProcessHoldings(1, 12345)) << what;
+      EXPECT_NO_THROW(ProcessHoldings(TestRun(), 1, 12345)) << what;
     }
-    EXPECT_EQ(run().haltCode, 0) << what;
+    EXPECT_EQ(TestRun().halt.code, HaltCode::kNone) << what;
   };
   for (char bad : {'\x1f', '\x1e', '\x1d', '9', '0', ' ', '\0', '\xff'}) {
     for (size_t i = 0; i < holdings.size(); ++i) {

@@ -9,6 +9,7 @@
 
 #include "formats.h"
 #include "loaded_engine.h"
+#include "numbers.h"
 #include "scratch_folder.h"
 #include "state.h"
 #include "textfile.h"
@@ -87,6 +88,15 @@ class FormatTableTest : public ::testing::Test {
   ScratchFolder folder;
 };
 
+// One line as the engine reads it from holdings.dat.
+FormatRow ParseLine(std::string_view line) {
+  ScratchFolder folder;
+  folder.Write("holdings.dat", std::string(line) + "\r\n");
+  const auto lines = ReadHoldingsLines(folder.dir() + "holdings.dat");
+  EXPECT_TRUE(lines[0]) << line.substr(0, 40);
+  return lines[0].value_or(FormatRow{});
+}
+
 }  // namespace
 
 // --- lines -------------------------------------------------------------------
@@ -125,7 +135,7 @@ TEST(FormatLine, ParsesFieldsByEveryComma) {
        {.name = "\x01\xff\x7f", .issnSub = "\x1b", .slots = {{0, ""}, {0, ""}, {0, ""}, {0, ""}, {0, ""}, {0, ""}}}},
   };
   for (const Case& c : cases) {
-    FormatRow row = ParseFormatLine(c.line);
+    FormatRow row = ParseLine(c.line);
     ExpectRow(row.entry, row.specs, c.want, c.what);
   }
 }
@@ -133,7 +143,7 @@ TEST(FormatLine, ParsesFieldsByEveryComma) {
 TEST(FormatLine, ToleratesALineOfAnyLength) {
   std::string line = "Long," + std::string(1 << 20, ' ') + "22,a," + std::string(1 << 20, '9') + ",anp,1,";
   line += std::string(1 << 20, ',');
-  FormatRow row = ParseFormatLine(line);
+  FormatRow row = ParseLine(line);
   EXPECT_EQ(Name(row.entry), "Long");
   EXPECT_EQ(row.entry.issnTag, 22);
   EXPECT_EQ(row.entry.titleTag, static_cast<int16_t>(AtoiView(std::string(1 << 20, '9'))));
@@ -153,7 +163,7 @@ TEST(FormatLine, WritesEighteenFieldsEachWithAComma) {
   std::string line = FormatLine(row.entry, row.specs);
   EXPECT_EQ(line, std::string(30, 'N') + ",-32768,abcdef,32767,uvwxyz,-1,5,,1," + std::string(23, 'a') +
                       ",-2,b*,3,,4,d,5,e,\n");
-  FormatRow back = ParseFormatLine(std::string_view(line).substr(0, line.size() - 1));
+  FormatRow back = ParseLine(std::string_view(line).substr(0, line.size() - 1));
   ExpectRow(back.entry, back.specs, full, "read back");
 }
 
@@ -209,9 +219,7 @@ TEST(HoldingsLines, ReadsTwentyLinesOfAnyLength) {
 // --- loading -----------------------------------------------------------------
 
 TEST_F(FormatTableTest, FirstLoadInAnEmptyFolderWritesOneLine) {
-  engine().marcType = 7;
   Load();
-  EXPECT_EQ(engine().marcType, 0);
   EXPECT_EQ(NextFormatIndex(), 2);
   ExpectRow(formatTable().rows[0], formatTable().specs[0], Oclc(), "row 0");
   ExpectRow(formatTable().rows[1], formatTable().specs[1], Usmarc(), "row 1");

@@ -65,24 +65,17 @@ TEST(LoadSteps, ResetTheStateAndReadTheFilesBesideTheModule) {
                                "Three,22,a,245,anp,0,0,,0,,0,,0,,0,,0,,\r\n");
   EngineState& state = engine();
   state = {};
-  state.fields.group[kHoldingsGroup].count = 3;
-  state.fields.group[kBiblioGroup].items[1] = {245, "a"};
   state.config.override = "from an earlier load";
-  state.holdingsLink = 9;
-  state.marcType = 4;
+  state.config.holdingsLink = 9;
   state.callback = Callback;
   state.userValue = 42;
 
   LoadEngine(folder.dir() + zebtest::kEngineFileName);
 
   EXPECT_EQ(state.engineDirectory, folder.dir());
-  EXPECT_EQ(state.fields.group[kHoldingsGroup].count, 0);
-  EXPECT_EQ(state.fields.group[kBiblioGroup].items[1].tag, 0);
-  EXPECT_FALSE(state.fields.group[kBiblioGroup].items[1].subfields);
   EXPECT_EQ(state.config.preceding, "Before");
   EXPECT_FALSE(state.config.override);
-  EXPECT_EQ(state.holdingsLink, 1);
-  EXPECT_EQ(state.marcType, 0);
+  EXPECT_EQ(state.config.holdingsLink, 1);
   EXPECT_EQ(NextFormatIndex(), 3);
   EXPECT_EQ(FormatName(2), "Three");
   EXPECT_EQ(state.callback, nullptr);

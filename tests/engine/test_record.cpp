@@ -37,17 +37,15 @@ struct Analysed {
   int32_t link;
 };
 
+// The kind (1 bibliographic) and link number a pending row gets.
 Analysed Analyse(const std::string& record, int16_t holdingsLink) {
-  ResetRecordEnv();
-  engine().holdingsLink = holdingsLink;
-  const int16_t row = AddPending("");
   ExactRecord exact(record);
-  AnalyseRecord(7, static_cast<int32_t>(record.size()) - 5, exact.view(), row);
-  const PendingRecord& r = pendingTable().rows[row];
+  PendingRecord r;
+  r.text = exact.view();
+  r.linkNumber = 99;
+  AnalyseRecord(r, 7, holdingsLink != 0);
   EXPECT_EQ(r.recordNumber, 7);
-  EXPECT_EQ(r.bodyLength, static_cast<int32_t>(record.size()) - 5);
-  EXPECT_EQ(run().recordsProcessed, 1);
-  return {r.kind, r.linkNumber};
+  return {static_cast<int16_t>(r.kind), r.linkNumber};
 }
 
 }  // namespace

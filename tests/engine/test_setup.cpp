@@ -77,18 +77,20 @@ class Setup : public ::testing::Test {
     PutRow(2, "Local", 24, "z", 246, "ab", 0, 2, {{853, "x"}, {863, "y*"}});
     formatTable().count = 3;
     engine().config = ConfigTexts{};
-    engine().holdingsLink = 0;
+    engine().config.holdingsLink = 0;
     engine().lineEnd = "\r\n";
     RegisterCallback(reinterpret_cast<intptr_t>(&messages), Collect);
   }
   void TearDown() override { RegisterCallback(0, nullptr); }
 
   int16_t Run(int16_t type) {
-    engine().marcType = type;
-    return SetupRun(fields);
+    settings = RunSettings{};
+    settings.marcType = type;
+    return SetupRun(settings);
   }
 
-  FieldSelections fields;
+  RunSettings settings;
+  const FieldSelections& fields = settings.fields;
   std::vector<std::string> messages;
 };
 
@@ -103,8 +105,8 @@ TEST_F(Setup, WithoutConfigurationTheFormatRowGivesEverything) {
                                                 "Using default biblio fields for type USMARC\r\n"}));
   EXPECT_EQ(Items(fields, kHoldingsGroup), kBuiltInHoldings);
   EXPECT_EQ(Items(fields, kBiblioGroup), kBuiltInBiblio);
-  EXPECT_EQ(engine().holdingsLink, 1);
-  EXPECT_EQ(engine().marcType, 1);
+  EXPECT_EQ(settings.holdingsLink, 1);
+  EXPECT_EQ(settings.marcType, 1);
 }
 
 TEST_F(Setup, ASecondSetupTakesOnlyTheNewFormatsFields) {
@@ -115,7 +117,7 @@ TEST_F(Setup, ASecondSetupTakesOnlyTheNewFormatsFields) {
   ASSERT_EQ(Run(2), 1);
   EXPECT_EQ(Items(fields, kHoldingsGroup), (std::vector<Item>{{853, "x"}, {863, "y*"}}));
   EXPECT_EQ(Items(fields, kBiblioGroup), (std::vector<Item>{{24, "z"}, {246, "ab"}}));
-  EXPECT_EQ(engine().holdingsLink, 0);
+  EXPECT_EQ(settings.holdingsLink, 0);
   EXPECT_EQ(messages[0], "Using default holdings fields for type Local\r\n");
 }
 
@@ -136,10 +138,10 @@ TEST_F(Setup, KeyFIsNamedAfterTheGroupMessagesAndGivesTheDefaults) {
   EXPECT_EQ(messages, (std::vector<std::string>{"Config file overrides holdings fields defaults\r\n",
                                                 "Using default biblio fields for type USMARC\r\n",
                                                 "MARC type set to Local by config file\r\n"}));
-  EXPECT_EQ(engine().marcType, 2);
+  EXPECT_EQ(settings.marcType, 2);
   EXPECT_EQ(Items(fields, kHoldingsGroup), (std::vector<Item>{{852, "a"}}));
   EXPECT_EQ(Items(fields, kBiblioGroup), (std::vector<Item>{{24, "z"}, {246, "ab"}}));
-  EXPECT_EQ(engine().holdingsLink, 0);
+  EXPECT_EQ(settings.holdingsLink, 0);
 }
 
 TEST_F(Setup, KeyFReadsItsNumberAsAtoiDoes) {
@@ -151,7 +153,7 @@ TEST_F(Setup, KeyFReadsItsNumberAsAtoiDoes) {
     engine().config.marcTypeText = c.text;
     messages.clear();
     EXPECT_EQ(Run(1), 1) << c.text;
-    EXPECT_EQ(engine().marcType, c.type) << c.text;
+    EXPECT_EQ(settings.marcType, c.type) << c.text;
     EXPECT_EQ(messages.back(), "MARC type set to " + FormatName(c.type) + " by config file\r\n") << c.text;
   }
 }
@@ -177,14 +179,14 @@ TEST_F(Setup, ACallerTypeNamingNoRowIsRefusedBeforeAnyRowIsRead) {
 }
 
 TEST_F(Setup, TheHoldingsLinkFlagFollowsTheFormatUnlessKeyBIsSet) {
-  engine().holdingsLink = 5;  // as key S left it
+  engine().config.holdingsLink = 5;  // as key S left it
   ASSERT_EQ(Run(2), 1);
-  EXPECT_EQ(engine().holdingsLink, 0);
+  EXPECT_EQ(settings.holdingsLink, 0);
 
-  engine().holdingsLink = 5;
+  engine().config.holdingsLink = 5;
   engine().config.biblioList = "22/a,245/a";
   ASSERT_EQ(Run(2), 1);
-  EXPECT_EQ(engine().holdingsLink, 5);
+  EXPECT_EQ(settings.holdingsLink, 5);
 
   // A list that keeps nothing leaves the group to the defaults, flag included,
   // although the override message was given.
@@ -193,7 +195,7 @@ TEST_F(Setup, TheHoldingsLinkFlagFollowsTheFormatUnlessKeyBIsSet) {
   ASSERT_EQ(Run(1), 1);
   EXPECT_EQ(messages[1], "Config file overrides biblio fields defaults\r\n");
   EXPECT_EQ(Items(fields, kBiblioGroup), kBuiltInBiblio);
-  EXPECT_EQ(engine().holdingsLink, 1);
+  EXPECT_EQ(settings.holdingsLink, 1);
 }
 
 TEST_F(Setup, MessageFieldCountIsKeptWithinTheFiveSlots) {

@@ -2,12 +2,11 @@
 // messages.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "extract.h"
+#include "failing_allocator.h"
 #include "record_env.h"
 #include "state.h"
 #include "store.h"
@@ -15,40 +14,11 @@
 using namespace zeb;
 using namespace zeb::test;
 
-// Allocations of this program can be made to fail, to show how the store
-// meets a shortage of memory. Small ones (message texts) still succeed.
-namespace {
-bool g_failAllocations = false;
-constexpr std::size_t kSmallAllocation = 64;
-
-void* Allocate(std::size_t n) {
-  if (g_failAllocations && n >= kSmallAllocation) throw std::bad_alloc();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return Allocate(n); }
-void* operator new[](std::size_t n) { return Allocate(n); }
-// The engine opens its files with these; they must pair with the deletes below.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(n);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept { return operator new(n, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
 namespace {
 
 std::vector<std::string> Texts(int buffer) {
   std::vector<std::string> texts;
-  for (int i = 0; i < StoreCount(buffer); ++i) texts.emplace_back(StoreEntry(buffer, i));
+  for (int i = 0; i < TestRun().store.Count(buffer); ++i) texts.emplace_back(TestRun().store.Entry(buffer, i));
   return texts;
 }
 
@@ -63,38 +33,36 @@ const char* FullMessage(int buffer) {
 
 TEST(PendingTable, RowsFillInOrderAndReleaseClearsThem) {
   ResetRecordEnv();
-  EXPECT_EQ(AddPending("first"), 0);
-  EXPECT_EQ(AddPending(std::string(100, 'x')), 1);
-  PendingRecord& r = pendingTable().rows[1];
+  EXPECT_EQ(Add("first"), 0);
+  EXPECT_EQ(Add(std::string(100, 'x')), 1);
+  PendingRecord& r = TestRun().pending.rows[1];
   r.recordNumber = 9;
   r.linkNumber = -1;
-  r.bodyLength = 95;
-  r.kind = 1;
-  ReleasePending(1);
+  r.kind = RecordKind::kBibliographic;
+  TestRun().pending.Release(1);
   EXPECT_EQ(r.recordNumber, 0);
   EXPECT_TRUE(r.text.empty());
   EXPECT_EQ(r.linkNumber, 0);
-  EXPECT_EQ(r.bodyLength, 0);
-  EXPECT_EQ(r.kind, 0);
-  EXPECT_EQ(pendingTable().rows[0].text, "first");
-  EXPECT_EQ(pendingTable().count, 2);  // the count is the caller's to change
-  ReleasePending(-1);                  // outside the table: nothing happens
-  ReleasePending(kPendingRows);
+  EXPECT_EQ(r.kind, RecordKind::kOther);
+  EXPECT_EQ(TestRun().pending.rows[0].text, "first");
+  EXPECT_EQ(TestRun().pending.count, 2);  // the count is the caller's to change
+  TestRun().pending.Release(-1);                  // outside the table: nothing happens
+  TestRun().pending.Release(kPendingRows);
 }
 
 TEST(PendingTable, ARecordFindingNoRowHaltsTheRun) {
   ResetRecordEnv();
-  for (int i = 0; i < kPendingRows; ++i) ASSERT_EQ(AddPending(std::to_string(i)), i);
-  EXPECT_EQ(run().haltCode, 0);
+  for (int i = 0; i < kPendingRows; ++i) ASSERT_EQ(Add(std::to_string(i)), i);
+  EXPECT_EQ(TestRun().halt.code, HaltCode::kNone);
   EXPECT_TRUE(Messages().empty());
-  EXPECT_EQ(AddPending("one too many"), -1);
-  EXPECT_EQ(run().haltCode, 7);
+  EXPECT_EQ(Add("one too many"), -1);
+  EXPECT_EQ(TestRun().halt.code, HaltCode::kStoreFull);
   EXPECT_EQ(Messages(), std::vector<std::string>{"\rOut of storage space for pending records. Job halted\r"});
-  EXPECT_EQ(pendingTable().count, kPendingRows);
-  EXPECT_EQ(pendingTable().rows[kPendingRows - 1].text, std::to_string(kPendingRows - 1));
-  ClearPendingTable();
-  EXPECT_EQ(pendingTable().count, 0);
-  EXPECT_TRUE(pendingTable().rows[0].text.empty());
+  EXPECT_EQ(TestRun().pending.count, kPendingRows);
+  EXPECT_EQ(TestRun().pending.rows[kPendingRows - 1].text, std::to_string(kPendingRows - 1));
+  TestRun().pending.Clear();
+  EXPECT_EQ(TestRun().pending.count, 0);
+  EXPECT_TRUE(TestRun().pending.rows[0].text.empty());
 }
 
 TEST(DataStore, EachBufferHolds600TextsThenHaltsWithItsNumberFromZero) {
@@ -103,31 +71,30 @@ TEST(DataStore, EachBufferHolds600TextsThenHaltsWithItsNumberFromZero) {
     // Holdings pieces this long never join, so each one is an entry.
     const std::string piece(200, 'h');
     auto text = [&](int i) { return buffer == 3 ? piece + std::to_string(i) : std::to_string(i) + "\t"; };
-    for (int i = 0; i < kStoreTexts; ++i) StoreText(text(i), buffer);
-    EXPECT_EQ(StoreCount(buffer), kStoreTexts) << buffer;
-    EXPECT_EQ(run().haltCode, 0) << buffer;
-    StoreText(text(600), buffer);
-    StoreText(text(601), buffer);
-    EXPECT_EQ(run().haltCode, 7) << buffer;
+    for (int i = 0; i < kStoreTexts; ++i) Store(text(i), buffer);
+    EXPECT_EQ(TestRun().store.Count(buffer), kStoreTexts) << buffer;
+    EXPECT_EQ(TestRun().halt.code, HaltCode::kNone) << buffer;
+    Store(text(600), buffer);
+    Store(text(601), buffer);
+    EXPECT_EQ(TestRun().halt.code, HaltCode::kStoreFull) << buffer;
     EXPECT_EQ(Messages(), std::vector<std::string>{FullMessage(buffer)}) << buffer;
-    EXPECT_EQ(StoreCount(buffer), kStoreTexts) << buffer;
-    EXPECT_EQ(StoreEntry(buffer, kStoreTexts - 1), text(599)) << buffer;
+    EXPECT_EQ(TestRun().store.Count(buffer), kStoreTexts) << buffer;
+    EXPECT_EQ(TestRun().store.Entry(buffer, kStoreTexts - 1), text(599)) << buffer;
   }
 }
 
 TEST(DataStore, TheFullNoticeIsGivenOncePerRun) {
   ResetRecordEnv();
-  for (int i = 0; i <= kStoreTexts; ++i) StoreText("x\t", 1);
-  run().haltCode = 0;  // as if the run went on: a second full buffer is not told again
-  StoreText("x", 2);
-  for (int i = 0; i <= kStoreTexts; ++i) StoreText("t ", 2);
+  for (int i = 0; i <= kStoreTexts; ++i) Store("x\t", 1);
+  TestRun().halt.code = HaltCode::kNone;  // as if the run went on: a second full buffer is not told again
+  Store("x", 2);
+  for (int i = 0; i <= kStoreTexts; ++i) Store("t ", 2);
   EXPECT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(run().haltCode, 7);
+  EXPECT_EQ(TestRun().halt.code, HaltCode::kStoreFull);
 
   // The next run starts with its notice cleared and tells it again.
-  run() = RunState{};
-  ClearDataStore();
-  for (int i = 0; i <= kStoreTexts; ++i) StoreText("x\t", 1);
+  NewRun();
+  for (int i = 0; i <= kStoreTexts; ++i) Store("x\t", 1);
   EXPECT_EQ(Messages(), (std::vector<std::string>{FullMessage(1), FullMessage(1)}));
 }
 
@@ -148,7 +115,7 @@ TEST(DataStore, HoldingsPiecesJoinUpTo254Characters) {
     for (size_t i = 0; i < c.pieces.size(); ++i) {
       std::string piece(c.pieces[i], static_cast<char>('a' + i));
       all += piece;
-      StoreText(piece, 3);
+      Store(piece, 3);
     }
     std::vector<size_t> sizes;
     std::string joined;
@@ -163,99 +130,99 @@ TEST(DataStore, HoldingsPiecesJoinUpTo254Characters) {
 
 TEST(DataStore, IssnAndTitleTextsNeverJoin) {
   ResetRecordEnv();
-  StoreText("a\t", 1);
-  StoreText("b\t", 1);
-  StorePiece("Nature", " ", 2);
-  StorePiece("weekly", " ", 2);
+  Store("a\t", 1);
+  Store("b\t", 1);
+  StorePiece(TestRun().store, TestRun().halt, "Nature", " ", 2);
+  StorePiece(TestRun().store, TestRun().halt, "weekly", " ", 2);
   EXPECT_EQ(Texts(1), (std::vector<std::string>{"a\t", "b\t"}));
   EXPECT_EQ(Texts(2), (std::vector<std::string>{"Nature ", "weekly "}));
 }
 
 TEST(DataStore, TextsAreDroppedAfterAHaltOrWithoutABuffer) {
-  for (int16_t halt : {7, 10, 13}) {
+  for (HaltCode halt : {HaltCode::kStoreFull, HaltCode::kOutOfMemory, HaltCode::kShortRecord}) {
     ResetRecordEnv();
-    StoreText("kept\t", 1);
-    run().haltCode = halt;
-    StoreText("late\t", 1);
-    StoreText("late ", 3);
+    Store("kept\t", 1);
+    TestRun().halt.code = halt;
+    Store("late\t", 1);
+    Store("late ", 3);
     EXPECT_EQ(Texts(1), std::vector<std::string>{"kept\t"});
-    EXPECT_EQ(StoreCount(3), 0);
+    EXPECT_EQ(TestRun().store.Count(3), 0);
     EXPECT_TRUE(Messages().empty());
   }
   ResetRecordEnv();
-  for (int buffer : {0, 4, 5, -1}) StoreText("nowhere", buffer);
-  for (int buffer = 1; buffer <= 3; ++buffer) EXPECT_EQ(StoreCount(buffer), 0);
-  EXPECT_EQ(run().haltCode, 0);
-  EXPECT_EQ(StoreEntry(4, 0), "");
-  EXPECT_EQ(StoreEntry(1, 0), "");
+  for (int buffer : {0, 4, 5, -1}) Store("nowhere", buffer);
+  for (int buffer = 1; buffer <= 3; ++buffer) EXPECT_EQ(TestRun().store.Count(buffer), 0);
+  EXPECT_EQ(TestRun().halt.code, HaltCode::kNone);
+  EXPECT_EQ(TestRun().store.Entry(4, 0), "");
+  EXPECT_EQ(TestRun().store.Entry(1, 0), "");
 }
 
 TEST(DataStore, NoMemoryWhileJoiningHaltsWithCode10) {
   ResetRecordEnv();
   // With all room given back, the first text gets room for itself alone, so
   // the join below must allocate.
-  ReleaseDataStore();
-  StoreText(std::string(100, 'a'), 3);
-  g_failAllocations = true;
-  StorePiece(std::string_view("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"),
+  TestRun().store.ReleaseAll();
+  Store(std::string(100, 'a'), 3);
+  FailAllocations(true);
+  StorePiece(TestRun().store, TestRun().halt, std::string_view("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"),
              " ", 3);
-  g_failAllocations = false;
-  EXPECT_EQ(run().haltCode, 10);
+  FailAllocations(false);
+  EXPECT_EQ(TestRun().halt.code, HaltCode::kOutOfMemory);
   EXPECT_EQ(Messages(), std::vector<std::string>{"\rOut of memory. Job halted\r"});
   EXPECT_EQ(Texts(3), std::vector<std::string>{std::string(100, 'a')});  // the new piece is discarded
-  StoreText("after", 1);
-  EXPECT_EQ(StoreCount(1), 0);
+  Store("after", 1);
+  EXPECT_EQ(TestRun().store.Count(1), 0);
 }
 
 TEST(DataStore, NoMemoryForAHoldingsRecordsTextsHaltsWithCode10) {
   ResetRecordEnv();
-  ReleaseDataStore();
+  TestRun().store.ReleaseAll();
   {
-    PieceWriter<3> writer;
+    PieceWriter<3> writer(TestRun().store, TestRun().halt);
     writer.Add(std::string(100, 'a'), " ");
     EXPECT_EQ(Texts(3), std::vector<std::string>{});  // handed to the buffer when the writer goes
     const std::string longer(300, 'b');  // needs more room than the first text got
-    g_failAllocations = true;
+    FailAllocations(true);
     writer.Add(longer, " ");
-    g_failAllocations = false;
+    FailAllocations(false);
     writer.Add("c", " ");  // after the halt nothing more is stored
   }
-  EXPECT_EQ(run().haltCode, 10);
+  EXPECT_EQ(TestRun().halt.code, HaltCode::kOutOfMemory);
   EXPECT_EQ(Messages(), std::vector<std::string>{"\rOut of memory. Job halted\r"});
   EXPECT_EQ(Texts(3), std::vector<std::string>{std::string(100, 'a') + " "});
   // A writer made after a halt stores nothing.
   {
-    PieceWriter<3> late;
+    PieceWriter<3> late(TestRun().store, TestRun().halt);
     late.Add("d", " ");
   }
-  EXPECT_EQ(StoreCount(3), 1);
+  EXPECT_EQ(TestRun().store.Count(3), 1);
 }
 
 TEST(DataStore, OutputLinesAreWrittenWholeWhenNoMemoryIsLeftToAssembleThem) {
   ResetRecordEnv();
   OutputFile out("no_memory.txt");
-  StoreText("1111-1111\t", 1);
-  StoreText("2222-2222\t", 1);
-  StoreText(std::string(100, 't') + " ", 2);
+  Store("1111-1111\t", 1);
+  Store("2222-2222\t", 1);
+  Store(std::string(100, 't') + " ", 2);
   // Longer than any line the writer keeps room for, so it must ask for more.
   const std::string holdings(70000, 'h');
-  StoreText(holdings, 3);
-  g_failAllocations = true;
-  WriteOutputRecord();
-  g_failAllocations = false;
+  Store(holdings, 3);
+  FailAllocations(true);
+  WriteOutputRecord(TestRun());
+  FailAllocations(false);
   const std::string tail = std::string(100, 't') + " \t" + holdings + "\r\n\r\n";
   EXPECT_EQ(out.Close(), "1111-1111\t" + tail + "2222-2222\t" + tail);
-  EXPECT_EQ(run().haltCode, 0);
+  EXPECT_EQ(TestRun().halt.code, HaltCode::kNone);
   EXPECT_TRUE(Messages().empty());
 }
 
 TEST(DataStore, ClearEmptiesAllThreeBuffers) {
   ResetRecordEnv();
-  StoreText("1234-5678\t", 1);
-  StoreText(std::string(1000, 't'), 2);
-  StoreText("v.1 ", 3);
-  ClearDataStore();
-  for (int buffer = 1; buffer <= 3; ++buffer) EXPECT_EQ(StoreCount(buffer), 0);
-  StoreText("next ", 3);  // nothing left to join with
+  Store("1234-5678\t", 1);
+  Store(std::string(1000, 't'), 2);
+  Store("v.1 ", 3);
+  TestRun().store.Clear();
+  for (int buffer = 1; buffer <= 3; ++buffer) EXPECT_EQ(TestRun().store.Count(buffer), 0);
+  Store("next ", 3);  // nothing left to join with
   EXPECT_EQ(Texts(3), std::vector<std::string>{"next "});
 }

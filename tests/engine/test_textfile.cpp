@@ -7,6 +7,8 @@
 #include <string>
 
 #include "messages.h"
+#include "numbers.h"
+#include "run.h"
 #include "state.h"
 #include "textfile.h"
 
@@ -76,8 +78,17 @@ TEST(TextFile, CrLfPairAcrossTheInternalBuffer) {
   EXPECT_EQ(ReadAllText(p, 100000), expected);
 }
 
-int g_moves = 0;
-void CountMove() { ++g_moves; }
+// Counts the moves it is told of, and checks that the view it holds is
+// still whole when it is told.
+struct MoveCounter final : BufferWatcher {
+  void BeforeBufferMoves() noexcept override {
+    ++moves;
+    whole = whole && held == std::string(held.size(), 'm');
+  }
+  int moves = 0;
+  std::string_view held;
+  bool whole = true;
+};
 
 TEST(TextFile, PeekPlainShowsUntranslatedCharactersInPlace) {
   fs::path p = TempFile("peek.txt");
@@ -97,24 +108,26 @@ TEST(TextFile, PeekPlainShowsUntranslatedCharactersInPlace) {
   EXPECT_EQ(ReadBlock(f, 1, c), 0);
   CloseFile(f);
 
-  // The hook is called before characters handed out move, and at the close.
+  // The watcher is told before characters handed out move, and at the close.
   WriteRaw(p, std::string(600000, 'm'));
   ASSERT_EQ(OpenTextFile(p.string().c_str(), 0, &f), 0);
-  SetMoveHook(f, CountMove);
-  g_moves = 0;
-  std::string_view first = PeekPlain(f, 100);
-  EXPECT_EQ(first, std::string(100, 'm'));
+  MoveCounter watcher;
+  WatchBuffer(f, &watcher);
+  watcher.held = PeekPlain(f, 100);
+  EXPECT_EQ(watcher.held, std::string(100, 'm'));
   size_t passed = 0;
-  while (g_moves == 0 && passed < 600000) {
+  while (watcher.moves == 0 && passed < 600000) {
     const std::string_view next = PeekPlain(f, 5000);
     ASSERT_FALSE(next.empty());
     PassChars(f, next.size());
     passed += next.size();
   }
-  EXPECT_EQ(g_moves, 1);
+  EXPECT_EQ(watcher.moves, 1);
   EXPECT_LT(passed, size_t{600000});  // it moved before the file was through
+  watcher.held = {};
   CloseFile(f);
-  EXPECT_EQ(g_moves, 2);
+  EXPECT_EQ(watcher.moves, 2);
+  EXPECT_TRUE(watcher.whole);
 }
 
 TEST(TextFile, WritingTurnsEveryLineFeedIntoCrLf) {
@@ -179,6 +192,17 @@ TEST(NumberFromChars, ReadsLikeAtoiWithinTheCountAndWrapsTo16Bits) {
   for (const Case& c : cases) EXPECT_EQ(NumberFromChars(c.text, c.n), c.value) << c.text << " n=" << c.n;
 }
 
+TEST(AtoiView, ReadsLikeAtoiOverTheWholeTextAndWrapsTo32Bits) {
+  struct Case {
+    std::string_view text;
+    int32_t value;
+  } cases[] = {
+      {" \v\f\r\n\t+42 7", 42}, {"-0012", -12}, {"4294967297", 1}, {"2147483648", INT32_MIN},
+      {"+-1", 0},                 {"", 0},       {std::string_view("7\08", 3), 7}, {"\xb3" "5", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AtoiView(c.text), c.value) << c.text;
+}
+
 TEST(Messages, ComposeIsUnboundedAndTextsAreNotFormats) {
   std::string name(1000, 'n');
   EXPECT_EQ(Compose("Using default holdings fields for type %s%s", name.c_str(), "\r\n"),
@@ -199,13 +223,12 @@ TEST(Messages, ComposeIsUnboundedAndTextsAreNotFormats) {
 
 TEST(Messages, RecordProblemsAreCountedAndLogged) {
   fs::path p = TempFile("log.txt");
-  RunState& r = run();
-  r = RunState{};
+  Conversion r{RunSettings{}};
   ASSERT_EQ(OpenTextFile(p.string().c_str(), 1, &r.log), 0);
   std::string record(100, 'r');
-  ReportRecordProblem(3, record, 8);
-  ReportRecordProblem(4, "short", 22);
-  ReportRecordProblem(5, "", 13);
+  ReportRecordProblem(r, 3, record, RecordProblem::kNoIssnNoTitle);
+  ReportRecordProblem(r, 4, "short", RecordProblem::kTitleOnly);
+  ReportRecordProblem(r, 5, "", RecordProblem::kShortRecord);
   CloseFile(r.log);
   r.log = nullptr;
   EXPECT_EQ(ReadRaw(p), "Record 3 invalid : error 8\r\n" + std::string(80, 'r') +
@@ -213,6 +236,6 @@ TEST(Messages, RecordProblemsAreCountedAndLogged) {
   EXPECT_EQ(r.errors, 2);
   EXPECT_EQ(r.warnings, 1);
   // Without a log only the counters move.
-  ReportRecordProblem(6, "x", 29);
+  ReportRecordProblem(r, 6, "x", RecordProblem::kIssnOnly);
   EXPECT_EQ(r.warnings, 2);
 }

@@ -265,8 +265,28 @@ TEST(MessageItemsStored, JoinedItemsKeepTheirWholeTextUntilStored) {
 TEST(HoldingsLinkFlag, ShowsYesNoOrTheNumber) {
   EXPECT_EQ(HoldingsLinkLabel(0), "no");
   EXPECT_EQ(HoldingsLinkLabel(1), "yes");
+  EXPECT_EQ(HoldingsLinkLabel(2), "yes, following");
   EXPECT_EQ(HoldingsLinkLabel(7), "7");
   EXPECT_EQ(HoldingsLinkLabel(-1), "-1");
+}
+
+TEST(HoldingsLinkFlag, FollowingCountsOnlyWithSeparateRecords) {
+  const struct {
+    bool separate;
+    bool follow;
+    HoldingsLink link;
+  } cases[] = {
+      {false, false, HoldingsLink::None},
+      {false, true, HoldingsLink::None},
+      {true, false, HoldingsLink::Separate},
+      {true, true, HoldingsLink::Follow},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HoldingsLinkOf(c.separate, c.follow), c.link) << c.separate << " " << c.follow;
+    FormatFields fields;
+    fields.holdingsLink = c.link;
+    EXPECT_EQ(BuildFormatEntry(fields).holdingsLink, static_cast<int16_t>(c.link));
+  }
 }
 
 TEST(EngineTexts, ValidUtf8StaysAndAnythingElseKeepsEveryByteAsLatin1) {

@@ -61,7 +61,6 @@ Settings ExpectedSettings(std::string_view bytes) {
       case 'D': target = &settings.texts.override; break;
       case 'B': target = &settings.texts.biblioList; break;
       case 'H': target = &settings.texts.holdingsList; break;
-      case 'L': target = &settings.texts.logFileName; break;
       case 'F': target = &settings.texts.marcTypeText; break;
       case 'S': settings.holdingsLink = static_cast<int16_t>(AtoiWrapped16(value)); break;
       default: break;
@@ -73,7 +72,7 @@ Settings ExpectedSettings(std::string_view bytes) {
 
 bool SameTexts(const zeb::ConfigTexts& a, const zeb::ConfigTexts& b) {
   return a.preceding == b.preceding && a.override == b.override && a.biblioList == b.biblioList &&
-         a.holdingsList == b.holdingsList && a.logFileName == b.logFileName && a.marcTypeText == b.marcTypeText;
+         a.holdingsList == b.holdingsList && a.marcTypeText == b.marcTypeText;
 }
 
 bool Kept(char c) {
@@ -113,10 +112,10 @@ const std::vector<FieldItem> kDefaultHoldings = {{852, "abhIt"}, {866, "a"}, {86
 const std::vector<FieldItem> kDefaultBiblio = {{22, "a"}, {245, "anp"}};
 
 void CheckSetup(const Settings& settings) {
-  zeb::EngineState& state = zeb::engine();
   const zeb::ConfigTexts& texts = settings.texts;
-  state.marcType = 1;
-  state.lineEnd = "\r\n";
+  zeb::engine().lineEnd = "\r\n";
+  zeb::RunSettings run;
+  run.marcType = 1;
   std::vector<std::string> messages = {
       texts.holdingsList ? "Config file overrides holdings fields defaults\r\n"
                          : "Using default holdings fields for type USMARC\r\n",
@@ -131,9 +130,9 @@ void CheckSetup(const Settings& settings) {
                             : "Unknown MARC type :" + std::to_string(marcType) + ":specified by config file\r\n");
   }
   zeb::fuzz::ClearMessages();
-  Check(zeb::SetupRun(state.fields) == (runs ? 1 : 0), "SetupRun answers wrongly");
+  Check(zeb::SetupRun(run) == (runs ? 1 : 0), "SetupRun answers wrongly");
   Check(zeb::fuzz::Messages() == messages, "SetupRun hands out other messages");
-  Check(state.marcType == marcType, "SetupRun leaves another MARC type");
+  Check(run.marcType == marcType, "SetupRun leaves another MARC type");
   if (!runs) return;
 
   std::vector<FieldItem> holdings = texts.holdingsList ? ExpectedItems(*texts.holdingsList) : kDefaultHoldings;
@@ -142,9 +141,9 @@ void CheckSetup(const Settings& settings) {
   int16_t holdingsLink = settings.holdingsLink;
   if (biblio.empty()) biblio = kDefaultBiblio;
   if (!texts.biblioList || ExpectedItems(*texts.biblioList).empty()) holdingsLink = 1;
-  Check(GroupHolds(state.fields.group[zeb::kHoldingsGroup], holdings), "the holdings group differs from its list");
-  Check(GroupHolds(state.fields.group[zeb::kBiblioGroup], biblio), "the biblio group differs from its list");
-  Check(state.holdingsLink == holdingsLink, "SetupRun leaves another holdings-link flag");
+  Check(GroupHolds(run.fields.group[zeb::kHoldingsGroup], holdings), "the holdings group differs from its list");
+  Check(GroupHolds(run.fields.group[zeb::kBiblioGroup], biblio), "the biblio group differs from its list");
+  Check(run.holdingsLink == holdingsLink, "SetupRun leaves another holdings-link flag");
 }
 
 }  // namespace
@@ -156,18 +155,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = state.engineDirectory + "holdout.cfg";
   zeb::fuzz::WriteFile(path, bytes);
 
-  state.config = {};
-  state.holdingsLink = 0;
+  zeb::ClearConfigTexts();
   zeb::ReadConfigFile(path);
   const Settings expected = ExpectedSettings(bytes);
   Check(SameTexts(state.config, expected.texts), "the settings read differ from the file's rules");
-  Check(state.holdingsLink == expected.holdingsLink, "the holdings-link flag read differs from the file's rules");
+  Check(state.config.holdingsLink == expected.holdingsLink,
+        "the holdings-link flag read differs from the file's rules");
 
   CheckSetup(expected);
 
   // The whole input as a field list.
   const int group = static_cast<int>(size % 2);
-  Check(zeb::SetupLine(state.fields, group, bytes) == 1, "SetupLine answers other than 1");
-  Check(GroupHolds(state.fields.group[group], ExpectedItems(bytes)), "SetupLine fills the group wrongly");
+  zeb::FieldSelections fields;
+  Check(zeb::SetupLine(fields, group, bytes) == 1, "SetupLine answers other than 1");
+  Check(GroupHolds(fields.group[group], ExpectedItems(bytes)), "SetupLine fills the group wrongly");
   return 0;
 }

@@ -193,6 +193,9 @@ void CheckLog(const std::string& log, const Framing& framing, const Summary& s, 
   Check(errors == s.errors && warnings == s.warnings, "the log's reports do not add up to the counts");
 }
 
+constexpr std::string_view kFollowHint =
+    "Holdings records seem to follow their bibliographic records: choose a format whose holdings follow them.\r\n";
+
 // A holdings record and its bibliographic record.
 constexpr std::string_view kGoodFile =
     "00090nx  a2200061   4500001000600000004000900006852001300015\x1e"
@@ -211,7 +214,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Summary s = Convert(bytes, dir);
   const Framing framing = Frame(bytes);
   const std::vector<std::string>& m = zeb::fuzz::Messages();
-  const std::vector<std::string> middle(m.begin() + 3, m.end() - 2);
+  std::vector<std::string> middle(m.begin() + 3, m.end() - 2);
+  // A file whose holdings seem to follow their own record may earn the hint,
+  // once, just before the closing messages.
+  if (!middle.empty() && middle.back() == kFollowHint) middle.pop_back();
+  for (const std::string& message : middle) Check(message != kFollowHint, "the hint is out of place or repeated");
   size_t halts = 0;
   for (const std::string& message : middle) halts += IsHaltMessage(message) ? 1 : 0;
   Check(halts <= 1, "a run halts more than once");

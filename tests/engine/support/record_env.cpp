@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
-#include "extract.h"
+#include "config.h"
 #include "library_loader.h"
 #include "messages.h"
 #include "record.h"
-#include "setup.h"
 #include "state.h"
 #include "store.h"
 #include "textfile.h"
@@ -17,10 +17,17 @@
 namespace zeb::test {
 
 namespace {
+
 int32_t CaptureMessage(const char* text, intptr_t) {
   Messages().emplace_back(text);
   return 0;
 }
+
+std::unique_ptr<Conversion>& CurrentRun() {
+  static std::unique_ptr<Conversion> run;
+  return run;
+}
+
 }  // namespace
 
 std::vector<std::string>& Messages() {
@@ -28,23 +35,30 @@ std::vector<std::string>& Messages() {
   return messages;
 }
 
+RunSettings& Settings() {
+  static RunSettings settings;
+  return settings;
+}
+
+Conversion& TestRun() {
+  std::unique_ptr<Conversion>& run = CurrentRun();
+  if (!run) run = std::make_unique<Conversion>(Settings());
+  return *run;
+}
+
+void NewRun() { CurrentRun().reset(); }
+
 void ResetRecordEnv() {
-  ClearPendingTable();
-  ClearDataStore();
-  run() = RunState{};
-  EngineState& e = engine();
-  for (FieldGroup& g : e.fields.group) {
-    g.count = 0;
-    for (FieldItem& item : g.items) item = FieldItem{};
-  }
-  e.holdingsLink = 0;
-  e.config = ConfigTexts{};
+  NewRun();
+  Settings() = RunSettings{};
+  ClearConfigTexts();
   Messages().clear();
   RegisterCallback(0, CaptureMessage);
 }
 
 void SetItem(int group, int i, int16_t tag, std::optional<std::string> subfields) {
-  FieldGroup& g = engine().fields.group[group];
+  if (CurrentRun()) throw std::logic_error("the run is made already: set its items first");
+  FieldGroup& g = Settings().fields.group[group];
   g.items[i] = FieldItem{tag, std::move(subfields)};
   if (g.count < i) g.count = static_cast<int16_t>(i);
 }
@@ -55,38 +69,24 @@ void UseBuiltInFields(int16_t holdingsLink) {
   SetItem(kHoldingsGroup, 3, 866, "z*");
   SetItem(kBiblioGroup, 1, 22, "a");
   SetItem(kBiblioGroup, 2, 245, "anp");
-  engine().holdingsLink = holdingsLink;
+  Settings().holdingsLink = holdingsLink;
+}
+
+int16_t Add(const std::string& record) {
+  std::string text = record;
+  return TestRun().pending.AddSwapping(text, TestRun().halt);
 }
 
 int16_t Pend(const std::string& record, int32_t number) {
-  const int16_t row = AddPending(record);
+  const int16_t row = Add(record);
   if (row < 0) return row;
-  run().currentRow = row;
-  const PendingRecord& r = pendingTable().rows[row];
-  AnalyseRecord(number, static_cast<int32_t>(record.size()) - 5, r.text, row);
+  AnalyseRecord(TestRun().pending.rows[row], number, TestRun().settings.holdingsLink != 0);
   return row;
 }
 
-int16_t ProcessGroup(std::vector<int16_t>* holdingsCodes) {
-  PendingTable& table = pendingTable();
-  const int16_t bib = static_cast<int16_t>(table.count - 1);
-  run().currentRow = bib;
-  ClearDataStore();
-  const int16_t code = ProcessBibliographic(bib);
-  if (code != 0) {
-    ReleasePending(bib);
-    table.count = bib;
-    return code;
-  }
-  for (int16_t row = 0; row < bib; ++row) {
-    const int16_t c = ProcessHoldings(row, table.rows[bib].linkNumber);
-    if (holdingsCodes) holdingsCodes->push_back(c);
-    if (c != 0) ReportRecordProblem(table.rows[row].recordNumber, table.rows[row].text, c);
-  }
-  WriteOutputRecord();
-  ClearPendingTable();
-  return 0;
-}
+int16_t ProcessGroup() { return CloseGroup(TestRun(), static_cast<int16_t>(TestRun().pending.count - 1)); }
+
+void Store(std::string_view text, int buffer) { StorePiece(TestRun().store, TestRun().halt, text, {}, buffer); }
 
 OutputFile::OutputFile(const std::string& name) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zeb_records_" + std::to_string(zebtest::ProcessId()));
@@ -94,7 +94,7 @@ OutputFile::OutputFile(const std::string& name) {
   path_ = (dir / name).string();
   TextFile* file = nullptr;
   if (OpenTextFile(path_.c_str(), 1, &file) != 0) throw std::runtime_error("cannot create " + path_);
-  run().output = file;
+  TestRun().output = file;
   open_ = true;
 }
 
@@ -104,8 +104,8 @@ OutputFile::~OutputFile() {
 
 std::string OutputFile::Close() {
   if (open_) {
-    CloseFile(run().output);
-    run().output = nullptr;
+    CloseFile(TestRun().output);
+    TestRun().output = nullptr;
     open_ = false;
   }
   std::ifstream in(path_, std::ios::binary);

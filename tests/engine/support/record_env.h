@@ -1,19 +1,31 @@
-// Engine state for tests of the record store, analysis and extraction: a
-// clean run, the built-in field selections, captured messages and an output
-// file read back byte for byte.
+// A conversion for tests of the record store, analysis and extraction: its
+// settings are arranged first, then the run is made from them on first use.
+// Messages are captured and an output file is read back byte for byte.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "run.h"
 
 namespace zeb::test {
 
-// Clears the run state, the pending table, the data store, the field
-// selections, the holdings-link flag and the configuration texts; captures
-// messages from here on (see Messages()).
+// Drops the run, empties the settings and the configuration texts, and
+// captures messages from here on (see Messages()).
 void ResetRecordEnv();
+
+// The settings the next run is made from; arranged before TestRun() is used.
+RunSettings& Settings();
+
+// The run, made from Settings() on first use after a reset or NewRun().
+Conversion& TestRun();
+
+// Drops the run, keeping the settings and the messages: the next TestRun() is
+// a fresh one.
+void NewRun();
 
 // Holdings group 852 abhIt, 866 a, 866 z*; biblio group 022 a, 245 anp.
 void UseBuiltInFields(int16_t holdingsLink);
@@ -24,17 +36,21 @@ void SetItem(int group, int i, int16_t tag, std::optional<std::string> subfields
 // Messages emitted since the last ResetRecordEnv.
 std::vector<std::string>& Messages();
 
-// Adds the record to the pending table, makes it the current row and
-// analyses it as record `number`. Answers the row.
+// Puts a copy of the record into the next pending row; answers the row.
+int16_t Add(const std::string& record);
+
+// Adds the record and analyses it as record `number`, as a run does with a
+// record it has read. Answers the row.
 int16_t Pend(const std::string& record, int32_t number);
 
-// Handles the last pending row as the run does a bibliographic record:
-// empties the data store, processes it and, unless it is rejected, the rows
-// before it, writes the group and empties the table. Answers
-// ProcessBibliographic's code; the codes of ProcessHoldings go to `holdingsCodes`.
-int16_t ProcessGroup(std::vector<int16_t>* holdingsCodes = nullptr);
+// Closes the group of the last pending row, which holds a bibliographic
+// record, as a run does (CloseGroup); answers its code.
+int16_t ProcessGroup();
 
-// An output file for the run: Open sets run().output, Close answers the raw bytes on disk.
+// Stores a text whole, without a separator, into buffer 1..3.
+void Store(std::string_view text, int buffer);
+
+// An output file for the run: Open sets TestRun().output, Close answers the raw bytes on disk.
 class OutputFile {
  public:
   explicit OutputFile(const std::string& name);

@@ -1,0 +1,85 @@
+// One conversion: its settings, and everything it owns while it runs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "state.h"
+#include "store.h"
+#include "textfile.h"
+
+namespace zeb {
+
+class ExtractionPlan;
+
+// The holdings-link flag's value for holdings records linked by 004 that
+// follow their bibliographic record instead of preceding it.
+constexpr int16_t kHoldingsFollow = 2;
+
+// What settles a conversion before it reads a record (see SetupRun).
+struct RunSettings {
+  int16_t marcType = 0;  // the format row in force, key F applied
+  FieldSelections fields;
+  int16_t holdingsLink = 0;  // records with a 004 are holdings records (kHoldingsFollow: after their own)
+  int16_t intervening = 0;   // characters between records, skipped
+};
+
+// A conversion run: its files, pending records, data store, extraction
+// plan, counters and halt state. Made from the run's settings, which do not
+// change while it lives; it is handed down to every step of the run.
+class Conversion final : private BufferWatcher {
+ public:
+  explicit Conversion(RunSettings runSettings);
+  ~Conversion() override;
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+
+  // Reads records where the input file's buffer holds them: before its
+  // characters move, the records still waiting get copies of their own.
+  void WatchInput() { WatchBuffer(input, this); }
+
+  const RunSettings settings;
+  TextFile* input = nullptr;
+  TextFile* output = nullptr;
+  TextFile* log = nullptr;  // none when the run keeps no log
+  int32_t recordsProcessed = 0;
+  int32_t recordsOutput = 0;
+  int32_t errors = 0;
+  int32_t warnings = 0;
+  Halt halt;
+  PendingTable pending;
+  DataStore store;
+  // What the settings select, worked out once for the run.
+  const std::unique_ptr<ExtractionPlan> plan;
+  // With holdings that follow: the row of the bibliographic record held back
+  // until its group is complete; -1 when none is.
+  int16_t heldRow = -1;
+  // Link number of the last bibliographic record read.
+  std::optional<int32_t> lastBibLink;
+  // A holdings record did not match the group it closed with, but did match
+  // the bibliographic record read just before it: the file seems to be in
+  // the other order, which the user is told at the end.
+  bool seemsToFollow = false;
+
+ private:
+  void BeforeBufferMoves() noexcept override { pending.Detach(halt); }
+};
+
+// Handles the record just put into pending row `row` (-1: no row was free,
+// and the run has been halted): classifies it, and a bibliographic record
+// closes its group (CloseGroup).
+void HandleRecord(Conversion& run, int32_t recordNumber, int16_t row);
+
+// A bibliographic record in `row` closes a group: it and the records pending
+// before it become output lines, those that do not belong to it are
+// reported, and the table starts afresh. Answers 0, or the error code that
+// rejected the bibliographic record; then what was pending before it waits
+// for the next one.
+int16_t CloseGroup(Conversion& run, int16_t row);
+
+// The input has ended where it could be read to its end: with holdings that
+// follow, the bibliographic record held back closes its group.
+void EndOfInput(Conversion& run);
+
+}  // namespace zeb

@@ -1,7 +1,0 @@
-#include "state.h"
-
-namespace zeb {
-
-constinit RunState runState;
-
-}  // namespace zeb
