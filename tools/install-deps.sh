@@ -10,6 +10,7 @@ packages=(
   libcli11-dev
   xvfb xauth xterm
   perl
+  mingw-w64 wine wine64 libz-mingw-w64-dev
 )
 # Cross-building for Windows and running the result: the compilers, zlib for
 # the toolkit, make and apt-get source for tools/build-wxmsw.sh, and wine.

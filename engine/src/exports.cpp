@@ -1,4 +1,5 @@
-// The ten entry points of zebconv, and the library's load and unload steps.
+// The ten entry points of zebconv (the load and unload steps run from the
+// platform's entry point, platform/<name>/entry.cpp).
 // Each export only forwards to the module that owns the work, through one
 // guard: no exception leaves the library, and a call that meets one (a
 // shortage of memory, a failing file system) gives its documented failure
@@ -22,21 +23,6 @@ Result Guarded(Result failure, Body&& body) noexcept {
   } catch (...) {
     return failure;
   }
-}
-
-// Loading never fails: whatever cannot be read is left empty or built in.
-__attribute__((constructor)) void OnLibraryLoad() {
-  Guarded(0, [] {
-    zeb::LoadEngine(zeb::platform::ModuleFileName());
-    return 0;
-  });
-}
-
-__attribute__((destructor)) void OnLibraryUnload() {
-  Guarded(0, [] {
-    zeb::UnloadEngine();
-    return 0;
-  });
 }
 
 const char* TextOrNull(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }

@@ -2,11 +2,25 @@
 // installation, the command-line templates of hdm.bat and the script names.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace zeb {
 
-// The text with that number; empty for a number the table does not hold.
+// The texts as the source holds them (string_table.inc). Windows reads them
+// from the library's string resource, compiled from the same list; other
+// platforms serve them from here.
+inline constexpr std::array<std::string_view, 22> kEngineTexts = [] {
+  std::array<std::string_view, 22> texts{};
+#define ZEB_ENGINE_TEXT(id, text) texts[id] = text;
+#include "string_table.inc"
+#undef ZEB_ENGINE_TEXT
+  return texts;
+}();
+
+// The text with that number, from the library's own string table; empty for
+// a number the table does not hold.
 std::string LoadEngineString(int id);
 
 // Numbers of the texts, by use.

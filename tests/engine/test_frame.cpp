@@ -1,8 +1,6 @@
 // Load and unload of the engine: its folder, the order of the load steps, and
 // that every file it uses lies beside the library file.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -10,6 +8,7 @@
 
 #include "formats.h"
 #include "frame.h"
+#include "library_loader.h"
 #include "loaded_engine.h"
 #include "scratch_folder.h"
 #include "state.h"
@@ -27,7 +26,7 @@ int32_t Callback(const char*, intptr_t) { return 0; }
 
 std::map<std::string, std::string> Contents(const fs::path& folder) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder)) files[entry.path().filename()] = ReadBytes(entry.path());
+  for (const auto& entry : fs::directory_iterator(folder)) files[entry.path().filename().string()] = ReadBytes(entry.path());
   return files;
 }
 
@@ -71,7 +70,7 @@ TEST(LoadSteps, ResetTheStateAndReadTheFilesBesideTheModule) {
   state.callback = Callback;
   state.userValue = 42;
 
-  LoadEngine(folder.dir() + "libzebconv.so");
+  LoadEngine(folder.dir() + zebtest::kEngineFileName);
 
   EXPECT_EQ(state.engineDirectory, folder.dir());
   EXPECT_EQ(state.config.preceding, "Before");
@@ -116,20 +115,19 @@ TEST(LoadedLibrary, UnloadWritesNothing) {
 TEST(LoadedLibrary, LoadedByARelativeNameKeepsItsFolderAfterTheCurrentFolderChanges) {
   ScratchFolder lib;
   ScratchFolder elsewhere;
-  fs::copy_file(ZEB_BIN_DIR "/libzebconv.so", lib.path() / "libzebconv.so");
+  fs::copy_file(fs::path(ZEB_BIN_DIR) / zebtest::kEngineFileName, lib.path() / zebtest::kEngineFileName);
   const fs::path previous = fs::current_path();
   fs::current_path(lib.path());
-  void* handle = dlopen("./libzebconv.so", RTLD_NOW | RTLD_LOCAL);
+  void* handle = zebtest::OpenLibrary(std::string("./") + zebtest::kEngineFileName);
   fs::current_path(elsewhere.path());
-  ASSERT_NE(handle, nullptr) << dlerror();
-  auto known = reinterpret_cast<decltype(&GetKnownTypes)>(dlsym(handle, "GetKnownTypes"));
-  auto save = reinterpret_cast<decltype(&SaveFormat)>(dlsym(handle, "SaveFormat"));
+  auto known = reinterpret_cast<decltype(&GetKnownTypes)>(zebtest::FindSymbol(handle, "GetKnownTypes"));
+  auto save = reinterpret_cast<decltype(&SaveFormat)>(zebtest::FindSymbol(handle, "SaveFormat"));
   ASSERT_TRUE(known && save);
   FormatEntry rows[20] = {};
   MessageFieldSpec specs[6] = {};
   ASSERT_EQ(known(rows), 2);
   EXPECT_EQ(save(0, &rows[0], specs), 1);
-  dlclose(handle);
+  zebtest::CloseLibrary(handle);
   fs::current_path(previous);
   EXPECT_EQ(lib.Read("holdings.dat"), "OCLC Serials Union List,22,a,245,anp,1,0,,0,,0,,0,,0,,0,,\r\n"
                                       "USMARC,22,a,245,anp,1,3,,852,abhIt,866,a,866,z*,0,,0,,\r\n");

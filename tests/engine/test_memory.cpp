@@ -111,10 +111,12 @@ TEST(ExportsOutOfMemory, AnswerTheirFailureAndLetNothingOut) {
   ASSERT_EQ(engine.GetKnownTypes(rows), 2);
   ASSERT_EQ(engine.GetMessageDetails(specs), 2);
 
+  // The test's own texts are made before allocations start failing.
+  const std::string folder = engine.dir();
+  const std::string input = folder + "in.txt";
   FailAllocations(true);
   const int32_t saved = engine.SaveFormat(2, &rows[1], &specs[ZEB_SPEC_SLOTS]);
-  const int32_t generated =
-      engine.GenerateTORVAFiles((engine.dir() + "in.txt").c_str(), engine.dir().c_str(), "", "", "", "", nullptr);
+  const int32_t generated = engine.GenerateTORVAFiles(input.c_str(), folder.c_str(), "", "", "", "", nullptr);
   FailAllocations(false);
 
   EXPECT_EQ(saved, 0);

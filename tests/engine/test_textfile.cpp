@@ -35,7 +35,7 @@ void WriteRaw(const fs::path& p, const std::string& bytes) {
 
 std::string ReadAllText(const fs::path& p, int32_t chunk) {
   TextFile* f = nullptr;
-  EXPECT_EQ(OpenTextFile(p.c_str(), 0, &f), 0);
+  EXPECT_EQ(OpenTextFile(p.string().c_str(), 0, &f), 0);
   std::string all;
   std::string buf(static_cast<size_t>(chunk), '\0');
   for (int32_t got; (got = ReadUpTo(f, chunk, buf.data())) > 0;) all.append(buf, 0, static_cast<size_t>(got));
@@ -94,7 +94,7 @@ TEST(TextFile, PeekPlainShowsUntranslatedCharactersInPlace) {
   fs::path p = TempFile("peek.txt");
   WriteRaw(p, std::string("12345abc\r\ndef\x1aghi", 18));
   TextFile* f = nullptr;
-  ASSERT_EQ(OpenTextFile(p.c_str(), 0, &f), 0);
+  ASSERT_EQ(OpenTextFile(p.string().c_str(), 0, &f), 0);
   EXPECT_EQ(PeekPlain(f, 5), "12345");
   EXPECT_EQ(PeekPlain(f, 5), "12345");  // looking reads nothing
   PassChars(f, 5);
@@ -110,7 +110,7 @@ TEST(TextFile, PeekPlainShowsUntranslatedCharactersInPlace) {
 
   // The watcher is told before characters handed out move, and at the close.
   WriteRaw(p, std::string(600000, 'm'));
-  ASSERT_EQ(OpenTextFile(p.c_str(), 0, &f), 0);
+  ASSERT_EQ(OpenTextFile(p.string().c_str(), 0, &f), 0);
   MoveCounter watcher;
   WatchBuffer(f, &watcher);
   watcher.held = PeekPlain(f, 100);
@@ -133,7 +133,7 @@ TEST(TextFile, PeekPlainShowsUntranslatedCharactersInPlace) {
 TEST(TextFile, WritingTurnsEveryLineFeedIntoCrLf) {
   fs::path p = TempFile("write.txt");
   TextFile* f = nullptr;
-  ASSERT_EQ(OpenTextFile(p.c_str(), 1, &f), 0);
+  ASSERT_EQ(OpenTextFile(p.string().c_str(), 1, &f), 0);
   EXPECT_EQ(WriteText(f, "a\nb\r\n\n"), 1);
   std::string big(300000, 'y');
   big += '\n';
@@ -145,7 +145,7 @@ TEST(TextFile, WritingTurnsEveryLineFeedIntoCrLf) {
 TEST(TextFile, UntranslatedBytesAreWrittenAsTheyAre) {
   fs::path p = TempFile("as_is.txt");
   TextFile* f = nullptr;
-  ASSERT_EQ(OpenTextFile(p.c_str(), 1, &f), 0);
+  ASSERT_EQ(OpenTextFile(p.string().c_str(), 1, &f), 0);
   EXPECT_EQ(WriteText(f, "a\n"), 1);
   EXPECT_EQ(WriteUntranslated(f, "\t\r\n\n"), 1);
   // More than the file's buffer takes at once, after what it already holds.
@@ -162,7 +162,7 @@ TEST(TextFile, ReadBlockNeedsTheWholeCount) {
   fs::path p = TempFile("short.txt");
   WriteRaw(p, "12345abc");
   TextFile* f = nullptr;
-  ASSERT_EQ(OpenTextFile(p.c_str(), 0, &f), 0);
+  ASSERT_EQ(OpenTextFile(p.string().c_str(), 0, &f), 0);
   char buf[8];
   EXPECT_EQ(ReadBlock(f, 5, buf), 1);
   EXPECT_EQ(std::string(buf, 5), "12345");
@@ -172,11 +172,11 @@ TEST(TextFile, ReadBlockNeedsTheWholeCount) {
 
 TEST(TextFile, OpenFailuresAnswerOne) {
   TextFile* f = reinterpret_cast<TextFile*>(1);
-  EXPECT_EQ(OpenTextFile(TempFile("missing/none.txt").c_str(), 0, &f), 1);
+  EXPECT_EQ(OpenTextFile(TempFile("missing/none.txt").string().c_str(), 0, &f), 1);
   EXPECT_EQ(f, nullptr);
   fs::path dir = TempFile("a_directory");
   fs::create_directories(dir);
-  EXPECT_EQ(OpenTextFile(dir.c_str(), 1, &f), 1);
+  EXPECT_EQ(OpenTextFile(dir.string().c_str(), 1, &f), 1);
 }
 
 TEST(NumberFromChars, ReadsLikeAtoiWithinTheCountAndWrapsTo16Bits) {
@@ -224,7 +224,7 @@ TEST(Messages, ComposeIsUnboundedAndTextsAreNotFormats) {
 TEST(Messages, RecordProblemsAreCountedAndLogged) {
   fs::path p = TempFile("log.txt");
   Conversion r{RunSettings{}};
-  ASSERT_EQ(OpenTextFile(p.c_str(), 1, &r.log), 0);
+  ASSERT_EQ(OpenTextFile(p.string().c_str(), 1, &r.log), 0);
   std::string record(100, 'r');
   ReportRecordProblem(r, 3, record, RecordProblem::kNoIssnNoTitle);
   ReportRecordProblem(r, 4, "short", RecordProblem::kTitleOnly);

@@ -12,6 +12,10 @@ namespace zeb::platform {
 // Full file name of the engine library itself (the module holding this code).
 std::string ModuleFileName();
 
+// Text number id of the library's own string table (UTF-8); empty for a
+// number the table does not hold.
+std::string LibraryString(int id);
+
 // Files, as raw bytes: the engine's text-mode rules are its own, applied
 // above this layer, so every platform reads and writes the same bytes. Paths
 // are UTF-8. Others may read and write a file while the engine has it open.

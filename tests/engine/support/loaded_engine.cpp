@@ -1,8 +1,8 @@
 #include "loaded_engine.h"
 
-#include <dlfcn.h>
-
 #include <stdexcept>
+
+#include "library_loader.h"
 
 namespace fs = std::filesystem;
 
@@ -10,8 +10,8 @@ namespace {
 
 template <typename Fn>
 void Resolve(void* handle, const char* name, Fn& fn) {
-  fn = reinterpret_cast<Fn>(dlsym(handle, name));
-  if (!fn) throw std::runtime_error(std::string("libzebconv.so does not export ") + name);
+  fn = reinterpret_cast<Fn>(zebtest::FindSymbol(handle, name));
+  if (!fn) throw std::runtime_error(std::string(zebtest::kEngineFileName) + " does not export " + name);
 }
 
 }  // namespace
@@ -19,10 +19,9 @@ void Resolve(void* handle, const char* name, Fn& fn) {
 LoadedEngine::LoadedEngine(std::initializer_list<File> files, const std::string& subfolder)
     : dir_(subfolder.empty() ? root_.path() : root_.path() / subfolder) {
   fs::create_directories(dir_);
-  fs::copy_file(ZEB_BIN_DIR "/libzebconv.so", dir_ / "libzebconv.so");
+  fs::copy_file(fs::path(ZEB_BIN_DIR) / zebtest::kEngineFileName, dir_ / zebtest::kEngineFileName);
   for (const File& f : files) WriteBytes(dir_ / f.name, f.bytes);
-  handle_ = dlopen((dir_ / "libzebconv.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle_) throw std::runtime_error(std::string("dlopen failed: ") + dlerror());
+  handle_ = zebtest::OpenLibrary((dir_ / zebtest::kEngineFileName).string());
   try {
     ResolveAll();
   } catch (...) {
@@ -47,6 +46,6 @@ void LoadedEngine::ResolveAll() {
 LoadedEngine::~LoadedEngine() { Unload(); }
 
 void LoadedEngine::Unload() {
-  if (handle_) dlclose(handle_);
+  if (handle_) zebtest::CloseLibrary(handle_);
   handle_ = nullptr;
 }

@@ -1,8 +1,8 @@
 // A freshly loaded copy of the built engine library, for end-to-end tests.
 //
-// Each LoadedEngine copies libzebconv.so into a new temporary folder, writes
-// the given files beside it first (so the load steps see them), then loads
-// the copy with dlopen. A copy at its own path is a separate module, so its
+// Each LoadedEngine copies the library (libzebconv.so, or zebconv.dll on
+// Windows) into a new temporary folder, writes the given files beside it
+// first (so the load steps see them), then loads the copy. A copy at its own path is a separate module, so its
 // load steps run on every construction: that is how load behaviour is tested
 // inside one test process. Unload() (or the destructor) unloads the copy, so
 // its unload steps run; the folder stays for inspection until destruction.
@@ -33,11 +33,12 @@ class LoadedEngine {
   LoadedEngine(const LoadedEngine&) = delete;
   LoadedEngine& operator=(const LoadedEngine&) = delete;
 
-  // dlcloses the library, so its unload steps run. The folder and its files
+  // Unloads the library, so its unload steps run. The folder and its files
   // stay until destruction, so a test can see what unloading left. Idempotent.
   void Unload();
 
-  // The library's folder, ending with "/".
+  // The library's folder, ending with "/" (on Windows the engine itself names
+  // it with backslashes).
   std::string dir() const { return dir_.string() + "/"; }
 
   // Raw bytes of a file in the library's folder; empty when it does not exist.

@@ -1,7 +1,5 @@
 #include "record_env.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +7,7 @@
 #include <stdexcept>
 
 #include "config.h"
+#include "library_loader.h"
 #include "messages.h"
 #include "record.h"
 #include "state.h"
@@ -90,7 +89,7 @@ int16_t ProcessGroup() { return CloseGroup(TestRun(), static_cast<int16_t>(TestR
 void Store(std::string_view text, int buffer) { StorePiece(TestRun().store, TestRun().halt, text, {}, buffer); }
 
 OutputFile::OutputFile(const std::string& name) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zeb_records_" + std::to_string(::getpid()));
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zeb_records_" + std::to_string(zebtest::ProcessId()));
   std::filesystem::create_directories(dir);
   path_ = (dir / name).string();
   TextFile* file = nullptr;

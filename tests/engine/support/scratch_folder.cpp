@@ -1,18 +1,22 @@
 #include "scratch_folder.h"
 
-#include <unistd.h>
-
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "library_loader.h"
 
 namespace fs = std::filesystem;
 
 ScratchFolder::ScratchFolder() {
   static std::atomic<unsigned> counter{0};
-  path_ = fs::temp_directory_path() /
-          ("zeb_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+  // The start time too: under wine, a folder too deep for the runtime to
+  // remove stays behind, and a later process may get the same id.
+  static const auto started = std::chrono::steady_clock::now().time_since_epoch().count();
+  path_ = fs::temp_directory_path() / ("zeb_test_" + std::to_string(zebtest::ProcessId()) + "_" +
+                                       std::to_string(started) + "_" + std::to_string(counter++));
   fs::remove_all(path_);
   fs::create_directories(path_);
 }

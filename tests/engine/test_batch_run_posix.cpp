@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch.h"
+#include "batch_examples.h"
 #include "batch_scratch.h"
 #include "loaded_engine.h"
 #include "state.h"
@@ -38,7 +39,7 @@ class Chain : public ::testing::Test {
     engine().engineDirectory = folder_;
 
     input_ = (scratch_ / "data/serials.txt").string();
-    WriteFile(input_, "0028-0836\tNature\tv.1-\n\n1234-5678\tScience\t\n\n");
+    WriteFile(input_, kChainInput);
     output_ = (scratch_ / "load").string();
     fs::create_directories(output_);
 
@@ -79,21 +80,9 @@ TEST_F(Chain, OneCallRunsTheWholeChain) {
 
   // The filter's output lies in the current directory; each step's output
   // carries the tags of the steps it went through.
-  EXPECT_EQ(ReadFile("filtered.tmp"), "flt 0028-0836\tNature\tv.1-\nflt \nflt 1234-5678\tScience\t\nflt \n");
-  EXPECT_EQ(Load("torva.dat"), "dat flt 0028-0836\tNature\tv.1-\ndat flt \ndat flt 1234-5678\tScience\t\ndat flt \n");
-  EXPECT_EQ(Load("torva.lhm"), "lhm flt 0028-0836\tNature\tv.1-\nlhm flt \nlhm flt 1234-5678\tScience\t\nlhm flt \n");
-  EXPECT_EQ(Load("torva.lhd"), "lhd dat flt 0028-0836\tNature\tv.1-\nlhd dat flt \nlhd dat flt 1234-5678\tScience\t\nlhd dat flt \n");
-  EXPECT_EQ(Load("torva.lhi"), "lhi lhm flt 0028-0836\tNature\tv.1-\nlhi lhm flt \nlhi lhm flt 1234-5678\tScience\t\nlhi lhm flt \n");
-  EXPECT_EQ(Load("torva.log"), "log\n");
+  ExpectChainFiles(ReadFile("filtered.tmp"), [this](const std::string& name) { return Load(name); });
 
-  const std::string out = output_ + "/";
-  EXPECT_EQ(Received("dedupekey.pl"), (std::vector<std::string>{"-i", input_, "-o", "filtered.tmp", "-b", "#"}));
-  EXPECT_EQ(Received("hdm.pl"),
-            (std::vector<std::string>{"filtered.tmp", "-o", out + "torva.dat", "-m", out + "torva.lhm", "-l",
-                                      out + "torva.log", "-b", "#", "-d", "Ask at the desk", "-i", "Holdings:", "-c",
-                                      folder_ + "holdout.cfg"}));
-  EXPECT_EQ(Received("lhdimport.pl"), (std::vector<std::string>{"-s", out + "torva.dat"}));
-  EXPECT_EQ(Received("lhindex.pl"), std::vector<std::string>{});
+  ExpectChainArguments([this](const std::string& script) { return Received(script); }, input_, output_ + "/", folder_);
 }
 
 TEST_F(Chain, TextsReachTheScriptsExactly) {

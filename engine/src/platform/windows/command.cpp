@@ -1,0 +1,84 @@
+#include "platform/windows/command.h"
+
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zeb::platform {
+
+std::wstring InterpreterCommandLine(std::wstring_view interpreter, std::wstring_view batchPath) {
+  std::wstring line = L"\"";
+  line += interpreter;
+  line += L"\" /c \"\"";
+  line += batchPath;
+  line += L"\"\"";
+  return line;
+}
+
+DWORD InterpreterCreationFlags(bool callerHasConsole) {
+  return CREATE_UNICODE_ENVIRONMENT | (callerHasConsole ? 0 : CREATE_NEW_CONSOLE);
+}
+
+std::wstring DefaultInterpreter() {
+  std::vector<wchar_t> folder(MAX_PATH + 1, L'\0');
+  UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+  if (length >= folder.size()) {
+    folder.assign(length + 1, L'\0');
+    length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+  }
+  if (length == 0 || length >= folder.size()) return L"cmd.exe";
+  return std::wstring(folder.data(), length) + L"\\cmd.exe";
+}
+
+namespace {
+
+// A console without a window of its own (a hidden one, as a service or a
+// machine without a display has) is a console all the same: the
+// interpreter shares it rather than open a window nobody could see.
+bool CallerHasConsole() { return GetConsoleWindow() != nullptr || GetConsoleCP() != 0; }
+
+std::wstring Environment(const wchar_t* name) {
+  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) return {};
+  std::wstring value(size, L'\0');
+  const DWORD length = GetEnvironmentVariableW(name, value.data(), size);
+  if (length == 0 || length >= size) return {};
+  value.resize(length);
+  return value;
+}
+
+// Starts the interpreter on the batch file and waits for it to end. False
+// when it could not be started.
+bool RunAndWait(const std::wstring& interpreter, const std::wstring& batchPath) {
+  std::wstring line = InterpreterCommandLine(interpreter, batchPath);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  const bool shared = CallerHasConsole();
+  if (shared) {
+    // The caller's standard handles, redirected or not, are the
+    // interpreter's: what the caller reads and writes, it does too.
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  }
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(interpreter.c_str(), line.data(), nullptr, nullptr, shared ? TRUE : FALSE,
+                      InterpreterCreationFlags(shared), nullptr, nullptr, &startup, &process))
+    return false;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+}  // namespace
+
+bool RunBatchFile(const std::string& batchPath, const std::string&) {
+  const std::wstring batch = Wide(batchPath);
+  const std::wstring comspec = Environment(L"COMSPEC");
+  if (!comspec.empty() && RunAndWait(comspec, batch)) return true;
+  return RunAndWait(DefaultInterpreter(), batch);
+}
+
+}  // namespace zeb::platform

@@ -1,0 +1,326 @@
+// hdm.bat on Windows: the Perl root from the machine's registry, and the
+// batch file run by the system's command interpreter, with a stand-in for
+// perl.exe that records what it is given.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "batch.h"
+#include "batch_examples.h"
+#include "loaded_engine.h"
+#include "platform/windows/command.h"
+#include "scratch_folder.h"
+#include "state.h"
+
+namespace fs = std::filesystem;
+using namespace zeb;
+using namespace batchtest;
+
+namespace {
+
+const wchar_t kVendorKey[] = L"SOFTWARE\\VARNEX INFORMATION";
+const wchar_t kPerlKey[] = L"SOFTWARE\\VARNEX INFORMATION\\PERL5003";
+
+void RemovePerlKey() {
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, kVendorKey);
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kVendorKey);
+}
+
+// The Perl installation's key in the machine registry, holding the given
+// text values, written in order; removed again at the end.
+class PerlKey {
+ public:
+  explicit PerlKey(std::initializer_list<std::pair<std::wstring, std::wstring>> values) {
+    RemovePerlKey();
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kPerlKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+      throw std::runtime_error("cannot create the Perl key");
+    for (const auto& [name, data] : values)
+      RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                     static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+  ~PerlKey() { RemovePerlKey(); }
+  PerlKey(const PerlKey&) = delete;
+  PerlKey& operator=(const PerlKey&) = delete;
+};
+
+std::wstring Wide(const std::string& text) { return fs::u8path(text).wstring(); }
+
+// Sets an environment variable of this process for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const wchar_t* name, const std::optional<std::wstring>& value) : name_(name) {
+    std::vector<wchar_t> old(32768, L'\0');
+    DWORD length = GetEnvironmentVariableW(name, old.data(), static_cast<DWORD>(old.size()));
+    if (length > 0) old_ = std::wstring(old.data(), length);
+    SetEnvironmentVariableW(name, value ? value->c_str() : nullptr);
+  }
+  ~ScopedEnv() { SetEnvironmentVariableW(name_.c_str(), old_ ? old_->c_str() : nullptr); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::wstring name_;
+  std::optional<std::wstring> old_;
+};
+
+// A folder name as the engine holds it: backslashes, ending with one.
+std::string EngineFolder(const fs::path& folder) {
+  std::string name = fs::absolute(folder).make_preferred().string();
+  while (name.ends_with('\\')) name.pop_back();
+  return name + "\\";
+}
+
+std::vector<std::string> ReadRecord(const fs::path& file) {
+  std::vector<std::string> items;
+  const std::string all = ReadBytes(file);
+  size_t start = 0;
+  for (size_t end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
+    items.push_back(all.substr(start, end - start));
+  return items;
+}
+
+const fs::path kStandin = fs::path(ZEB_BIN_DIR) / ZEB_STANDIN;
+
+}  // namespace
+
+TEST(PerlRoot, FoundByExactNameWithinTheBufferLimits) {
+  // The registry may list values in its own order (wine sorts them by
+  // name): the names here sort as they are written.
+  const std::wstring name127(127, L'A');
+  const std::wstring data259(259, L'd');
+  struct Case {
+    const char* what;
+    std::initializer_list<std::pair<std::wstring, std::wstring>> values;
+    std::optional<std::string> root;
+  } cases[] = {
+      {"first value", {{L"Path", L"C:\\Perl"}}, "C:\\Perl"},
+      {"not the first value", {{L"Home", L"x"}, {L"Path", L"C:\\Perl"}, {L"Version", L"5.003"}}, "C:\\Perl"},
+      {"no such value", {{L"Version", L"5.003"}}, std::nullopt},
+      {"case differs", {{L"path", L"C:\\Perl"}}, std::nullopt},
+      {"longest name before it", {{name127, L"x"}, {L"Path", L"C:\\Perl"}}, "C:\\Perl"},
+      {"too long a name before it", {{name127 + L"A", L"x"}, {L"Path", L"C:\\Perl"}}, std::nullopt},
+      {"too long a name after it", {{L"Path", L"C:\\Perl"}, {std::wstring(128, L'Z'), L"x"}}, "C:\\Perl"},
+      {"longest data", {{L"Path", data259}}, std::string(259, 'd')},
+      {"too long data", {{L"Path", data259 + L"d"}}, std::nullopt},
+      {"too long data before it", {{L"Other", data259 + L"d"}, {L"Path", L"C:\\Perl"}}, std::nullopt},
+      {"text beyond ASCII", {{L"Path", L"C:\\Perl \u00e9\u20ac"}}, "C:\\Perl \xC3\xA9\xE2\x82\xAC"},
+  };
+  for (const Case& c : cases) {
+    PerlKey key(c.values);
+    EXPECT_EQ(FindPerlRoot(), c.root) << c.what;
+  }
+  RemovePerlKey();
+  EXPECT_EQ(FindPerlRoot(), std::nullopt) << "no key";
+}
+
+TEST(Interpreter, CommandLineAndConsole) {
+  EXPECT_EQ(platform::InterpreterCommandLine(L"C:\\Windows\\system32\\cmd.exe", L"C:\\Conv dir\\hdm.bat"),
+            L"\"C:\\Windows\\system32\\cmd.exe\" /c \"\"C:\\Conv dir\\hdm.bat\"\"");
+  // A windowed caller has no console: the interpreter gets one of its own.
+  EXPECT_TRUE(platform::InterpreterCreationFlags(false) & CREATE_NEW_CONSOLE);
+  EXPECT_FALSE(platform::InterpreterCreationFlags(true) & CREATE_NEW_CONSOLE);
+  const std::wstring cmd = platform::DefaultInterpreter();
+  EXPECT_TRUE(cmd.ends_with(L"\\cmd.exe")) << fs::path(cmd).string();
+  EXPECT_TRUE(fs::exists(cmd)) << fs::path(cmd).string();
+}
+
+namespace {
+
+// A console for this program, shared with the interpreter, and standard
+// input from NUL, handed on to it, so that the batch file's final pause
+// never waits for a key. (Wine starts a program without a terminal with a
+// console that cannot be used; a new one is made.) Standard output and
+// error stay where they were.
+class QuietConsole {
+ public:
+  QuietConsole()
+      : in_(GetStdHandle(STD_INPUT_HANDLE)), out_(GetStdHandle(STD_OUTPUT_HANDLE)), err_(GetStdHandle(STD_ERROR_HANDLE)) {
+    if (GetConsoleCP() == 0) {
+      FreeConsole();
+      AllocConsole();
+      SetStdHandle(STD_OUTPUT_HANDLE, out_);
+      SetStdHandle(STD_ERROR_HANDLE, err_);
+    }
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    nul_ = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
+    SetStdHandle(STD_INPUT_HANDLE, nul_);
+  }
+  ~QuietConsole() {
+    SetStdHandle(STD_INPUT_HANDLE, in_);
+    CloseHandle(nul_);
+  }
+  QuietConsole(const QuietConsole&) = delete;
+  QuietConsole& operator=(const QuietConsole&) = delete;
+
+ private:
+  HANDLE in_, out_, err_;
+  HANDLE nul_;
+};
+
+// A Perl installation holding the stand-in as bin\perl.exe, named by the
+// registry; an engine folder with its (empty) scripts; an input file; a
+// current folder of its own.
+class Chain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(scratch_.path() / "perl" / "bin");
+    fs::copy_file(kStandin, scratch_.path() / "perl" / "bin" / "perl.exe");
+    perlRoot_ = fs::absolute(scratch_.path() / "perl").make_preferred().string();
+    key_.emplace(std::initializer_list<std::pair<std::wstring, std::wstring>>{{L"Version", L"5.003"},
+                                                                               {L"Path", Wide(perlRoot_)}});
+    folder_ = EngineFolder(scratch_.path() / "engine");
+    fs::create_directories(folder_);
+    for (const char* script : {"hdm.pl", "lhdimport.pl", "lhindex.pl", "dedupekey.pl"})
+      WriteBytes(fs::path(folder_) / script, "");
+    engine().engineDirectory = folder_;
+
+    input_ = fs::absolute(scratch_.path() / "data" / "serials.txt").make_preferred().string();
+    WriteBytes(input_, kChainInput);
+    output_ = fs::absolute(scratch_.path() / "load").make_preferred().string();
+    fs::create_directories(output_);
+
+    fs::create_directories(scratch_.path() / "work");
+    oldCwd_ = fs::current_path();
+    fs::current_path(scratch_.path() / "work");
+  }
+  void TearDown() override {
+    fs::current_path(oldCwd_);
+    engine().engineDirectory.clear();
+  }
+
+  std::vector<std::string> Received(const std::string& script) const {
+    return ReadRecord(fs::path(folder_) / (script + ".args"));
+  }
+  std::string Load(const std::string& name) const { return ReadBytes(fs::path(output_) / name); }
+
+  QuietConsole quiet_;
+  ScratchFolder scratch_;
+  std::optional<PerlKey> key_;
+  std::string perlRoot_;
+  std::string folder_;
+  std::string input_;
+  std::string output_;
+  fs::path oldCwd_;
+};
+
+}  // namespace
+
+TEST_F(Chain, TheSystemsInterpreterRunsTheWholeChain) {
+  ScopedEnv comspec(L"COMSPEC", std::nullopt);
+  ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "Ask at the desk", "Holdings:", "#"),
+            kBatchRun);
+
+  // The filter's output lies in the current folder; each step's output
+  // carries the tags of the steps it went through.
+  ExpectChainFiles(ReadBytes("filtered.tmp"), [this](const std::string& name) { return Load(name); });
+
+  ExpectChainArguments([this](const std::string& script) { return Received(script); }, input_, output_ + "\\", folder_);
+}
+
+TEST_F(Chain, TextsReachTheScriptsExactly) {
+  ScopedEnv comspec(L"COMSPEC", std::nullopt);
+  struct Case {
+    const char* what;
+    std::string message, preceding;
+    std::optional<std::string> delimiter;
+    std::vector<std::string> options;  // hdm.pl's options after -l's value, before -c
+  } cases[] = {
+      {"message texts", R"(50% off & "free" | <b> ^c (x))", R"(%PATH% a\b -o)", "|",
+       {"-b", "|", "-d", R"(50% off & "free" | <b> ^c (x))", "-i", R"(%PATH% a\b -o)"}},
+      {"line breaks", "one\r\ntwo", "three\nfour", std::nullopt, {"-d", "one  two", "-i", "three four"}},
+      {"blank", "", "", " ", {"-b", " "}},
+      {"percent", "", "", "%", {"-b", "%"}},
+      {"ampersand", "", "", "&", {"-b", "&"}},
+  };
+  const std::string out = output_ + "\\";
+  for (const Case& c : cases) {
+    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", c.message.c_str(), c.preceding.c_str(),
+                            c.delimiter ? c.delimiter->c_str() : nullptr),
+              kBatchRun)
+        << c.what;
+    std::vector<std::string> expected = {input_, "-o", out + "torva.dat", "-m", out + "torva.lhm", "-l",
+                                         out + "torva.log"};
+    expected.insert(expected.end(), c.options.begin(), c.options.end());
+    expected.insert(expected.end(), {"-c", folder_ + "holdout.cfg"});
+    EXPECT_EQ(Received("hdm.pl"), expected) << c.what;
+  }
+}
+
+TEST_F(Chain, ComspecNamesTheInterpreterAndTheSystemsStandsIn) {
+  // A recorder as the interpreter: it runs nothing, it only records how it
+  // was started.
+  const fs::path recorder = scratch_.path() / "interpreter.exe";
+  fs::copy_file(kStandin, recorder);
+  const std::string batch = folder_ + "hdm.bat";
+  {
+    ScopedEnv comspec(L"COMSPEC", recorder.wstring());
+    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", "", "", nullptr), kBatchRun);
+    EXPECT_EQ(ReadBytes(recorder.string() + ".cmdline"),
+              "\"" + recorder.string() + "\" /c \"\"" + batch + "\"\"");
+    EXPECT_FALSE(fs::exists(fs::path(folder_) / "hdm.pl.args")) << "the recorder ran the batch file";
+  }
+  // An interpreter that cannot start: the system's own runs the file.
+  ScopedEnv comspec(L"COMSPEC", scratch_.path().wstring() + L"\\missing.exe");
+  ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", "", "", nullptr), kBatchRun);
+  EXPECT_EQ(Received("hdm.pl").front(), input_);
+}
+
+TEST_F(Chain, WritesTheWorkedExampleByteForByte) {
+  const fs::path recorder = scratch_.path() / "interpreter.exe";
+  fs::copy_file(kStandin, recorder);
+  ScopedEnv comspec(L"COMSPEC", recorder.wstring());
+  key_.emplace(std::initializer_list<std::pair<std::wstring, std::wstring>>{{L"Path", L"C:\\Perl"}});
+  ASSERT_EQ(GenerateBatch(R"(C:\Data\serials.txt)", R"(D:\Load)", R"(C:\Data\fix1.txt;C:\Data\fix2.txt)",
+                          "dedupekey.pl", "Ask at the desk", "Holdings:", "#"),
+            kBatchRun);
+  const std::string expected = ReplaceAll(kExampleFilter + kExampleMain + kLoadLines + kTrailer, R"(C:\Conv\)", folder_);
+  EXPECT_EQ(ReadBytes(fs::path(folder_) / "hdm.bat"), ReplaceAll(expected, "\n", "\r\n"));
+}
+
+TEST_F(Chain, WithoutPerlOrBatchFileNothingRuns) {
+  const fs::path recorder = scratch_.path() / "interpreter.exe";
+  fs::copy_file(kStandin, recorder);
+  ScopedEnv comspec(L"COMSPEC", recorder.wstring());
+  const fs::path batch = fs::path(folder_) / "hdm.bat";
+  WriteBytes(batch, "earlier");
+  key_.emplace(std::initializer_list<std::pair<std::wstring, std::wstring>>{{L"Version", L"5.003"}});
+  EXPECT_EQ(GenerateBatch(input_.c_str(), "", "", "", "", "", nullptr), kNoPerl);
+  key_.reset();
+  EXPECT_EQ(GenerateBatch(input_.c_str(), "", "", "", "", "", nullptr), kNoPerl);
+  EXPECT_EQ(ReadBytes(batch), "earlier");
+
+  key_.emplace(std::initializer_list<std::pair<std::wstring, std::wstring>>{{L"Path", Wide(perlRoot_)}});
+  fs::remove(batch);
+  fs::create_directory(batch);
+  EXPECT_EQ(GenerateBatch(input_.c_str(), "", "", "", "", "", nullptr), kNoBatchFile);
+  EXPECT_FALSE(fs::exists(recorder.string() + ".cmdline"));
+}
+
+TEST_F(Chain, TheLoadedLibraryGeneratesThroughItsExports) {
+  ScopedEnv comspec(L"COMSPEC", std::nullopt);
+  LoadedEngine lib;
+  for (const char* script : {"hdm.pl", "lhdimport.pl", "lhindex.pl", "dedupekey.pl"})
+    WriteBytes(fs::path(lib.dir()) / script, "");
+  EXPECT_STREQ(lib.GetFilterScriptName(), "dedupekey.pl");
+  // No output folder: the load files land in the current folder, as does the filter's output.
+  ASSERT_EQ(lib.GenerateTORVAFiles(input_.c_str(), "", "", lib.GetFilterScriptName(), nullptr, nullptr, nullptr),
+            kBatchRun);
+  for (const char* name : {"filtered.tmp", "torva.dat", "torva.lhm", "torva.log", "torva.lhd", "torva.lhi"})
+    EXPECT_TRUE(fs::exists(name)) << name;
+  EXPECT_EQ(ReadBytes("torva.lhi"), Tagged("lhi lhm flt"));
+  // hdm.bat beside the library, naming the library's folder.
+  EXPECT_NE(lib.files("hdm.bat").find(EngineFolder(lib.dir()) + "hdm.pl"), std::string::npos) << lib.files("hdm.bat");
+
+  key_.reset();
+  EXPECT_EQ(lib.GenerateTORVAFiles(input_.c_str(), "", "", "", nullptr, nullptr, nullptr), kNoPerl);
+}

@@ -1,0 +1,109 @@
+// Stand-in for perl.exe (and for a command interpreter named by COMSPEC),
+// for the tests of hdm.bat under Windows. Records its whole command line in
+// "<its own path>.cmdline". Called as Perl ("-I<lib>" and "-n" options, then a
+// script), it records the script's arguments in "<script>.args", each
+// followed by a NUL, and does what the stand-in load scripts do: copies the
+// files it is given, each line tagged with the step, so that a test can
+// follow the data through the chain.
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+void WriteFile(const std::wstring& path, const std::string& bytes) {
+  std::ofstream out(path.c_str(), std::ios::binary);
+  out << bytes;
+}
+
+std::string ReadFile(const std::wstring& path) {
+  std::ifstream in(path.c_str(), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Each line of text (ending with its line feed, if any) with the tag before it.
+std::string Tagged(const std::string& text, const std::string& tag) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    out += tag + " " + text.substr(start, end - start);
+    start = end;
+  }
+  return out;
+}
+
+// Standard input and output as bytes, untouched by the runtime's text mode.
+std::string ReadIn() {
+  std::string all;
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) && got > 0) all.append(buffer, got);
+  return all;
+}
+
+void WriteOut(const std::string& bytes) {
+  DWORD put = 0;
+  ::WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+}
+
+std::wstring BaseName(const std::wstring& path) {
+  size_t cut = path.find_last_of(L"\\/");
+  return cut == std::wstring::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::vector<wchar_t> self(32768, L'\0');
+  DWORD length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+  WriteFile(std::wstring(self.data(), length) + L".cmdline", Utf8(GetCommandLineW()));
+
+  int at = 1;
+  while (at < argc && (std::wstring(argv[at]).rfind(L"-I", 0) == 0 || std::wstring(argv[at]) == L"-n")) ++at;
+  if (at >= argc) return 0;
+  const std::wstring script = argv[at++];
+  std::string record;
+  std::vector<std::wstring> plain;
+  std::map<wchar_t, std::wstring> options;
+  for (; at < argc; ++at) {
+    const std::wstring arg = argv[at];
+    record += Utf8(arg) + '\0';
+    if (arg.size() == 2 && arg[0] == L'-' && arg[1] >= L'a' && arg[1] <= L'z' && at + 1 < argc) {
+      options[arg[1]] = argv[at + 1];
+      record += Utf8(argv[at + 1]) + '\0';
+      ++at;
+    } else {
+      plain.push_back(arg);
+    }
+  }
+  WriteFile(script + L".args", record);
+
+  const std::wstring name = BaseName(script);
+  if (name == L"lhindex.pl") {
+    WriteOut(Tagged(ReadIn(), "lhi"));
+  } else if (name == L"hdm.pl") {
+    const std::string input = ReadFile(plain.at(0));
+    WriteFile(options.at(L'o'), Tagged(input, "dat"));
+    WriteFile(options.at(L'm'), Tagged(input, "lhm"));
+    WriteFile(options.at(L'l'), "log\n");
+  } else if (name == L"lhdimport.pl") {
+    WriteOut(Tagged(ReadFile(options.at(L's')), "lhd"));
+  } else {
+    WriteFile(options.at(L'o'), Tagged(ReadFile(options.at(L'i')), "flt"));
+  }
+  return 0;
+}

@@ -1,0 +1,165 @@
+// The Windows build converts exactly as the Linux build does: every MARC
+// fixture (and a few generated files) converted by this build's library,
+// loaded here, and by zebconv.dll, called by the driver program under wine,
+// gives the same output file, log file and messages, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "loaded_engine.h"
+#include "record_builder.h"
+#include "scratch_folder.h"
+
+namespace fs = std::filesystem;
+using namespace zeb::test;
+
+namespace {
+
+struct Case {
+  std::string name;  // file names of its results
+  fs::path input;
+  int type;
+  std::string intervening;
+};
+
+int32_t Collect(const char* text, intptr_t user) {
+  *reinterpret_cast<std::string*>(user) += std::string(text) + '\0';
+  return 0;
+}
+
+// The path as wine's programs name it: the machine's root is drive Z:.
+std::string WinePath(const fs::path& path) {
+  std::string out = "Z:" + fs::absolute(path).string();
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  return out;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Files made here for what the fixtures lack: records separated by CR LF
+// (read as one character in text mode) and by blanks, a Ctrl-Z inside a
+// record, and holdings with their bibliographic record.
+std::vector<Case> GeneratedCases(const fs::path& folder) {
+  const std::string holdings = BuildRecord({Control("001", "h1"), Control("004", "b1"),
+                                            Data("852", ' ', ' ', {{'a', "Main"}, {'h', "QA1"}}),
+                                            Data("866", ' ', ' ', {{'a', "v.1-10"}, {'z', "gaps"}})});
+  const std::string biblio = BuildRecord({Control("001", "b1"), Data("022", ' ', ' ', {{'a', "0028-0836"}}),
+                                          Data("245", '1', '0', {{'a', "Nature"}, {'n', "Part 1"}})});
+  std::string withCtrlZ = biblio;
+  withCtrlZ[30] = '\x1a';
+  struct File {
+    const char* name;
+    std::string bytes;
+    std::string intervening;
+  } files[] = {
+      {"gen_crlf", holdings + "\r\n" + biblio + "\r\n", "1"},
+      {"gen_blanks", holdings + "  " + biblio + "  ", "2"},
+      {"gen_blanks_unskipped", holdings + "  " + biblio + "  ", "0"},
+      {"gen_ctrl_z", holdings + withCtrlZ, "0"},
+  };
+  std::vector<Case> cases;
+  for (const File& f : files) {
+    const fs::path path = folder / f.name;
+    WriteBytes(path, f.bytes);
+    for (int type : {0, 1}) cases.push_back({std::string(f.name) + "_" + std::to_string(type), path, type, f.intervening});
+  }
+  return cases;
+}
+
+std::vector<Case> FixtureCases() {
+  std::vector<Case> cases;
+  int n = 0;
+  for (const char* folder : {"broken", "convert", "app", "fuzz/convert/corpus"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(ZEB_FIXTURES_DIR) / folder)) {
+      if (!entry.is_regular_file()) continue;
+      for (int type : {0, 1})
+        cases.push_back({"f" + std::to_string(n) + "_" + std::to_string(type), entry.path(), type, "0"});
+      ++n;
+    }
+  }
+  return cases;
+}
+
+// Where two texts first differ, for a readable failure.
+std::string Difference(const std::string& linux, const std::string& windows) {
+  size_t at = 0;
+  while (at < linux.size() && at < windows.size() && linux[at] == windows[at]) ++at;
+  return "sizes " + std::to_string(linux.size()) + " and " + std::to_string(windows.size()) + ", first difference at " +
+         std::to_string(at);
+}
+
+}  // namespace
+
+TEST(WindowsBuild, ConvertsEveryFixtureAsTheLinuxBuildDoes) {
+  const char* build = std::getenv("ZEB_WINDOWS_BUILD");
+  ASSERT_TRUE(build && *build) << "No Windows build to compare with: tools/test.sh builds one and names it in "
+                                  "ZEB_WINDOWS_BUILD; configure with -DZEB_SKIP_WINDOWS=ON to leave this test out.";
+  const fs::path bin = fs::path(build) / "bin";
+  for (const char* file : {"zebconv.dll", "zeb_win_driver.exe"})
+    ASSERT_TRUE(fs::exists(bin / file)) << (bin / file) << " is missing: build the Windows build first";
+  const std::string wine = fs::exists("/usr/lib/wine/wine64") ? "/usr/lib/wine/wine64" : "wine";
+
+  ScratchFolder work;
+  std::vector<Case> cases = FixtureCases();
+  ASSERT_GT(cases.size(), 100u);
+  for (Case& c : GeneratedCases(work.path())) cases.push_back(c);
+
+  // Without a configuration file, and with one that changes the fields taken.
+  const std::string configs[] = {"", "S:1\r\nH:852/ab,866/a\r\nB:245/an\r\n"};
+  for (const std::string& config : configs) {
+    SCOPED_TRACE("holdout.cfg: " + config);
+    // The DLL, its driver and the configuration in a folder of their own.
+    const fs::path winEngine = work.path() / "win_engine";
+    const fs::path winOut = work.path() / "win_out";
+    fs::remove_all(winEngine);
+    fs::remove_all(winOut);
+    fs::create_directories(winEngine);
+    fs::create_directories(winOut);
+    for (const char* file : {"zebconv.dll", "zeb_win_driver.exe"}) fs::copy_file(bin / file, winEngine / file);
+    if (!config.empty()) WriteBytes(winEngine / "holdout.cfg", config);
+    std::string list;
+    for (const Case& c : cases)
+      list += c.name + "\t" + std::to_string(c.type) + "\t" + c.intervening + "\t" + WinePath(c.input) + "\n";
+    WriteBytes(work.path() / "cases.txt", list);
+
+    const std::string command = "WINEPREFIX=" + Quoted((fs::path(build) / "wineprefix").string()) + " " +
+                                Quoted(wine) + " " + Quoted((winEngine / "zeb_win_driver.exe").string()) + " " +
+                                Quoted(WinePath(work.path() / "cases.txt")) + " " + Quoted(WinePath(winOut)) +
+                                " </dev/null >" + Quoted((work.path() / "driver.txt").string()) + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadBytes(work.path() / "driver.txt");
+    // Its standard output is in text mode: CR LF.
+    ASSERT_EQ(ReadBytes(work.path() / "driver.txt"), std::to_string(cases.size()) + " cases\r\n");
+
+    LoadedEngine lin = config.empty() ? LoadedEngine() : LoadedEngine({{"holdout.cfg", config}});
+    const fs::path linOut = work.path() / "linux_out";
+    fs::remove_all(linOut);
+    fs::create_directories(linOut);
+    size_t converted = 0;  // cases with output lines, so the comparison is not only of empty files
+    for (const Case& c : cases) {
+      std::string messages;
+      lin.OutputToScreen(reinterpret_cast<intptr_t>(&messages), Collect);
+      const std::string out = (linOut / (c.name + ".out")).string(), log = (linOut / (c.name + ".log")).string();
+      lin.Convert(c.type, c.input.c_str(), out.c_str(), log.c_str(), c.intervening.c_str());
+      const std::string what = c.name + " (" + c.input.filename().string() + ")";
+      const struct {
+        const char* kind;
+        std::string linux, windows;
+      } results[] = {
+          {"output", ReadBytes(out), ReadBytes(winOut / (c.name + ".out"))},
+          {"log", ReadBytes(log), ReadBytes(winOut / (c.name + ".log"))},
+          {"messages", messages, ReadBytes(winOut / (c.name + ".msg"))},
+      };
+      for (const auto& r : results)
+        EXPECT_TRUE(r.linux == r.windows) << what << ": " << r.kind << " differs, " << Difference(r.linux, r.windows);
+      ASSERT_FALSE(messages.empty()) << what;
+      if (!results[0].linux.empty()) ++converted;
+    }
+    EXPECT_GT(converted, 20u);
+    EXPECT_EQ(lin.files("holdings.dat"), ReadBytes(winEngine / "holdings.dat"));
+  }
+}
