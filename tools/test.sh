@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything (the Windows build of the engine
-# too) and runs every test; then builds
+# Installs what is missing, builds everything (the Windows build too) and runs
+# every test; then builds
 # the engine again with AddressSanitizer and UndefinedBehaviorSanitizer and
 # runs its tests, the shared rules' and zebrinet's once more. Any failure or sanitizer report fails the run.
 set -euo pipefail
@@ -8,12 +8,15 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 
 jobs=$(nproc)
-# The Windows build first (zebconv.dll and the engine's tests, run under
-# wine): the native tests compare its conversions with the Linux library's.
+# The Windows build first (zebconv.dll, ZEB.exe, zebrinet.exe and their
+# tests, run under wine on a virtual display): the native tests compare its
+# conversions with the Linux library's. wxWidgets for Windows is built once
+# per machine (about 20 minutes on 2 idle cores), then taken from its cache.
+tools/build-wxmsw.sh
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake -DZEB_BUILD_APP=OFF
+  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake
 cmake --build build-win
-ctest --test-dir build-win --output-on-failure -j "$jobs"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-win --output-on-failure -j "$jobs"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEB_WINDOWS_BUILD="$PWD/build-win"
 cmake --build build
