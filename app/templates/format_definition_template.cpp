@@ -57,7 +57,7 @@ constexpr ControlTemplate kControls[] = {
     {IDHELP, ControlKind::PushButton, "Help", {261, 42, 50, 14}, kNoStyle},
     {IDC_SEPARATE_HOLDINGS, ControlKind::CheckBox, "Separate (USMARC) holdings records", {223, 65, 82, 33},
      kMultiLine},
-    {IDC_HOLDINGS_FOLLOW, ControlKind::CheckBox, "Holdings follow their bibliographic record", {223, 98, 82, 20},
+    {IDC_HOLDINGS_FOLLOW, ControlKind::CheckBox, "Holdings follow their bibliographic record", {223, 98, 88, 20},
      kMultiLine},
 };
 
