@@ -1,7 +1,8 @@
 #!/bin/sh
-# Starts (start) or stops (stop) the wine server of the tests' wine prefix
-# (WINEPREFIX). Starting creates the prefix on first use, without any window:
-# its programs get the null display driver.
+# Starts (start) or stops (stop) the wine server of a tests' wine prefix
+# (WINEPREFIX). Starting creates the prefix on first use: without any window
+# (the null display driver), or with "start display" one whose programs draw
+# on the display (DISPLAY), as the desktop program's tests need.
 set -eu
 : "${WINEPREFIX:?}"
 wine=${ZEB_WINE:-wine}
@@ -12,7 +13,7 @@ case "${1:-}" in
     exec </dev/null >"$WINEPREFIX.log" 2>&1
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       "$wine" wineboot -i
-      "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
+      [ "${2:-}" = display ] || "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
     fi
     # Kept running until "stop", so the tests do not each start one.
     wineserver -p || true  # one may be running already
@@ -24,7 +25,7 @@ case "${1:-}" in
     wineserver -k || true
     ;;
   *)
-    echo "usage: $0 start|stop" >&2
+    echo "usage: $0 start [display] | stop" >&2
     exit 2
     ;;
 esac
