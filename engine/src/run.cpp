@@ -13,62 +13,45 @@ Conversion::Conversion(RunSettings runSettings)
 
 Conversion::~Conversion() = default;
 
-int16_t CloseGroup(Conversion& run, int16_t row) {
+int16_t CloseGroup(Conversion& run, int16_t bib, int16_t end) {
   PendingTable& table = run.pending;
   run.store.Clear();
-  if (const int16_t code = ProcessBibliographic(run, row); code != 0) {
-    // Rejected; what was pending before it waits for the next one.
-    table.Release(row);
-    table.count = row;
+  if (const int16_t code = ProcessBibliographic(run, bib); code != 0) {
+    // Rejected; the records beside it wait for the next one.
+    table.Release(bib);
+    table.RemoveRows(bib, static_cast<int16_t>(bib + 1));
     return code;
   }
-  const int32_t linkNumber = table.rows[row].linkNumber;
-  for (int16_t earlier = 0; earlier < row; ++earlier) {
-    const PendingRecord& holdings = table.rows[earlier];
-    if (const int16_t code = ProcessHoldings(run, earlier, linkNumber); code != 0) {
+  // Where holdings are to follow, one that matches the record before it is
+  // in its right place: no hint there.
+  const bool mayHint = run.settings.holdingsLink != kHoldingsFollow;
+  const int32_t linkNumber = table.rows[bib].linkNumber;
+  for (int16_t row = 0; row < end; ++row) {
+    if (row == bib) continue;
+    const PendingRecord& holdings = table.rows[row];
+    if (const int16_t code = ProcessHoldings(run, row, linkNumber); code != 0) {
       const auto problem = static_cast<RecordProblem>(code);
       ReportRecordProblem(run, holdings.recordNumber, holdings.text, problem);
-      if (problem == RecordProblem::kLinkMismatch && holdings.precedingBibLink == holdings.linkNumber)
+      if (mayHint && problem == RecordProblem::kLinkMismatch && holdings.precedingBibLink == holdings.linkNumber)
         run.seemsToFollow = true;
     }
-    table.Release(earlier);
+    table.Release(row);
   }
-  table.Release(row);
+  table.Release(bib);
   WriteOutputRecord(run);
-  table.count = 0;
+  table.RemoveRows(0, end);
   return 0;
 }
 
 namespace {
 
 // Holdings that follow: the bibliographic record held back closes its group
-// with every record pending beside it, those before it (left by a rejected
-// record, or before the first one) and those after it up to row `end`. It
-// is processed first, the others in table order, as when holdings precede:
-// the same records give the same texts and reports in either order. Rows
-// from `end` on stay, moved down to the table's start.
+// with the rows before `end` (those after it, and any a rejected record or
+// the file's start left before it), once they are known to be all.
 void CloseHeldGroup(Conversion& run, int16_t end) {
-  PendingTable& table = run.pending;
   const int16_t held = run.heldRow;
   run.heldRow = -1;
-  run.store.Clear();
-  if (ProcessBibliographic(run, held) != 0) {
-    // Rejected; its followers wait for the next one.
-    table.Release(held);
-    table.RemoveRows(held, static_cast<int16_t>(held + 1));
-    return;
-  }
-  const int32_t linkNumber = table.rows[held].linkNumber;
-  for (int16_t row = 0; row < end; ++row) {
-    if (row == held) continue;
-    const PendingRecord& holdings = table.rows[row];
-    if (const int16_t code = ProcessHoldings(run, row, linkNumber); code != 0)
-      ReportRecordProblem(run, holdings.recordNumber, holdings.text, static_cast<RecordProblem>(code));
-    table.Release(row);
-  }
-  table.Release(held);
-  WriteOutputRecord(run);
-  table.RemoveRows(0, end);
+  CloseGroup(run, held, end);
 }
 
 }  // namespace
@@ -82,7 +65,7 @@ void HandleRecord(Conversion& run, int32_t recordNumber, int16_t row) {
   if (record.kind != RecordKind::kBibliographic) return;
   run.lastBibLink = record.linkNumber;
   if (run.settings.holdingsLink != kHoldingsFollow) {
-    CloseGroup(run, row);
+    CloseGroup(run, row, static_cast<int16_t>(row + 1));
     return;
   }
   // Its holdings are still to come; the one held before has all of its own.

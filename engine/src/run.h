@@ -71,12 +71,14 @@ class Conversion final : private BufferWatcher {
 // closes its group (CloseGroup).
 void HandleRecord(Conversion& run, int32_t recordNumber, int16_t row);
 
-// A bibliographic record in `row` closes a group: it and the records pending
-// before it become output lines, those that do not belong to it are
-// reported, and the table starts afresh. Answers 0, or the error code that
-// rejected the bibliographic record; then what was pending before it waits
-// for the next one.
-int16_t CloseGroup(Conversion& run, int16_t row);
+// The bibliographic record in row `bib` closes a group with the other rows
+// before `end`: it is processed first, they in table order (so holdings that
+// precede it and holdings that follow it give the same texts and reports),
+// those that do not belong to it are reported, and all of them become one
+// output line per ISSN; the rows from `end` on move down to the table's
+// start. Answers 0, or the error code that rejected the bibliographic
+// record; then only its row goes, and the others wait for the next one.
+int16_t CloseGroup(Conversion& run, int16_t bib, int16_t end);
 
 // The input has ended where it could be read to its end: with holdings that
 // follow, the bibliographic record held back closes its group.
