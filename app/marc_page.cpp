@@ -1,6 +1,7 @@
 #include "marc_page.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -59,6 +60,7 @@ void CMarcConvert::DoDataExchange() {
   m_btnFormatDef = wxStaticCast(FindWindow(IDC_FORMAT_DEFINITION), wxButton);
   m_ctlOutput = wxStaticCast(FindWindow(IDC_OUTPUT_FILE), wxTextCtrl);
   m_ctlInput = wxStaticCast(FindWindow(IDC_INPUT_FILE), wxTextCtrl);
+  m_ctlRecover = wxStaticCast(FindWindow(IDC_RECOVER), wxCheckBox);
   BindText(this, IDC_INTERVAL, &m_strInterval);
   BindText(this, IDC_INPUT_FILE, &m_strInputFile);
   BindText(this, IDC_OUTPUT_FILE, &m_strOutputFile);
@@ -151,7 +153,8 @@ void CMarcConvert::OnConvert(wxCommandEvent&) {
   const std::string interval = m_strInterval.utf8_string();
   // The engine's own wait cursor shows nothing here.
   wxBusyCursor busy;
-  Engine().Convert(SelectedFormatRow(), input.c_str(), output.c_str(), log ? log->c_str() : nullptr,
+  const int32_t type = SelectedFormatRow() | (m_ctlRecover->IsChecked() ? ZEB_CONVERT_RECOVER : 0);
+  Engine().Convert(type, input.c_str(), output.c_str(), log ? log->c_str() : nullptr,
                    interval.c_str());
 }
 

@@ -15,6 +15,7 @@
 #include "zebconv.h"
 
 class wxButton;
+class wxCheckBox;
 class wxChoice;
 class wxTextCtrl;
 
@@ -36,6 +37,7 @@ class CMarcConvert : public wxPanel {
   wxButton* m_btnFormatDef = nullptr;  // 1020
   wxTextCtrl* m_ctlOutput = nullptr;   // 1013
   wxTextCtrl* m_ctlInput = nullptr;    // 1012
+  wxCheckBox* m_ctlRecover = nullptr;  // 1067, go on past damaged records; read for its state only
   wxString m_strInterval;              // 1028, intervening characters, as typed
   wxString m_strInputFile;             // 1012
   wxString m_strOutputFile;            // 1013

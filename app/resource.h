@@ -33,6 +33,7 @@ enum ControlId : int {
   IDC_INTERVAL_LABEL = 1027,
   IDC_INTERVAL = 1028,
   IDC_PROGRESS = 1057,
+  IDC_RECOVER = 1067,  // "Go on past damaged records"; a number no other window of ZEB uses
 
   // Holdings generation page (template 106); 1012 to 1016 as above.
   IDC_TORVA_CONVERT = 1039,

@@ -15,6 +15,7 @@ struct ConvertOptions {
   std::optional<std::string> log;
   int skip = 0;  // characters between records
   bool quiet = false;
+  bool recover = false;  // go on past damaged records
 };
 int RunConvert(const ConvertOptions& options);
 

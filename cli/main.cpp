@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
   convertCommand->add_option("--skip", convert.skip, "Characters between records to skip; default 0")
       ->type_name("N")
       ->check(CLI::Range(0, 32767));
-  convertCommand->add_flag("--quiet", convert.quiet, "Show only the two closing messages");
+  convertCommand->add_flag("--quiet", convert.quiet, "Show only the closing messages");
+  convertCommand->add_flag("--recover", convert.recover,
+                           "Go on past damaged records (a wrong length), reporting and skipping each");
 
   bool json = false;
   CLI::App* formatsCommand = app.add_subcommand("formats", "List the engine's format table");

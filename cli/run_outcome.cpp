@@ -53,6 +53,8 @@ bool RunOutcome::Take(std::string_view message) {
     m_ended = StartsWith(message, kComplete);
     return true;
   }
+  // A run that goes on past damaged records tells how many it skipped.
+  if (m_ended && !m_errors && StartsWith(message, "Damaged records skipped ")) return true;
   // "Errors %d Warnings %d" follows the end message.
   if (m_ended && !m_errors && StartsWith(message, kErrors)) {
     std::string_view rest = message.substr(kErrors.size());

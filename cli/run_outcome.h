@@ -31,11 +31,13 @@ class LineEnds {
   bool m_heldCarriageReturn = false;
 };
 
-// Watches a run's messages for the two closing ones.
+// Watches a run's messages for the closing ones: the end message, the
+// count of damaged records skipped (when the run went on past them), and
+// the counts of errors and warnings.
 class RunOutcome {
  public:
   // Takes one message as the engine composed it; answers whether it is one
-  // of the two closing messages.
+  // of the closing messages.
   bool Take(std::string_view message);
 
   bool Ended() const { return m_ended.has_value(); }

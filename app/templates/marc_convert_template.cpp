@@ -23,6 +23,7 @@ constexpr ControlTemplate kControls[] = {
     {IDC_INTERVAL_LABEL, ControlKind::Label, "Intervening characters between records", {11, 113, 131, 10},
      kNoStyle},
     {IDC_INTERVAL, ControlKind::Edit, "", {145, 110, 24, 13}, kDigitsOnly | kAutoHScroll},
+    {IDC_RECOVER, ControlKind::CheckBox, "Go on past damaged records", {186, 111, 130, 10}, kNoStyle},
     {IDC_PROGRESS, ControlKind::Edit, "", {11, 133, 325, 69},
      kMultiLine | kReadOnly | kHScroll | kVScroll | kAutoHScroll | kAutoVScroll},
 };

@@ -54,6 +54,12 @@ typedef struct MessageFieldSpec {
  * only) and the user value given to OutputToScreen. The result is ignored. */
 typedef int32_t (*ProgressCallback)(const char* text, intptr_t userValue);
 
+/* Or'd into Convert's type, whose low 16 bits are the format row (its other
+ * bits are ignored): the run goes on past a damaged record (a length field
+ * that is not five digits, or a length that does not end on the record's
+ * terminator), which it reports, counts and skips, instead of stopping. */
+enum { ZEB_CONVERT_RECOVER = 0x40000000 };
+
 /* Runs one MARC-to-ASCII conversion; always answers 1. */
 ZEBCONV_API int32_t Convert(int32_t type, const char* inputPath, const char* outputPath,
                             const char* logPath, const char* interveningText);

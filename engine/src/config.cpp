@@ -29,7 +29,8 @@ std::optional<std::string>* TextOfKey(char key) {
 
 // A setting is a key letter in the first column, a colon, and a value that
 // runs to the end of the line, unchanged. An empty value sets nothing. The
-// first value of a text key counts; every S line counts, so the last one wins.
+// first value of a text key counts; every S and R line counts, so the last
+// one wins.
 void ApplyConfigLine(std::string_view line) {
   if (line.size() < 2 || line[1] != ':') return;
   const char key = line[0];
@@ -37,6 +38,10 @@ void ApplyConfigLine(std::string_view line) {
   if (value.empty()) return;
   if (key == 'S') {
     engine().config.holdingsLink = NumberFromChars(value.data(), static_cast<int>(value.size()));
+    return;
+  }
+  if (key == 'R') {
+    engine().config.recover = NumberFromChars(value.data(), static_cast<int>(value.size())) != 0;
     return;
   }
   std::optional<std::string>* text = TextOfKey(key);

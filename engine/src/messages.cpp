@@ -46,12 +46,13 @@ intptr_t RegisterCallback(intptr_t userValue, ProgressCallback callback) {
   return reinterpret_cast<intptr_t>(callback);
 }
 
-void ReportRecordProblem(Conversion& run, int32_t recordNumber, std::string_view recordText, RecordProblem code) {
+namespace {
+
+// Writes the report line, the record's first characters and an empty line
+// to the run's log, if it has one, and counts the problem.
+void Report(Conversion& run, std::string line, std::string_view recordText, RecordProblem code) {
   const bool isError = IsError(code);
-  const int number = static_cast<int16_t>(code);
   if (run.log) {
-    std::string line = isError ? Compose("Record %d invalid : error %d\n", recordNumber, number)
-                               : Compose("Record %d : warning %d\n", recordNumber, number);
     // The record text is a C string: it ends at its first NUL.
     std::string_view head = recordText.substr(0, 80);
     head = head.substr(0, head.find('\0'));
@@ -63,6 +64,25 @@ void ReportRecordProblem(Conversion& run, int32_t recordNumber, std::string_view
     ++run.errors;
   else
     ++run.warnings;
+}
+
+}  // namespace
+
+void ReportRecordProblem(Conversion& run, int32_t recordNumber, std::string_view recordText, RecordProblem code) {
+  const int number = static_cast<int16_t>(code);
+  Report(run,
+         IsError(code) ? Compose("Record %d invalid : error %d\n", recordNumber, number)
+                       : Compose("Record %d : warning %d\n", recordNumber, number),
+         recordText, code);
+}
+
+void ReportDamagedRecord(Conversion& run, int32_t recordNumber, uint64_t offset, std::string_view recordText) {
+  constexpr RecordProblem code = RecordProblem::kDamaged;
+  Report(run,
+         Compose("Record %d invalid : error %d at byte %llu\n", recordNumber, static_cast<int>(code),
+                 static_cast<unsigned long long>(offset)),
+         recordText, code);
+  ++run.damaged;
 }
 
 }  // namespace zeb

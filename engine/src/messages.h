@@ -28,6 +28,7 @@ enum class RecordProblem : int16_t {
   kNoIssnNoTitle = 8,    // rejected
   kBadIssn = 11,         // an ISSN that does not normalise, used as it is
   kShortRecord = 13,     // the input ended inside the record
+  kDamaged = 14,         // framing broken (length, terminator): skipped, when the run goes on past such records
   kTitleOnly = 22,
   kIssnOnly = 29,
 };
@@ -38,5 +39,10 @@ constexpr bool IsError(RecordProblem code) { return static_cast<int16_t>(code) <
 // has one: the report line, at most the first 80 characters of the record
 // text, then an empty line.
 void ReportRecordProblem(Conversion& run, int32_t recordNumber, std::string_view recordText, RecordProblem code);
+
+// Reports a damaged record that the run skipped, as an error: as above, with
+// the byte offset in the input file where the record starts, and counts it
+// among the run's damaged records.
+void ReportDamagedRecord(Conversion& run, int32_t recordNumber, uint64_t offset, std::string_view recordText);
 
 }  // namespace zeb

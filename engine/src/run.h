@@ -23,6 +23,9 @@ struct RunSettings {
   FieldSelections fields;
   int16_t holdingsLink = 0;  // records with a 004 are holdings records (kHoldingsFollow: after their own)
   int16_t intervening = 0;   // characters between records, skipped
+  // Go on past a damaged record (its framing broken) instead of stopping:
+  // asked for by the caller or by holdout.cfg's key R.
+  bool recover = false;
 };
 
 // A conversion run: its files, pending records, data store, extraction
@@ -47,6 +50,7 @@ class Conversion final : private BufferWatcher {
   int32_t recordsOutput = 0;
   int32_t errors = 0;
   int32_t warnings = 0;
+  int32_t damaged = 0;  // records skipped as damaged (see RunSettings::recover)
   Halt halt;
   PendingTable pending;
   DataStore store;

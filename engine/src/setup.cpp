@@ -95,6 +95,8 @@ int16_t SetupRun(RunSettings& settings) {
   // holdings-link flag, unless the biblio fields come from holdout.cfg, where
   // key S sets it.
   settings.holdingsLink = config.holdingsLink;
+  // Key R turns it on for every run; the caller may ask for it too.
+  settings.recover = settings.recover || config.recover;
   if (fields.group[kHoldingsGroup].count == 0) HoldingsDefaults(fields.group[kHoldingsGroup], settings.marcType);
   if (fields.group[kBiblioGroup].count == 0) {
     BiblioDefaults(fields.group[kBiblioGroup], settings.marcType);

@@ -53,6 +53,7 @@ struct ConfigTexts {
   std::optional<std::string> holdingsList;  // key H
   std::optional<std::string> marcTypeText;  // key F
   int16_t holdingsLink = 0;                 // key S
+  bool recover = false;                     // key R: go on past damaged records
 };
 
 struct EngineState {

@@ -26,8 +26,9 @@ class TextFile {
 
   // Reads up to count characters, handing them on with put(const char*,
   // size_t): each run of plain characters at once, a translated one alone.
+  // With a stop character (0 to 255) the reading ends just after it.
   template <class Put>
-  int32_t ReadWith(int32_t count, Put&& put);
+  int32_t ReadWith(int32_t count, Put&& put, int stop = -1);
   int32_t Read(char* dst, int32_t count, bool discard);
   bool Write(const char* src, size_t count);
   bool WriteAsIs(const char* src, size_t count);
@@ -35,6 +36,7 @@ class TextFile {
   std::string_view PeekPlain(int32_t count);
   void Pass(size_t count) { pos_ += std::min(count, len_ - pos_); }
   void Watch(BufferWatcher* watcher) { watcher_ = watcher; }
+  uint64_t Offset() const { return base_ + pos_; }
 
  private:
   // Makes at least `want` raw bytes available unless the file ends first.
@@ -57,6 +59,7 @@ class TextFile {
   std::unique_ptr<char[]> buffer_;
   size_t pos_ = 0;
   size_t len_ = 0;
+  uint64_t base_ = 0;  // reading: the file's byte offset of buffer_[0]
   // Where the next CR and the next Ctrl-Z were found in the buffer (len_
   // when there was none), each looked for again only once passed, so that
   // every character is searched once for each; kUnknown after a fill.
@@ -82,6 +85,7 @@ void TextFile::Fill(size_t want) {
   if (pos_ > 0) {
     Moving();
     std::memmove(buffer_.get(), buffer_.get() + pos_, len_ - pos_);
+    base_ += pos_;
     len_ -= pos_;
     pos_ = 0;
   }
@@ -93,7 +97,7 @@ void TextFile::Fill(size_t want) {
 }
 
 template <class Put>
-int32_t TextFile::ReadWith(int32_t count, Put&& put) {
+int32_t TextFile::ReadWith(int32_t count, Put&& put, int stop) {
   if (writing_ || count <= 0) return 0;
   size_t done = 0;
   const size_t total = static_cast<size_t>(count);
@@ -107,11 +111,16 @@ int32_t TextFile::ReadWith(int32_t count, Put&& put) {
     }
     const char* raw = buffer_.get() + pos_;
     // Plain characters up to the next CR or Ctrl-Z are taken as they are.
-    const size_t plain = std::min(NextSpecial() - pos_, total - done);
+    size_t plain = std::min(NextSpecial() - pos_, total - done);
     if (plain > 0) {
+      // A translated character is never the stop: CR and LF are not, and
+      // Ctrl-Z ends the file.
+      const void* stopAt = stop < 0 ? nullptr : std::memchr(raw, stop, plain);
+      if (stopAt) plain = static_cast<size_t>(static_cast<const char*>(stopAt) - raw) + 1;
       put(raw, plain);
       done += plain;
       pos_ += plain;
+      if (stopAt) break;
       continue;
     }
     if (*raw == kCtrlZ) {
@@ -234,6 +243,30 @@ int16_t ReadBlockAppending(TextFile* file, int32_t count, std::string& text) {
   const int32_t read = file->ReadWith(count, [&](const char* chars, size_t n) { text.append(chars, n); });
   return read == count ? 1 : 0;
 }
+
+int32_t ReadThrough(TextFile* file, int32_t count, char stop, std::string& text) {
+  if (!file || count < 0) return 0;
+  return file->ReadWith(count, [&](const char* chars, size_t n) { text.append(chars, n); },
+                        static_cast<unsigned char>(stop));
+}
+
+bool SkipThrough(TextFile* file, char stop, std::string& kept, size_t keep) {
+  if (!file) return false;
+  bool met = false;
+  constexpr int32_t kStep = 1 << 20;
+  for (;;) {
+    const int32_t read = file->ReadWith(
+        kStep,
+        [&](const char* chars, size_t n) {
+          if (kept.size() < keep) kept.append(chars, std::min(n, keep - kept.size()));
+          met = chars[n - 1] == stop;
+        },
+        static_cast<unsigned char>(stop));
+    if (met || read < kStep) return met;
+  }
+}
+
+uint64_t ReadOffset(TextFile* file) { return file ? file->Offset() : 0; }
 
 int32_t ReadUpTo(TextFile* file, int32_t count, char* buffer) {
   return file ? file->Read(buffer, count, false) : 0;

@@ -42,6 +42,16 @@ int16_t ReadBlock(TextFile* file, int32_t count, char* buffer);
 // The same, appending the characters to `text`, which must have room for
 // them already (so nothing is allocated on the way); 0 when it has not.
 int16_t ReadBlockAppending(TextFile* file, int32_t count, std::string& text);
+// Reads up to count characters, appending them to `text`, and stops just
+// after the first `stop` among them; answers how many were read.
+int32_t ReadThrough(TextFile* file, int32_t count, char stop, std::string& text);
+// Reads and drops characters up to and including the next `stop`, or to the
+// end; the first of them go on to `kept` until it holds `keep`. Answers
+// whether `stop` was met.
+bool SkipThrough(TextFile* file, char stop, std::string& kept, size_t keep);
+// The byte offset in the file, counted from 0, of the next character to be
+// read: the raw bytes, so a CR LF pair read as one LF counts two.
+uint64_t ReadOffset(TextFile* file);
 // Reads up to count characters; answers how many were read (0 at the end).
 int32_t ReadUpTo(TextFile* file, int32_t count, char* buffer);
 // Reads and drops up to count characters; answers how many were dropped.

@@ -2,6 +2,7 @@
 // the template, its start-up state, the file choices, the checks before a
 // conversion, the call of the engine and the progress box.
 #include <gtest/gtest.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -58,7 +59,7 @@ TEST_F(MarcPage, TabVisitsTheControlsInTemplateOrder) {
   std::vector<int> order;
   for (wxWindow* child : page->GetChildren())
     if (child->CanAcceptFocusFromKeyboard()) order.push_back(child->GetId());
-  EXPECT_EQ(order, (std::vector<int>{1012, 1013, 1016, 1017, 1021, 1020, 1024, 1025, 1028, 1057}));
+  EXPECT_EQ(order, (std::vector<int>{1012, 1013, 1016, 1017, 1021, 1020, 1024, 1025, 1028, 1067, 1057}));
 }
 
 TEST_F(MarcPage, StartsEmptyWithIntervalZeroAndTheFormatsSorted) {
@@ -133,6 +134,14 @@ TEST_F(MarcPage, ConvertHandsTheEngineExactlyWhatThePageHolds) {
   ASSERT_EQ(engine.converts.size(), 2u);
   EXPECT_EQ(engine.converts[1].type, 2);
   EXPECT_EQ(engine.converts[1].interval, "");
+
+  // "Go on past damaged records" starts unchecked; checked, it goes with the row.
+  wxCheckBox* recover = wxStaticCast(page->FindWindow(IDC_RECOVER), wxCheckBox);
+  EXPECT_FALSE(recover->IsChecked());
+  recover->SetValue(true);
+  Click(page, IDC_CONVERT);
+  ASSERT_EQ(engine.converts.size(), 3u);
+  EXPECT_EQ(engine.converts[2].type, 2 | ZEB_CONVERT_RECOVER);
 }
 
 TEST_F(MarcPage, ALogFileOnceChosenGoesWithEveryLaterConversion) {

@@ -26,6 +26,10 @@ TEST(RunOutcome, TheClosingMessagesDecideTheStatus) {
        kExitRecordErrors},
       {"interrupted", {"Conversion interrupted : records processed 1 records output 0\r\n", "Errors 1 Warnings 0\r\n"},
        kExitFailed},
+      {"gone on past damaged records, which are errors",
+       {"Conversion complete : records processed 3 records output 3\r\n", "Damaged records skipped 1\r\n",
+        "Errors 1 Warnings 0\r\n"},
+       kExitRecordErrors},
       {"a file that cannot be opened", {"Error 1 : Cannot open input file\r\n"}, kExitFailed},
       {"the setup refused the run", {"Unknown MARC type :7:\r\n"}, kExitFailed},
       {"no count after the end message", {"Conversion complete : records processed 0 records output 0\r\n"},
@@ -43,6 +47,7 @@ TEST(RunOutcome, TheClosingMessagesDecideTheStatus) {
   RunOutcome outcome;
   EXPECT_FALSE(outcome.Take("Conversion underway. Please wait\r\n"));
   EXPECT_TRUE(outcome.Take("Conversion complete : records processed 1 records output 1\r\n"));
+  EXPECT_TRUE(outcome.Take("Damaged records skipped 0\r\n"));
   EXPECT_TRUE(outcome.Take("Errors 0 Warnings 0\r\n"));
 }
 

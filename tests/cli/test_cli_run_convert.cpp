@@ -96,6 +96,30 @@ TEST_F(Convert, GivesTheEngineTheFormatLogAndSkipAsAsked) {
   EXPECT_NE(r.err.find("Error; non-numerics in length:20 20"), std::string::npos) << r.err;
 }
 
+// --recover goes on past a damaged record: here a copy of the record whose
+// length is one too many, between two good ones.
+TEST_F(Convert, RecoverGoesOnPastDamagedRecords) {
+  const std::string record = ReadBytes(kNature);
+  std::string damaged = record;
+  const int length = std::stoi(damaged.substr(0, 5)) + 1;
+  damaged.replace(0, 5, std::string(5 - std::to_string(length).size(), '0') + std::to_string(length));
+  WriteBytes(zebrinet.work() + "damaged é.mrc", record + damaged + record);
+
+  CliResult r = zebrinet.Run({"convert", "damaged é.mrc", "out.txt", "--recover", "--quiet", "--log", "run é.log"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err,
+            "Conversion complete : records processed 2 records output 2\n"
+            "Damaged records skipped 1\n"
+            "Errors 1 Warnings 0\n");
+  EXPECT_NE(ReadBytes(zebrinet.work() + "run é.log").find("Record 2 invalid : error 14 at byte " +
+                                                           std::to_string(record.size())),
+            std::string::npos);
+
+  r = zebrinet.Run({"convert", "damaged é.mrc", "out.txt", "--quiet"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.err.find("Damaged"), std::string::npos) << r.err;
+}
+
 TEST(CommandLine, AWrongOneGetsAClearMessageAndStatus64) {
   ProgramCopy zebrinet;
   WriteBytes(zebrinet.work() + "in.txt", "x\n");

@@ -20,6 +20,7 @@ using Text = std::optional<std::string>;
 struct Settings {
   Text preceding{}, override{}, biblio{}, holdings{}, marcType{};
   int16_t link = 0;
+  bool recover = false;
 };
 
 void ExpectSettings(const Settings& want) {
@@ -30,6 +31,7 @@ void ExpectSettings(const Settings& want) {
   EXPECT_EQ(c.holdingsList, want.holdings) << "H";
   EXPECT_EQ(c.marcTypeText, want.marcType) << "F";
   EXPECT_EQ(engine().config.holdingsLink, want.link) << "S";
+  EXPECT_EQ(engine().config.recover, want.recover) << "R";
 }
 
 std::vector<std::string> Lines(const std::string& text, size_t capacity) {
@@ -86,6 +88,9 @@ TEST(ConfigFile, SettingsFromTheFile) {
       {"last S wins", "S:1\nS:2\n", {.link = 2}},
       {"S not a number gives 0", "S:1\nS:x\n", {.link = 0}},
       {"S read as a 16-bit number", "S: -40000\n", {.link = 25536}},
+      {"R not 0 goes on past damaged records", "R:1\n", {.recover = true}},
+      {"last R wins", "R:1\nR:0\n", {.recover = false}},
+      {"R not a number is off", "R:1\nR:yes\n", {.recover = false}},
       {"blanks in values stay", "I: lead and trail \n", {.preceding = " lead and trail "}},
       {"not settings", " I:blank\ni:lower\nI-no colon\nX:other\nI\n", {}},
       {"last line without line feed", "F:3", {.marcType = "3"}},

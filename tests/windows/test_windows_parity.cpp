@@ -41,9 +41,14 @@ std::string WinePath(const fs::path& path) {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
+// Each file is converted with format rows 0 and 1, and with row 1 going on
+// past damaged records.
+constexpr int kTypes[] = {0, 1, 1 | ZEB_CONVERT_RECOVER};
+
 // Files made here for what the fixtures lack: records separated by CR LF
 // (read as one character in text mode) and by blanks, a Ctrl-Z inside a
-// record, and holdings with their bibliographic record.
+// record, holdings with their bibliographic record, and a damaged record
+// after CR LF pairs (its byte offset counts them as two bytes each).
 std::vector<Case> GeneratedCases(const fs::path& folder) {
   const std::string holdings = BuildRecord({Control("001", "h1"), Control("004", "b1"),
                                             Data("852", ' ', ' ', {{'a', "Main"}, {'h', "QA1"}}),
@@ -61,12 +66,14 @@ std::vector<Case> GeneratedCases(const fs::path& folder) {
       {"gen_blanks", holdings + "  " + biblio + "  ", "2"},
       {"gen_blanks_unskipped", holdings + "  " + biblio + "  ", "0"},
       {"gen_ctrl_z", holdings + withCtrlZ, "0"},
+      {"gen_damaged_after_crlf", holdings + "\r\n" + biblio.substr(0, 40) + "\x1d\r\n" + biblio + "\r\n", "1"},
   };
   std::vector<Case> cases;
   for (const File& f : files) {
     const fs::path path = folder / f.name;
     WriteBytes(path, f.bytes);
-    for (int type : {0, 1}) cases.push_back({std::string(f.name) + "_" + std::to_string(type), path, type, f.intervening});
+    for (int type : kTypes)
+      cases.push_back({std::string(f.name) + "_" + std::to_string(type), path, type, f.intervening});
   }
   return cases;
 }
@@ -77,7 +84,7 @@ std::vector<Case> FixtureCases() {
   for (const char* folder : {"broken", "convert", "app", "fuzz/convert/corpus"}) {
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(ZEB_FIXTURES_DIR) / folder)) {
       if (!entry.is_regular_file()) continue;
-      for (int type : {0, 1})
+      for (int type : kTypes)
         cases.push_back({"f" + std::to_string(n) + "_" + std::to_string(type), entry.path(), type, "0"});
       ++n;
     }

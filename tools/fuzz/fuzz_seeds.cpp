@@ -72,6 +72,11 @@ Seeds ConvertSeeds() {
     PutDigits(record, pos, width, value);
     seeds.emplace_back(name, record + group);
   };
+  // Lengths that do not end on the record's terminator.
+  edited("length_short", bib, 0, 5, static_cast<long>(bib.size()) - 4);
+  edited("length_long", bib, 0, 5, static_cast<long>(bib.size()) + 4);
+  seeds.emplace_back("terminator_twice", bib + "\x1d" + group);
+  seeds.emplace_back("terminator_missing_at_end", group + bib.substr(0, bib.size() - 1));
   edited("base_past_end", bib, 12, 5, 99999);
   edited("base_below_directory", bib, 12, 5, 30);
   edited("base_zero", bib, 12, 5, 0);

@@ -1,0 +1,331 @@
+// Damaged records (a length field with a non-digit, a length that does not
+// end on a record terminator) in a run that goes on past them, and the same
+// files in a run that does not.
+//
+// Going on, a damaged record reaches from its first length character to the
+// next record terminator (or the end of the input); it is reported with
+// error 14 and its byte offset, and the records around it convert exactly
+// as in a copy of the file without it. Not going on, the run is as it
+// always was: it stops, or reads on out of step.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "convert_harness.h"
+#include "record_builder.h"
+
+using namespace zeb::test;
+
+namespace {
+
+constexpr int32_t kUsmarc = 1;
+constexpr int32_t kRecover = kUsmarc | ZEB_CONVERT_RECOVER;
+
+std::string Fixture(const std::string& path) {
+  std::ifstream in(std::string(ZEB_FIXTURES_DIR) + "/" + path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The log report of a damaged record: its number, where it starts in the
+// file, and its first characters up to and including its terminator.
+std::string DamagedReport(int recordNumber, size_t offset, std::string_view record) {
+  return OnDisk("Record " + std::to_string(recordNumber) + " invalid : error 14 at byte " + std::to_string(offset) +
+                "\n" + std::string(record.substr(0, 80)) + "\n\n");
+}
+
+std::string SkippedMessage(int damaged) { return "Damaged records skipped " + std::to_string(damaged) + "\r\n"; }
+
+struct RunResult {
+  std::vector<std::string> messages;
+  std::string output;
+  std::string log;
+};
+
+RunResult Convert(std::string_view input, int32_t type, const char* intervening = "0") {
+  ConvertHarness h;
+  h.Convert(input, {.type = type, .intervening = intervening});
+  return {h.messages, h.Output(), h.Log()};
+}
+
+// A file in pieces, some of them damaged records: the whole file, and the
+// copy without the damaged pieces.
+struct Piece {
+  std::string bytes;
+  bool damaged = false;
+};
+
+struct DamagedFile {
+  std::string whole;
+  std::string trimmed;
+  std::string reports;  // the damaged records' reports, in file order
+  int damaged = 0;
+};
+
+DamagedFile Assemble(const std::vector<Piece>& pieces) {
+  DamagedFile file;
+  int number = 0;
+  for (const Piece& piece : pieces) {
+    ++number;
+    if (piece.damaged) {
+      file.reports += DamagedReport(number, file.whole.size(), piece.bytes);
+      ++file.damaged;
+    } else {
+      file.trimmed += piece.bytes;
+    }
+    file.whole += piece.bytes;
+  }
+  return file;
+}
+
+// Going on past the damaged records gives the trimmed copy's output and
+// messages, with the damaged records counted as errors and skipped, and
+// their reports in the log before anything else (every other record in
+// these files converts without a report).
+void ExpectAsTrimmed(const DamagedFile& file, const char* intervening = "0") {
+  const RunResult trimmed = Convert(file.trimmed, kUsmarc, intervening);
+  const RunResult going = Convert(file.whole, kRecover, intervening);
+  EXPECT_EQ(going.output, trimmed.output);
+  ASSERT_GE(trimmed.messages.size(), 2u);
+  std::vector<std::string> messages = trimmed.messages;
+  const std::string counts = messages.back();
+  messages.pop_back();
+  int errors = 0;
+  int warnings = 0;
+  ASSERT_EQ(std::sscanf(counts.c_str(), "Errors %d Warnings %d", &errors, &warnings), 2);
+  ASSERT_EQ(errors, 0) << "the records beside the damaged ones are sound";
+  messages.push_back(SkippedMessage(file.damaged));
+  messages.push_back(CountsMessage(file.damaged, warnings));
+  EXPECT_EQ(going.messages, messages);
+  EXPECT_EQ(going.log, file.reports + OnDisk(messages[messages.size() - 3] + messages[messages.size() - 2] +
+                                             messages.back()));
+}
+
+// What a run that does not go on says at its end.
+struct Ending {
+  std::vector<std::string> middle;
+  bool complete;
+  long processed;
+  long output;
+  int errors;
+  int warnings;
+};
+
+void ExpectAsBefore(const DamagedFile& file, const Ending& e) {
+  const RunResult before = Convert(file.whole, kUsmarc);
+  EXPECT_EQ(before.messages, RunMessages(e.middle, e.complete, e.processed, e.output, e.errors, e.warnings));
+  EXPECT_EQ(before.log.find("error 14"), std::string::npos);
+}
+
+std::string NonNumerics(const std::string& shown) {
+  return "Error; non-numerics in length:" + shown + " Processing terminated\r\n\r\n";
+}
+
+}  // namespace
+
+TEST(DamagedRecords, SkippedWhenAskedAndAsBeforeOtherwise) {
+  const std::string h1 = HoldingsRecord("98765", "12345678");
+  const std::string h1b = HoldingsRecord("98767", "12345678");
+  const std::string b1 = BibRecord("12345678", "0028-0836", "Nature");
+  const std::string h2 = HoldingsRecord("98766", "23456789");
+  const std::string b2 = BibRecord("23456789", "0036-8075", "Science");
+  const std::string d = BibRecord("34567890", "0031-9228", "Physics today");
+  ASSERT_EQ(d.back(), '\x1d');
+  const auto withLength = [&](long length) {
+    std::string r = d;
+    PutDigits(r, 0, 5, length);
+    return r;
+  };
+  std::string letter = d;
+  letter[2] = 'a';
+  const std::string noTerminator = d.substr(0, d.size() - 1);
+
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;
+    Ending before;
+  } cases[] = {
+      // Read 4 short, the record leaves "ay", its two terminators and the
+      // next record's first "0" for the next length field; the record read
+      // is a bibliographic one whose title field now runs past its end.
+      {"length too short",
+       {{h1}, {b1}, {withLength(static_cast<long>(d.size()) - 4), true}, {h2}, {b2}},
+       {{NonNumerics("61 79 1e 1d 30")}, false, 3, 2, 1, 1}},
+      // Read 10 long, the record takes the first 10 characters of the next,
+      // whose leader then gives a length of 22000, which the file does not
+      // hold: cut short, the run halts.
+      {"length too long",
+       {{h1}, {b1}, {withLength(static_cast<long>(d.size()) + 10), true}, {h2}, {b2}},
+       {{}, false, 3, 2, 1, 0}},
+      {"a letter in the length",
+       {{h1}, {b1}, {letter, true}, {h2}, {b2}},
+       {{NonNumerics("30 30 61 30 33")}, false, 2, 1, 1, 0}},
+      // Its length runs past the end of the file: cut short, the run halts.
+      {"terminator missing at the end of the file",
+       {{h1}, {b1}, {h2}, {b2}, {noTerminator, true}},
+       {{}, false, 4, 2, 1, 0}},
+      // The group's second holdings record comes after the damaged one. Read
+      // short, the damaged record closes the group of the first one, which
+      // does not match it (error 6), with an ISSN alone (warning 29).
+      {"damage inside a holdings group",
+       {{h1}, {withLength(static_cast<long>(d.size()) - 4), true}, {h1b}, {b1}},
+       {{NonNumerics("61 79 1e 1d 30")}, false, 2, 1, 2, 1}},
+      // The last 4 characters make no length field: the run ends complete,
+      // having converted the damaged record as it read it.
+      {"damage as the last record",
+       {{h1}, {b1}, {withLength(static_cast<long>(d.size()) - 4), true}},
+       {{}, true, 3, 2, 0, 1}},
+      // A stray terminator between records is a damaged record of its own.
+      {"two terminators in a row",
+       {{h1}, {b1}, {"\x1d", true}, {h2}, {b2}},
+       {{NonNumerics("1d 30 30 31 32")}, false, 2, 1, 1, 0}},
+      {"two damaged records in a row",
+       {{h1}, {b1}, {letter, true}, {withLength(static_cast<long>(d.size()) + 10), true}, {h2}, {b2}},
+       {{NonNumerics("30 30 61 30 33")}, false, 2, 1, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DamagedFile file = Assemble(c.pieces);
+    ExpectAsTrimmed(file);
+    ExpectAsBefore(file, c.before);
+  }
+}
+
+TEST(DamagedRecords, LengthsOfFiveOrLessAreDamagedOnlyWhenGoingOn) {
+  const std::string b1 = BibRecord("12345678", "0028-0836", "Nature");
+  const std::string b2 = BibRecord("23456789", "0036-8075", "Science");
+  std::string zeros = b2;
+  PutDigits(zeros, 0, 5, 0);
+  const DamagedFile file = Assemble({{b1}, {zeros, true}, {b2}});
+  ExpectAsTrimmed(file);
+  // Not going on, such a length ends the reading as the end of the file does.
+  ExpectAsBefore(file, {{}, true, 1, 1, 0, 0});
+}
+
+TEST(DamagedRecords, InterveningCharactersFollowADamagedRecordToo) {
+  const std::string b1 = BibRecord("12345678", "0028-0836", "Nature") + "\n";
+  std::string d = BibRecord("34567890", "0031-9228", "Physics today");
+  PutDigits(d, 0, 5, static_cast<long>(d.size()) + 3);
+  const std::string b2 = BibRecord("23456789", "0036-8075", "Science") + "\n";
+  ExpectAsTrimmed(Assemble({{b1}, {d + "\n", true}, {b2}}), "1");
+}
+
+// The offset counts the file's bytes: a CR LF pair between records, which
+// reads as one line feed (one intervening character), counts two.
+TEST(DamagedRecords, OffsetsCountTheFilesBytes) {
+  const std::string b1 = BibRecord("12345678", "0028-0836", "Nature") + "\r\n";
+  std::string d = BibRecord("34567890", "0031-9228", "Physics today");
+  PutDigits(d, 0, 5, static_cast<long>(d.size()) - 1);
+  const RunResult going = Convert(b1 + d + "\r\n" + b1, kRecover, "1");
+  EXPECT_EQ(going.log.substr(0, DamagedReport(2, b1.size(), d).size()), DamagedReport(2, b1.size(), d));
+  EXPECT_EQ(going.output, OnDisk("0028-0836\tNature \t\n\n0028-0836\tNature \t\n\n"));
+}
+
+// Records that are not read where the input's buffer holds them (a lone
+// CR, kept as it is, needs a look of its own) are read into buffers of
+// their own, and damaged ones among them are found the same way, whether
+// their length is wrong or a CR stands in their length field. So are those
+// that straddle the buffer's refills in a file larger than it.
+TEST(DamagedRecords, RecordsReadOutOfPlace) {
+  std::vector<Piece> pieces;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string control = std::to_string(10000000 + i);
+    std::string record = BibRecord(control, "0028-0836", (i % 3 ? "Nature " : "Nature\r") + control);
+    const int kind = i % 97;
+    if (kind == 5) PutDigits(record, 0, 5, static_cast<long>(record.size()) + 7);
+    if (kind == 6) PutDigits(record, 0, 5, static_cast<long>(record.size()) - 7);
+    if (kind == 7) record[2] = '\r';
+    pieces.push_back({record, kind >= 5 && kind <= 7});
+  }
+  ExpectAsTrimmed(Assemble(pieces));
+}
+
+// A library's export of 100 bibliographic records whose lengths count
+// characters where 16 of them hold UTF-8, so their bytes are more: the
+// third is 4 bytes longer than its length says. Going on, the other 84
+// convert as in the file without those 16.
+TEST(DamagedRecords, ALibrarysExportWithDamagedRecords) {
+  const std::string file = Fixture("broken/Catmandu-MARC__bu_bibs.mrc");
+  struct Extent {
+    int number;
+    size_t offset;
+    size_t bytes;
+  };
+  const Extent damaged[] = {
+      {3, 4435, 1918},     {6, 11306, 2065},    {15, 28255, 1919},   {22, 41981, 2220},
+      {25, 47986, 3238},   {31, 63771, 3375},   {34, 72167, 3222},   {45, 96085, 1387},
+      {51, 106863, 2283},  {62, 130940, 4386},  {69, 146795, 2339},  {72, 153740, 1155},
+      {74, 156491, 2803},  {77, 164066, 1828},  {82, 175527, 2249},  {91, 193208, 2690},
+  };
+  std::string trimmed;
+  size_t at = 0;
+  for (const Extent& e : damaged) {
+    ASSERT_EQ(file[e.offset + e.bytes - 1], '\x1d') << e.number;
+    trimmed += file.substr(at, e.offset - at);
+    at = e.offset + e.bytes;
+  }
+  trimmed += file.substr(at);
+  const RunResult cut = Convert(trimmed, kUsmarc);
+  const RunResult going = Convert(file, kRecover);
+  EXPECT_EQ(going.output, cut.output);
+  for (const Extent& e : damaged)
+    EXPECT_NE(going.log.find(DamagedReport(e.number, e.offset, file.substr(e.offset, e.bytes))), std::string::npos)
+        << e.number;
+  ASSERT_GE(going.messages.size(), 3u);
+  EXPECT_EQ(going.messages[going.messages.size() - 3], EndMessage(true, 84, 84));
+  EXPECT_EQ(going.messages[going.messages.size() - 2], SkippedMessage(16));
+  // The trimmed copy's warnings (no ISSN) stay; the damaged records are the errors.
+  ASSERT_EQ(cut.messages.back().substr(0, 9), "Errors 0 ");
+  EXPECT_EQ(going.messages.back(), "Errors 16" + cut.messages.back().substr(8));
+}
+
+// Small files of other projects' test data, each record of them a 001 alone
+// (rejected with error 8) or less.
+TEST(DamagedRecords, RealFilesWithBrokenFraming) {
+  struct Case {
+    const char* path;
+    std::string reports;  // the whole log before its end messages
+    long processed;
+    int errors;
+    int damaged;
+  };
+  const std::string missing = Fixture("broken/mrrc-testbed__missing_terminators.mrc");
+  const std::string lengths = Fixture("convert/invalid_lengths.mrc");
+  const Case cases[] = {
+      // 1 lacks its terminator: read on to the end of 2, which goes with it.
+      // 3 has a base address of 36 and no directory: unknown kind, left over.
+      // 4 is a 001 alone.
+      {"broken/mrrc-testbed__missing_terminators.mrc",
+       DamagedReport(1, 0, missing.substr(0, 97)) + LogReport(3, 8, missing.substr(139)) +
+           LogReport(2, 1, missing.substr(97, 42)),
+       2, 3, 1},
+      // Lengths 50000, 25 (of 48) and 99999, then a 001 alone.
+      {"convert/invalid_lengths.mrc",
+       DamagedReport(1, 0, lengths.substr(0, 25)) + DamagedReport(2, 25, lengths.substr(25, 48)) +
+           DamagedReport(3, 73, lengths.substr(73, 25)) + LogReport(4, 8, lengths.substr(98)),
+       1, 4, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const RunResult going = Convert(Fixture(c.path), kRecover);
+    const std::string end = EndMessage(true, c.processed, 0) + SkippedMessage(c.damaged) + CountsMessage(c.errors, 0);
+    EXPECT_EQ(going.log, c.reports + OnDisk(end));
+    EXPECT_EQ(going.output, "");
+  }
+}
+
+TEST(DamagedRecords, KeyROfHoldoutCfgGoesOnForEveryRun) {
+  const std::string b1 = BibRecord("12345678", "0028-0836", "Nature");
+  std::string letter = b1;
+  letter[1] = 'x';
+  ConvertHarness h({{"holdout.cfg", "R:1\n"}});
+  h.Convert(b1 + letter + b1);
+  EXPECT_EQ(h.messages, [&] {
+    std::vector<std::string> m = RunMessages({}, true, 2, 2, 1, 0);
+    m.insert(m.end() - 1, SkippedMessage(1));
+    return m;
+  }());
+}
