@@ -27,7 +27,6 @@ void Write(std::FILE* stream, std::string_view text) {
   std::fflush(stream);
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 // Receives the messages of one conversion run.
 class ConvertWatch {

@@ -89,7 +89,7 @@ std::vector<std::string> ReadRecord(const fs::path& file) {
   return items;
 }
 
-const fs::path kStandin = fs::path(ZEB_BIN_DIR) / ZEB_STANDIN;
+const fs::path kStandin = fs::path(ZEB_TEST_BIN_DIR) / ZEB_STANDIN;
 
 }  // namespace
 

@@ -15,7 +15,7 @@ set -euo pipefail
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build-bench"
-bin="$build/bin"
+bin="$build/tools/bench"
 
 mode=speed
 sizes=()
