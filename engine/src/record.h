@@ -150,13 +150,6 @@ void WalkDirectory(std::string_view record, Choose&& choose, Visit&& visit) {
   }
 }
 
-// The same over every entry: visit(const FieldEntry&).
-template <class Visit>
-void WalkDirectory(std::string_view record, Visit&& visit) {
-  WalkDirectory(
-      record, [](int16_t) { return true; }, [&](const FieldEntry& field, bool) { return visit(field); });
-}
-
 inline bool IsDelimiter(char c) {
   return c == kSubfieldDelimiter || c == kFieldTerminator || c == kRecordTerminator;
 }
