@@ -31,7 +31,8 @@ class LineEnds {
   bool m_heldCarriageReturn = false;
 };
 
-// Watches a run's messages for the two closing ones.
+// Watches a run's messages for the two closing ones, known by the engine's
+// texts for them.
 class RunOutcome {
  public:
   // Takes one message as the engine composed it; answers whether it is one

@@ -55,11 +55,11 @@ TorvaArguments BuildArguments(const TorvaEntries& entries) {
 
 GenerateResult ClassifyGenerateResult(int32_t result) {
   switch (result) {
-    case 0:
+    case kGenerated:
       return GenerateResult::Done;
-    case kNoPerlResult:
+    case kNoPerl:
       return GenerateResult::NoPerl;
-    case kNoBatchFileResult:
+    case kNoBatchFile:
       return GenerateResult::NoBatchFile;
     default:
       return GenerateResult::Other;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zebconv_terms.h"
+
 namespace zeb::rules {
 
 // Answers whether a file of that name exists (its status can be read).
@@ -64,10 +66,8 @@ struct TorvaArguments {
 // only when it is not empty.
 TorvaArguments BuildArguments(const TorvaEntries& entries);
 
-// What a result of GenerateTORVAFiles means.
+// What a result of GenerateTORVAFiles (a GenerateAnswer) means.
 enum class GenerateResult { Done, NoPerl, NoBatchFile, Other };
-constexpr int32_t kNoPerlResult = 117;
-constexpr int32_t kNoBatchFileResult = 119;
 GenerateResult ClassifyGenerateResult(int32_t result);
 
 }  // namespace zeb::rules

@@ -210,7 +210,7 @@ int32_t GenerateBatch(const char* inputPath, const char* outputDirectory, const 
   // A batch file cut short by a full disk must not run.
   if (!written) return kNoBatchFile;
   if (!platform::RunBatchFile(batchPath, folder)) return kNoBatchFile;
-  return kBatchRun;
+  return kGenerated;
 }
 
 const char* FilterScriptName() {

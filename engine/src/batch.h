@@ -13,16 +13,14 @@
 #include <string_view>
 #include <vector>
 
-namespace zeb {
+#include "zebconv_terms.h"
 
-// Results of GenerateBatch.
-constexpr int32_t kBatchRun = 0;
-constexpr int32_t kNoPerl = 117;
-constexpr int32_t kNoBatchFile = 119;
+namespace zeb {
 
 // Longest message text passed to hdm.pl; longer texts are cut.
 constexpr size_t kMessageTextLimit = 510;
 
+// Answers a GenerateAnswer.
 int32_t GenerateBatch(const char* inputPath, const char* outputDirectory, const char* fixupList,
                       const char* filterScript, const char* overrideMessage,
                       const char* precedingMessage, const char* delimiter);

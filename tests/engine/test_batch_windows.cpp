@@ -218,7 +218,7 @@ class Chain : public ::testing::Test {
 TEST_F(Chain, TheSystemsInterpreterRunsTheWholeChain) {
   ScopedEnv comspec(L"COMSPEC", std::nullopt);
   ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "Ask at the desk", "Holdings:", "#"),
-            kBatchRun);
+            kGenerated);
 
   // The filter's output lies in the current folder; each step's output
   // carries the tags of the steps it went through.
@@ -246,7 +246,7 @@ TEST_F(Chain, TextsReachTheScriptsExactly) {
   for (const Case& c : cases) {
     ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", c.message.c_str(), c.preceding.c_str(),
                             c.delimiter ? c.delimiter->c_str() : nullptr),
-              kBatchRun)
+              kGenerated)
         << c.what;
     std::vector<std::string> expected = {input_, "-o", out + "torva.dat", "-m", out + "torva.lhm", "-l",
                                          out + "torva.log"};
@@ -264,14 +264,14 @@ TEST_F(Chain, ComspecNamesTheInterpreterAndTheSystemsStandsIn) {
   const std::string batch = folder_ + "hdm.bat";
   {
     ScopedEnv comspec(L"COMSPEC", recorder.wstring());
-    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", "", "", nullptr), kBatchRun);
+    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", "", "", nullptr), kGenerated);
     EXPECT_EQ(ReadBytes(recorder.string() + ".cmdline"),
               "\"" + recorder.string() + "\" /c \"\"" + batch + "\"\"");
     EXPECT_FALSE(fs::exists(fs::path(folder_) / "hdm.pl.args")) << "the recorder ran the batch file";
   }
   // An interpreter that cannot start: the system's own runs the file.
   ScopedEnv comspec(L"COMSPEC", scratch_.path().wstring() + L"\\missing.exe");
-  ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", "", "", nullptr), kBatchRun);
+  ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", "", "", nullptr), kGenerated);
   EXPECT_EQ(Received("hdm.pl").front(), input_);
 }
 
@@ -282,7 +282,7 @@ TEST_F(Chain, WritesTheWorkedExampleByteForByte) {
   key_.emplace(std::initializer_list<std::pair<std::wstring, std::wstring>>{{L"Path", L"C:\\Perl"}});
   ASSERT_EQ(GenerateBatch(R"(C:\Data\serials.txt)", R"(D:\Load)", R"(C:\Data\fix1.txt;C:\Data\fix2.txt)",
                           "dedupekey.pl", "Ask at the desk", "Holdings:", "#"),
-            kBatchRun);
+            kGenerated);
   const std::string expected = ReplaceAll(kExampleFilter + kExampleMain + kLoadLines + kTrailer, R"(C:\Conv\)", folder_);
   EXPECT_EQ(ReadBytes(fs::path(folder_) / "hdm.bat"), ReplaceAll(expected, "\n", "\r\n"));
 }
@@ -314,7 +314,7 @@ TEST_F(Chain, TheLoadedLibraryGeneratesThroughItsExports) {
   EXPECT_STREQ(lib.GetFilterScriptName(), "dedupekey.pl");
   // No output folder: the load files land in the current folder, as does the filter's output.
   ASSERT_EQ(lib.GenerateTORVAFiles(input_.c_str(), "", "", lib.GetFilterScriptName(), nullptr, nullptr, nullptr),
-            kBatchRun);
+            kGenerated);
   for (const char* name : {"filtered.tmp", "torva.dat", "torva.lhm", "torva.log", "torva.lhd", "torva.lhi"})
     EXPECT_TRUE(fs::exists(name)) << name;
   EXPECT_EQ(ReadBytes("torva.lhi"), Tagged("lhi lhm flt"));

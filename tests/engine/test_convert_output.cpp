@@ -280,7 +280,7 @@ TEST(ConvertOutput, RecordsLongerThan32767CharactersAreConverted) {
                             std::string(kHoldingsColumn) + "\r\n\r\n");
 }
 
-TEST(ConvertOutput, MessageTextsAreEmptyDuringTheRunAndKeptAfterIt) {
+TEST(ConvertOutput, MessageTextsAreWrittenEmptyAndStayAsReadThroughTheRun) {
   struct Case {
     const char* config;
     const char* preceding;  // after the run; null: absent
@@ -306,13 +306,11 @@ TEST(ConvertOutput, MessageTextsAreEmptyDuringTheRunAndKeptAfterIt) {
     EXPECT_EQ(h.Output(), "0028-0836\tNature \t" + std::string(c.beforeHoldings) + std::string(kHoldingsColumn) +
                               "\r\n\r\n1234-5678\tSecond \t\r\n\r\n")
         << c.config;
-    // Present texts read as empty from the first message of the run on.
-    const std::string quiet = std::string(c.preceding ? "" : "(null)") + "|" + (c.override ? "" : "(null)");
-    ASSERT_EQ(duringRun.size(), 5u);
-    EXPECT_EQ(duringRun[2], quiet) << c.config;
-    EXPECT_EQ(duringRun[4], quiet) << c.config;
-
-    // Afterwards they are back, at the same place.
+    // The run changes nothing of what was read at load: the texts read the
+    // same from the first message to the last, and stay at their place.
+    const std::string asRead =
+        std::string(c.preceding ? c.preceding : "(null)") + "|" + (c.override ? c.override : "(null)");
+    EXPECT_EQ(duringRun, std::vector<std::string>(5, asRead)) << c.config;
     EXPECT_EQ(h.engine.GetPrecedingMessageText(), preceding);
     EXPECT_EQ(h.engine.GetOverrideMessageText(), override);
     EXPECT_STREQ(preceding, c.preceding);
