@@ -11,7 +11,9 @@ namespace zeb {
 
 namespace {
 
-bool KeptInFieldList(char c) { return ascii::IsLetter(c) || ascii::IsDigit(c) || c == '/' || c == ',' || c == kLineEndMark; }
+bool KeptInFieldList(char c) {
+  return ascii::IsLetter(c) || ascii::IsDigit(c) || c == '/' || c == ',' || c == kLineEndMark;
+}
 
 bool RowInUse(int16_t row) { return row >= 0 && row < formatTable().count; }
 
@@ -46,7 +48,7 @@ void SetupLine(FieldGroup& target, std::string_view text) {
 
     FieldItem& item = target.items[++target.count];
     size_t slash = piece.find('/');
-    item.tag = Low16(AtoiView(piece.substr(0, slash)));
+    item.tag = TagNumber(piece.substr(0, slash));
     if (slash != std::string_view::npos) item.subfields = std::string(piece.substr(slash + 1));
   }
 }
