@@ -11,9 +11,16 @@ namespace {
 
 // The numbers that a message composed from `format` carries, in order; none
 // when the message was not composed from it. The engine's formats hold
-// "%d", "%ld", "%x" and "%s"; a text ("%s") runs up to the character that
-// follows it in the format, or to the end when a conversion or nothing does.
+// "%d", "%ld", "%x" and "%s". Those "%s" that end the format take the line
+// end; any other text runs up to the character that follows it in the
+// format, or to the end when a conversion does.
 std::optional<std::vector<long>> NumbersIn(std::string_view format, std::string_view text) {
+  constexpr std::string_view kText = "%s";
+  while (format.ends_with(kText)) {
+    if (!text.ends_with(kLineEnd)) return std::nullopt;
+    format.remove_suffix(kText.size());
+    text.remove_suffix(std::string_view(kLineEnd).size());
+  }
   std::vector<long> numbers;
   size_t t = 0;
   for (size_t f = 0; f < format.size();) {
