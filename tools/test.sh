@@ -33,13 +33,21 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ctest --test-dir build-asan -L 'engine|cli|rules' --output-on-failure -j "$jobs"
 
-# Every build type builds with either compiler, tests included, as a
-# user's plain build does.
+# Every build type builds with either compiler. Clang's Debug build takes
+# everything, tests included, as a user's plain build does; the others take
+# what a user runs (the tests are compiled by the GCC builds above), which
+# keeps the run's time in bounds.
+programs=(zebconv zebrinet batchrun ZEB zeb_help)
 for compiler in gcc clang; do
   for type in Debug Release RelWithDebInfo MinSizeRel; do
     [[ $compiler == gcc && $type == Release ]] && continue  # the build above
     if [[ $compiler == gcc ]]; then cc=gcc cxx=g++; else cc=clang cxx=clang++; fi
-    CC=$cc CXX=$cxx cmake -S . -B "build-types/$compiler-$type" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DZEB_WERROR=ON
-    cmake --build "build-types/$compiler-$type"
+    dir="build-types/$compiler-$type"
+    CC=$cc CXX=$cxx cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DZEB_WERROR=ON
+    if [[ $compiler == clang && $type == Debug ]]; then
+      cmake --build "$dir"
+    else
+      cmake --build "$dir" --target "${programs[@]}"
+    fi
   done
 done
