@@ -19,7 +19,7 @@ constexpr const char* kTryHelp = "run 'zebrinet --help', or 'zebrinet COMMAND --
 
 int main(int argc, char** argv) {
   CLI::App app{"Converts MARC serials records to tab-separated text and builds holdings load files.", "zebrinet"};
-  app.set_version_flag("--version", "zebrinet " ZEBRINET_VERSION);
+  app.set_version_flag("--version", "zebrinet " ZEB_VERSION_STRING);
   app.require_subcommand(1);
   app.footer("Exit status: 0 done, 1 done with record errors (or a format the engine did not store),\n"
              "2 interrupted or a file could not be opened, 64 a wrong command line. See zebrinet(1).");
