@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "zebconv.h"
+
 namespace zeb {
 
 // Answers of GenerateTORVAFiles. A failure's number is also that of the
@@ -17,6 +19,8 @@ enum GenerateAnswer : int32_t {
   kGenerated = 0,
   kNoPerl = 117,       // the Perl installation could not be found
   kNoBatchFile = 119,  // hdm.bat could not be written, or not be run
+  kStepFailed = ZEB_GENERATE_STEP_FAILED,
+  kTextRefused = ZEB_GENERATE_TEXT_REFUSED,
 };
 
 // Values of FormatEntry::holdingsLink. Separate: holdings come in records

@@ -20,8 +20,6 @@ std::string ExpandPercents(std::string_view line) {
   return out;
 }
 
-namespace {
-
 // Reads one word from the start of s, leaving s after it. Nothing when s
 // holds no word before a blank, a redirection or its end.
 std::optional<Word> TakeWord(std::string_view& s, std::string& error) {
@@ -61,8 +59,6 @@ std::optional<Word> TakeWord(std::string_view& s, std::string& error) {
   if (!started) return std::nullopt;
   return w;
 }
-
-}  // namespace
 
 std::optional<Command> ParseCommand(std::string_view line, std::string& error) {
   Command cmd;

@@ -35,6 +35,11 @@ std::string_view TrimLeft(std::string_view s);
 // The line with each "%%" made "%"; a lone "%" stays as it is.
 std::string ExpandPercents(std::string_view line);
 
+// One word from the start of s (quotes and carets resolved), leaving s
+// after it; none when s holds no word before a blank, a redirection or its
+// end, or (with the reason in `error`) at a "|" or "&" outside quotes.
+std::optional<Word> TakeWord(std::string_view& s, std::string& error);
+
 // The words and redirections of a line whose percents are expanded; none,
 // with the reason in `error`, when it holds no program, a redirection
 // without a file, or a "|" or "&" outside quotes.
