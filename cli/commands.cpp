@@ -22,7 +22,6 @@ std::vector<FormatListing> ReadFormatTable() {
   return ListFormats(entries, count, specs);
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 // Receives the messages of one conversion run.
 class ConvertWatch {

@@ -55,7 +55,11 @@ bool AllDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+}  // namespace
+
 std::string Quoted(std::string_view text) {
+  // Built piece by piece: GCC 12 takes the sum of literal and string for an
+  // overlapping copy (a false -Wrestrict) in optimised builds.
   std::string quoted;
   quoted.reserve(text.size() + 2);
   quoted += '\'';
@@ -63,8 +67,6 @@ std::string Quoted(std::string_view text) {
   quoted += '\'';
   return quoted;
 }
-
-}  // namespace
 
 std::vector<FormatListing> ListFormats(const FormatEntry* entries, int32_t count, const MessageFieldSpec* specs) {
   std::vector<FormatListing> formats;

@@ -12,6 +12,9 @@
 
 namespace zeb::cli {
 
+// A name as messages show it: between single quotes.
+std::string Quoted(std::string_view text);
+
 // One row of the engine's format table, its texts as UTF-8.
 struct FormatListing {
   int32_t row = 0;

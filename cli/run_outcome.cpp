@@ -1,20 +1,53 @@
 #include "run_outcome.h"
 
 #include <charconv>
+#include <vector>
+
+#include "zebconv_terms.h"
 
 namespace zeb::cli {
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-// The number at the start of `text`; none when there is no digit.
-std::optional<long> LeadingNumber(std::string_view& text) {
-  long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc()) return std::nullopt;
-  text.remove_prefix(static_cast<size_t>(end - text.data()));
-  return value;
+// The numbers that a message composed from `format` carries, in order; none
+// when the message was not composed from it. The engine's formats hold
+// "%d", "%ld", "%x" and "%s". Those "%s" that end the format take the line
+// end; any other text runs up to the character that follows it in the
+// format, or to the end when a conversion does.
+std::optional<std::vector<long>> NumbersIn(std::string_view format, std::string_view text) {
+  constexpr std::string_view kText = "%s";
+  while (format.ends_with(kText)) {
+    if (!text.ends_with(kLineEnd)) return std::nullopt;
+    format.remove_suffix(kText.size());
+    text.remove_suffix(std::string_view(kLineEnd).size());
+  }
+  std::vector<long> numbers;
+  size_t t = 0;
+  for (size_t f = 0; f < format.size();) {
+    if (format[f] != '%' || (f + 1 < format.size() && format[f + 1] == '%')) {
+      if (t == text.size() || text[t] != format[f]) return std::nullopt;
+      f += format[f] == '%' ? 2 : 1;
+      ++t;
+      continue;
+    }
+    f += f + 1 < format.size() && format[f + 1] == 'l' ? 2 : 1;
+    if (f == format.size()) return std::nullopt;
+    const char conversion = format[f++];
+    if (conversion == 's') {
+      t = f == format.size() || format[f] == '%' ? text.size() : text.find(format[f], t);
+      if (t == std::string_view::npos) return std::nullopt;
+      continue;
+    }
+    if (conversion != 'd' && conversion != 'x') return std::nullopt;
+    long value = 0;
+    const auto [end, error] =
+        std::from_chars(text.data() + t, text.data() + text.size(), value, conversion == 'x' ? 16 : 10);
+    if (error != std::errc()) return std::nullopt;
+    t = static_cast<size_t>(end - text.data());
+    numbers.push_back(value);
+  }
+  if (t != text.size()) return std::nullopt;
+  return numbers;
 }
 
 }  // namespace
@@ -45,22 +78,17 @@ std::string LineEnds::Finish() {
 }
 
 bool RunOutcome::Take(std::string_view message) {
-  constexpr std::string_view kComplete = "Conversion complete :";
-  constexpr std::string_view kInterrupted = "Conversion interrupted :";
-  constexpr std::string_view kErrors = "Errors ";
-  constexpr std::string_view kWarnings = " Warnings ";
-  if (StartsWith(message, kComplete) || StartsWith(message, kInterrupted)) {
-    m_ended = StartsWith(message, kComplete);
+  const bool complete = NumbersIn(msg::kComplete, message).has_value();
+  if (complete || NumbersIn(msg::kInterrupted, message)) {
+    m_ended = complete;
     return true;
   }
   // A run that goes on past damaged records tells how many it skipped.
-  if (m_ended && !m_errors && StartsWith(message, "Damaged records skipped ")) return true;
-  // "Errors %d Warnings %d" follows the end message.
-  if (m_ended && !m_errors && StartsWith(message, kErrors)) {
-    std::string_view rest = message.substr(kErrors.size());
-    const std::optional<long> errors = LeadingNumber(rest);
-    if (errors && StartsWith(rest, kWarnings)) {
-      m_errors = errors;
+  if (m_ended && !m_errors && NumbersIn(msg::kDamagedSkipped, message)) return true;
+  // The counts follow the end message.
+  if (m_ended && !m_errors) {
+    if (const std::optional<std::vector<long>> counts = NumbersIn(msg::kCounts, message)) {
+      m_errors = counts->front();
       return true;
     }
   }

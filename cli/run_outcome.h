@@ -31,9 +31,9 @@ class LineEnds {
   bool m_heldCarriageReturn = false;
 };
 
-// Watches a run's messages for the closing ones: the end message, the
-// count of damaged records skipped (when the run went on past them), and
-// the counts of errors and warnings.
+// Watches a run's messages for the closing ones, known by the engine's
+// texts for them: the end message, the count of damaged records skipped
+// (when the run went on past them), and the counts of errors and warnings.
 class RunOutcome {
  public:
   // Takes one message as the engine composed it; answers whether it is one

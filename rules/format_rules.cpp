@@ -47,19 +47,6 @@ std::string TagText(int tag) {
   return text;
 }
 
-int16_t TagNumber(std::string_view text) {
-  size_t at = 0;
-  while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-  // Unsigned arithmetic wraps, so this is the low 16 bits of any number of digits.
-  uint16_t value = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(text[at] - '0'));
-  if (negative) value = static_cast<uint16_t>(0u - value);
-  return static_cast<int16_t>(value);
-}
-
 std::string SlotText(const FieldSlot& slot) {
   const std::string_view field(slot.text.data(), slot.text.size());
   return EngineTextToUtf8(field.substr(0, field.find('\0')));

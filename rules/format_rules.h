@@ -12,6 +12,7 @@
 
 #include "field_slots.h"
 #include "zebconv.h"
+#include "zebconv_terms.h"
 
 namespace zeb::rules {
 
@@ -21,9 +22,9 @@ constexpr size_t kCodesFieldLimit = 22;  // characters of a message row's codes 
 constexpr size_t kItemTextLimit = ZEB_SPEC_TEXT_WIDTH - 1;  // bytes of a stored item, leaving its terminator
 
 // How the texts of a row's subfields are joined in the output. The engine
-// marks a code that ends a line by an asterisk after it.
+// marks a code that ends a line by kLineEndMark after it.
 enum class Divider { Space, Linefeed };
-constexpr char kLineEndMark = '*';
+using zeb::kLineEndMark;
 
 // The entry of a row's divider list: "Space" or "Linefeed".
 const char* DividerName(Divider divider);
@@ -32,10 +33,8 @@ const char* DividerName(Divider divider);
 Divider DividerFromName(std::string_view name);
 
 // How a format's holdings records are found: the value of its holdings-link
-// flag. Separate: holdings come in records of their own that carry a 004,
-// each group before its bibliographic record. Follow: the same records, each
-// group after its bibliographic record.
-enum class HoldingsLink : int16_t { None = 0, Separate = 1, Follow = 2 };
+// flag.
+using zeb::HoldingsLink;
 
 // The flag that the two holdings choices give. Following is a way of coming
 // in separate records, so without separate records it means nothing.
@@ -49,10 +48,8 @@ std::string HoldingsLinkLabel(int16_t flag);
 // "022", 0 gives "000").
 std::string TagText(int tag);
 
-// The number in a tag field, read as a decimal conversion reads it: blanks
-// first, an optional sign, then digits up to the first other character; no
-// digits give 0. Answers the number's low 16 bits, whatever its size.
-int16_t TagNumber(std::string_view text);
+// The number in a tag field, read as the engine reads a tag.
+using zeb::TagNumber;
 
 // The text of a slot, up to its terminator, as UTF-8 (EngineTextToUtf8).
 std::string SlotText(const FieldSlot& slot);

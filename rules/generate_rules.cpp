@@ -98,15 +98,15 @@ TorvaArguments BuildArguments(const TorvaEntries& entries) {
 
 GenerateResult ClassifyGenerateResult(int32_t result) {
   switch (result) {
-    case 0:
+    case kGenerated:
       return GenerateResult::Done;
-    case ZEB_GENERATE_STEP_FAILED:
+    case kStepFailed:
       return GenerateResult::StepFailed;
-    case ZEB_GENERATE_TEXT_REFUSED:
+    case kTextRefused:
       return GenerateResult::TextRefused;
-    case kNoPerlResult:
+    case kNoPerl:
       return GenerateResult::NoPerl;
-    case kNoBatchFileResult:
+    case kNoBatchFile:
       return GenerateResult::NoBatchFile;
     default:
       return GenerateResult::Other;

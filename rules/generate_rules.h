@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zebconv.h"
+#include "zebconv_terms.h"
 
 namespace zeb::rules {
 
@@ -69,11 +69,9 @@ struct TorvaArguments {
 // only when it is not empty.
 TorvaArguments BuildArguments(const TorvaEntries& entries);
 
-// What a result of GenerateTORVAFiles means. A step that failed and a
+// What a result of GenerateTORVAFiles (a GenerateAnswer) means. A step that failed and a
 // refused text come with the engine's message that names them.
 enum class GenerateResult { Done, NoPerl, NoBatchFile, StepFailed, TextRefused, Other };
-constexpr int32_t kNoPerlResult = 117;
-constexpr int32_t kNoBatchFileResult = 119;
 GenerateResult ClassifyGenerateResult(int32_t result);
 
 }  // namespace zeb::rules

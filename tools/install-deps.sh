@@ -25,9 +25,12 @@ packages+=(wixl msitools groff-base)
 # tools/screenshots.sh: pressing keys and clicking in the virtual display,
 # and saving what it shows.
 packages+=(xdotool imagemagick)
-# Extra packages for fuzzing and benchmarks: tools/install-deps.sh --extra
+# tools/test.sh builds with Clang too; fuzzing needs it with its sanitizer
+# runtimes.
+packages+=(clang libclang-rt-14-dev)
+# Extra packages for benchmarks: tools/install-deps.sh --extra
 if [[ "${1:-}" == "--extra" ]]; then
-  packages+=(clang libclang-rt-14-dev yaz time)
+  packages+=(yaz time valgrind)
 fi
 
 missing=()

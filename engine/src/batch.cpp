@@ -283,7 +283,7 @@ std::optional<RefusedText> FirstRefusedText(const BatchRequest& request, std::st
 RunOutcome OutcomeOfRun(const std::optional<std::string>& status, const BatchRequest& request) {
   std::string_view word = status ? std::string_view(*status) : std::string_view();
   word = word.substr(0, word.find_first_of(" \t\r\n"));
-  if (word == kComplete) return {kBatchRun, {}};
+  if (word == kComplete) return {kGenerated, {}};
   for (const Step& step : Steps(request, {}, {}))
     if (word == step.word) return {kStepFailed, StoppedText(step.name) + "\r\n"};
   return {kStepFailed, "hdm.bat ended before its last step had run. The load files are not complete.\r\n"};

@@ -23,16 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "zebconv.h"
+#include "zebconv_terms.h"
 
 namespace zeb {
-
-// Results of GenerateBatch.
-constexpr int32_t kBatchRun = 0;
-constexpr int32_t kNoPerl = 117;
-constexpr int32_t kNoBatchFile = 119;
-constexpr int32_t kStepFailed = ZEB_GENERATE_STEP_FAILED;
-constexpr int32_t kTextRefused = ZEB_GENERATE_TEXT_REFUSED;
 
 // The status file hdm.bat leaves beside itself.
 inline constexpr std::string_view kStatusFileName = "hdm.status";
@@ -40,6 +33,7 @@ inline constexpr std::string_view kStatusFileName = "hdm.status";
 // Longest message text passed to hdm.pl; longer texts are cut.
 constexpr size_t kMessageTextLimit = 510;
 
+// Answers a GenerateAnswer.
 int32_t GenerateBatch(const char* inputPath, const char* outputDirectory, const char* fixupList,
                       const char* filterScript, const char* overrideMessage,
                       const char* precedingMessage, const char* delimiter);

@@ -63,22 +63,6 @@ size_t NextConfigLine(std::string& line, size_t capacity, const std::string& tex
 
 void ClearConfigTexts() { engine().config = {}; }
 
-QuietMessageTexts::QuietMessageTexts() {
-  // Both copies are made before either text changes, so a failed copy
-  // leaves the texts as they were.
-  ConfigTexts& config = engine().config;
-  savedPreceding_ = config.preceding;
-  savedOverride_ = config.override;
-  if (config.preceding) config.preceding->clear();
-  if (config.override) config.override->clear();
-}
-
-QuietMessageTexts::~QuietMessageTexts() {
-  ConfigTexts& config = engine().config;
-  if (savedPreceding_) config.preceding->assign(*savedPreceding_);
-  if (savedOverride_) config.override->assign(*savedOverride_);
-}
-
 void ReadConfigFile(const std::string& path) {
   TextFile* file = nullptr;
   if (OpenTextFile(path.c_str(), 0, &file) != 0) return;

@@ -20,21 +20,6 @@ void ReadConfigFile(const std::string& path);
 // Releases every text and clears key S (at load, and at unload).
 void ClearConfigTexts();
 
-// The two message texts read as empty while a run writes its output, and
-// are given back when this goes. Each keeps its own buffer throughout, so a
-// pointer the program took to it stays good.
-class QuietMessageTexts {
- public:
-  QuietMessageTexts();
-  ~QuietMessageTexts();
-  QuietMessageTexts(const QuietMessageTexts&) = delete;
-  QuietMessageTexts& operator=(const QuietMessageTexts&) = delete;
-
- private:
-  std::optional<std::string> savedPreceding_;
-  std::optional<std::string> savedOverride_;
-};
-
 // Copies the next line from text at position pos into line (at most
 // capacity characters; the line feed consumed but not copied), advances pos,
 // and answers the number of characters consumed: 0 only at the end. A line

@@ -8,13 +8,11 @@
 #include <string_view>
 
 #include "ascii.h"
-#include "config.h"
 #include "messages.h"
 #include "numbers.h"
 #include "platform/platform.h"
 #include "run.h"
 #include "setup.h"
-#include "state.h"
 #include "textfile.h"
 
 namespace zeb {
@@ -70,9 +68,8 @@ void EmitAndLog(Conversion& run, const std::string& text) {
 // character, so a byte from 0x80 up prints as ffffff80 and on.
 std::string NonNumericMessage(const char (&field)[kLengthDigits]) {
   auto shown = [&](int i) { return static_cast<unsigned>(static_cast<int32_t>(static_cast<signed char>(field[i]))); };
-  const char* lineEnd = engine().lineEnd.c_str();
-  return Compose("Error; non-numerics in length:%x %x %x %x %x Processing terminated%s%s", shown(0), shown(1),
-                 shown(2), shown(3), shown(4), lineEnd, lineEnd);
+  return Compose(msg::kNonNumericLength, shown(0), shown(1),
+                 shown(2), shown(3), shown(4), kLineEnd, kLineEnd);
 }
 
 constexpr char kRecordTerminator = 0x1d;
@@ -215,18 +212,17 @@ bool ReadRecords(Conversion& run) {
 
 // Opens the run's files; false, with its message, when one cannot be had.
 bool OpenRunFiles(Conversion& run, const char* inputPath, const char* outputPath, const char* logPath) {
-  const char* lineEnd = engine().lineEnd.c_str();
   if (OpenTextFile(inputPath, 0, &run.input) != 0) {
-    EmitMessage(Compose("Error %d : Cannot open input file%s", 1, lineEnd));
+    EmitMessage(Compose(msg::kCannotOpenInput, 1, kLineEnd));
     return false;
   }
   run.WatchInput();
   if (OpenTextFile(outputPath, 1, &run.output) != 0) {
-    EmitMessage(Compose("Error %d : Cannot create output file%s", 1, lineEnd));
+    EmitMessage(Compose(msg::kCannotCreateOutput, 1, kLineEnd));
     return false;
   }
   if (logPath && OpenTextFile(logPath, 1, &run.log) != 0) {
-    EmitMessage(Compose("Error %d : Cannot create log file%s", 1, lineEnd));
+    EmitMessage(Compose(msg::kCannotCreateLog, 1, kLineEnd));
     return false;
   }
   return true;
@@ -234,11 +230,10 @@ bool OpenRunFiles(Conversion& run, const char* inputPath, const char* outputPath
 
 void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, const char* logPath) {
   RunFiles files(run);
-  const char* lineEnd = engine().lineEnd.c_str();
   bool interrupted = false;
   try {
     if (!OpenRunFiles(run, inputPath, outputPath, logPath)) return;
-    EmitMessage(Compose("Conversion underway. Please wait%s", lineEnd));
+    EmitMessage(Compose(msg::kUnderway, kLineEnd));
     interrupted = ReadRecords(run);
     // A length that could not be read leaves the held group unknown to be
     // complete: its records are reported as still pending, as any are.
@@ -262,20 +257,19 @@ void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, 
 
   // Output that did not reach the disk is a failed run, not a complete one.
   if (!files.CloseOutput()) {
-    EmitAndLog(run, Compose("Error %d : Cannot write output file%s", 1, lineEnd));
+    EmitAndLog(run, Compose(msg::kCannotWriteOutput, 1, kLineEnd));
     ++run.errors;
     interrupted = true;
   }
   interrupted = interrupted || run.halt.Halted();
   if (run.seemsToFollow)
     EmitMessage(Compose(
-        "Holdings records seem to follow their bibliographic records: choose a format whose holdings follow them.%s",
-        lineEnd));
-  EmitAndLog(run, Compose(interrupted ? "Conversion interrupted : records processed %ld records output %ld%s"
-                                      : "Conversion complete : records processed %ld records output %ld%s",
-                          static_cast<long>(run.recordsProcessed), static_cast<long>(run.recordsOutput), lineEnd));
-  if (run.settings.recover) EmitAndLog(run, Compose("Damaged records skipped %d%s", run.damaged, lineEnd));
-  EmitAndLog(run, Compose("Errors %d Warnings %d%s", run.errors, run.warnings, lineEnd));
+        msg::kSeemsToFollow,
+        kLineEnd));
+  EmitAndLog(run, Compose(interrupted ? msg::kInterrupted : msg::kComplete,
+                          static_cast<long>(run.recordsProcessed), static_cast<long>(run.recordsOutput), kLineEnd));
+  if (run.settings.recover) EmitAndLog(run, Compose(msg::kDamagedSkipped, run.damaged, kLineEnd));
+  EmitAndLog(run, Compose(msg::kCounts, run.errors, run.warnings, kLineEnd));
 }
 
 }  // namespace
@@ -292,7 +286,6 @@ int32_t RunConvert(int32_t type, const char* inputPath, const char* outputPath, 
     ~Done() { underway = false; }
   } done;
 
-  engine().lineEnd = "\r\n";
   RunSettings settings;
   settings.marcType = Low16(type);
   settings.recover = (type & ZEB_CONVERT_RECOVER) != 0;
@@ -306,7 +299,6 @@ int32_t RunConvert(int32_t type, const char* inputPath, const char* outputPath, 
     Halt().OutOfMemory();  // no run to halt, but the user hears why nothing happens
     return 1;
   }
-  const QuietMessageTexts quiet;
   const WaitCursor cursor;
   PerformRun(*run, inputPath, outputPath, logPath);
   return 1;

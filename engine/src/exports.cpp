@@ -41,7 +41,7 @@ int32_t Convert(int32_t type, const char* inputPath, const char* outputPath, con
 int32_t GenerateTORVAFiles(const char* inputPath, const char* outputDirectory, const char* fixupList,
                            const char* filterScript, const char* overrideMessage,
                            const char* precedingMessage, const char* delimiter) {
-  return Guarded(zeb::kNoBatchFile, [&] {
+  return Guarded<int32_t>(zeb::kNoBatchFile, [&] {
     return zeb::GenerateBatch(inputPath, outputDirectory, fixupList, filterScript, overrideMessage,
                               precedingMessage, delimiter);
   });

@@ -200,7 +200,7 @@ SubfieldChoice::SubfieldChoice(const std::optional<std::string>& list) : Subfiel
   std::memset(what_, 0, sizeof what_);
   const std::string& codes = *list;
   for (size_t k = 0; k < codes.size(); ++k) {
-    const bool marked = k + 1 < codes.size() && codes[k + 1] == '*';
+    const bool marked = k + 1 < codes.size() && codes[k + 1] == kLineEndMark;
     const auto code = static_cast<unsigned char>(codes[k]);
     if (what_[code] == 0) what_[code] = marked ? kTaken | kEndsLine : kTaken;
     if (marked) ++k;
@@ -288,7 +288,7 @@ void WriteOutputRecord(Conversion& run) {
   ++run.recordsOutput;
   TextFile* out = run.output;
   if (!out) return;
-  const ConfigTexts& config = engine().config;
+  const RunSettings& settings = run.settings;
   const DataStore& store = run.store;
   const int16_t issns = store.Count(kIssnItem);
   const std::string_view titles = store.Joined(kTitleItem);
@@ -301,13 +301,13 @@ void WriteOutputRecord(Conversion& run) {
     WriteText(out, titles);
     WriteUntranslated(out, "\t");
     if (hasPieces) {
-      if (config.preceding) {
-        WriteText(out, *config.preceding);
+      if (settings.precedingText) {
+        WriteText(out, *settings.precedingText);
         WriteText(out, " ");
       }
       WriteText(out, pieces);
-    } else if (config.override) {
-      WriteText(out, *config.override);
+    } else if (settings.overrideText) {
+      WriteText(out, *settings.overrideText);
     }
     WriteUntranslated(out, "\r\n\r\n");  // "\n\n" as the text-mode file writes it
   }

@@ -6,16 +6,12 @@
 
 namespace zeb {
 
-// Tells whether a byte opens a two-byte character of the file system's
-// character set, whose second byte may then look like a separator.
-using LeadByteTest = bool (*)(unsigned char);
-
 // Drive and directory of a module's full file name, ending with the separator
 // ("\" or "/") that ended the directory; the drive is the first two
 // characters when the second is ":". Without a separator, the drive alone.
-// With isLeadByte, a lead byte and the byte after it are passed over
-// together. Never truncated.
-std::string SplitEngineDirectory(std::string_view moduleFileName, LeadByteTest isLeadByte = nullptr);
+// Never truncated. File names are UTF-8, whose multibyte characters hold no
+// byte below 0x80, so no byte of a character is taken for a separator.
+std::string SplitEngineDirectory(std::string_view moduleFileName);
 
 // The load steps, given the library's own full file name: settle the
 // EngineDirectory, read holdout.cfg, build the format table, clear the

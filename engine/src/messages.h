@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "zebconv.h"
+#include "zebconv_terms.h"
 
 namespace zeb {
 

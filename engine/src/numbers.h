@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "ascii.h"
+#include "zebconv_terms.h"
 
 namespace zeb {
 
@@ -22,44 +23,6 @@ inline int32_t DigitsValue(std::string_view digits) {
   for (char c : digits) value = value * 10 + (c - '0');
   return value;
 }
-
-// Reads a decimal number as atoi does in the "C" locale: leading white
-// space, a sign, then digits up to the first other character; 0 without
-// digits. Fed a character at a time, so a text of any length costs nothing;
-// the value wraps rather than overflowing.
-class DecimalReader {
- public:
-  // False once the number has ended: later characters change nothing.
-  bool Put(char c) {
-    switch (phase_) {
-      case Phase::kBlanks:
-        if (ascii::IsSpace(c)) return true;
-        phase_ = Phase::kDigits;
-        if (c == '+' || c == '-') {
-          negative_ = c == '-';
-          return true;
-        }
-        [[fallthrough]];
-      case Phase::kDigits:
-        if (ascii::IsDigit(c)) {
-          value_ = value_ * 10u + static_cast<uint32_t>(c - '0');
-          return true;
-        }
-        phase_ = Phase::kDone;
-        return false;
-      case Phase::kDone:
-        return false;
-    }
-    return false;
-  }
-  int32_t Value() const { return static_cast<int32_t>(negative_ ? 0u - value_ : value_); }
-
- private:
-  enum class Phase { kBlanks, kDigits, kDone };
-  Phase phase_ = Phase::kBlanks;
-  bool negative_ = false;
-  uint32_t value_ = 0;
-};
 
 // DecimalReader over a whole text, kept in 32 bits (wrapping).
 int32_t AtoiView(std::string_view text);

@@ -92,13 +92,6 @@ inline bool EntryNumbers(const char* digits, int32_t& length, int32_t& start) {
   }
 }
 
-// Numeric value of a tag's three characters, as NumberFromChars reads them.
-inline int16_t TagNumber(std::string_view tag) {
-  if (tag.size() == 3 && ascii::IsDigit(tag[0]) && ascii::IsDigit(tag[1]) && ascii::IsDigit(tag[2]))
-    return static_cast<int16_t>((tag[0] - '0') * 100 + (tag[1] - '0') * 10 + (tag[2] - '0'));
-  return NumberFromChars(tag.data(), static_cast<int>(tag.size()));
-}
-
 // TagNumber of the tag that starts a directory entry (which has twelve
 // characters): three digits are checked and valued in one word.
 inline int16_t EntryTag(const char* entry) {
@@ -148,13 +141,6 @@ void WalkDirectory(std::string_view record, Choose&& choose, Visit&& visit) {
     if (data > record.size() || static_cast<size_t>(length) > record.size() - data) continue;
     if (!visit(FieldEntry{tag, length, data}, choice)) return;
   }
-}
-
-// The same over every entry: visit(const FieldEntry&).
-template <class Visit>
-void WalkDirectory(std::string_view record, Visit&& visit) {
-  WalkDirectory(
-      record, [](int16_t) { return true; }, [&](const FieldEntry& field, bool) { return visit(field); });
 }
 
 inline bool IsDelimiter(char c) {

@@ -13,18 +13,18 @@ Conversion::Conversion(RunSettings runSettings)
 
 Conversion::~Conversion() = default;
 
-int16_t CloseGroup(Conversion& run, int16_t bib, int16_t end) {
+void CloseGroup(Conversion& run, int16_t bib, int16_t end) {
   PendingTable& table = run.pending;
   run.store.Clear();
-  if (const int16_t code = ProcessBibliographic(run, bib); code != 0) {
+  if (ProcessBibliographic(run, bib) != 0) {
     // Rejected; the records beside it wait for the next one.
     table.Release(bib);
     table.RemoveRows(bib, static_cast<int16_t>(bib + 1));
-    return code;
+    return;
   }
   // Where holdings are to follow, one that matches the record before it is
   // in its right place: no hint there.
-  const bool mayHint = run.settings.holdingsLink != kHoldingsFollow;
+  const bool mayHint = !run.settings.HoldingsFollow();
   const int32_t linkNumber = table.rows[bib].linkNumber;
   for (int16_t row = 0; row < end; ++row) {
     if (row == bib) continue;
@@ -40,7 +40,6 @@ int16_t CloseGroup(Conversion& run, int16_t bib, int16_t end) {
   table.Release(bib);
   WriteOutputRecord(run);
   table.RemoveRows(0, end);
-  return 0;
 }
 
 namespace {
@@ -64,7 +63,7 @@ void HandleRecord(Conversion& run, int32_t recordNumber, int16_t row) {
   AnalyseRecord(record, recordNumber, run.settings.holdingsLink != 0);
   if (record.kind != RecordKind::kBibliographic) return;
   run.lastBibLink = record.linkNumber;
-  if (run.settings.holdingsLink != kHoldingsFollow) {
+  if (!run.settings.HoldingsFollow()) {
     CloseGroup(run, row, static_cast<int16_t>(row + 1));
     return;
   }

@@ -4,28 +4,34 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "state.h"
 #include "store.h"
 #include "textfile.h"
+#include "zebconv_terms.h"
 
 namespace zeb {
 
 class ExtractionPlan;
 
-// The holdings-link flag's value for holdings records linked by 004 that
-// follow their bibliographic record instead of preceding it.
-constexpr int16_t kHoldingsFollow = 2;
-
 // What settles a conversion before it reads a record (see SetupRun).
 struct RunSettings {
   int16_t marcType = 0;  // the format row in force, key F applied
   FieldSelections fields;
-  int16_t holdingsLink = 0;  // records with a 004 are holdings records (kHoldingsFollow: after their own)
+  int16_t holdingsLink = 0;  // a HoldingsLink value: whether records with a 004 are holdings records
   int16_t intervening = 0;   // characters between records, skipped
   // Go on past a damaged record (its framing broken) instead of stopping:
   // asked for by the caller or by holdout.cfg's key R.
   bool recover = false;
+  // The texts written into the holdings column: before a group's holdings
+  // (followed by a blank), and instead of them when it has none. None where
+  // holdout.cfg sets none; a run writes a set text as empty.
+  std::optional<std::string> precedingText;
+  std::optional<std::string> overrideText;
+
+  // Holdings records come after their bibliographic record.
+  bool HoldingsFollow() const { return holdingsLink == static_cast<int16_t>(HoldingsLink::Follow); }
 };
 
 // A conversion run: its files, pending records, data store, extraction
@@ -80,9 +86,9 @@ void HandleRecord(Conversion& run, int32_t recordNumber, int16_t row);
 // precede it and holdings that follow it give the same texts and reports),
 // those that do not belong to it are reported, and all of them become one
 // output line per ISSN; the rows from `end` on move down to the table's
-// start. Answers 0, or the error code that rejected the bibliographic
-// record; then only its row goes, and the others wait for the next one.
-int16_t CloseGroup(Conversion& run, int16_t bib, int16_t end);
+// start. A bibliographic record that is rejected (and reported) goes alone,
+// and the others wait for the next one.
+void CloseGroup(Conversion& run, int16_t bib, int16_t end);
 
 // The input has ended where it could be read to its end: with holdings that
 // follow, the bibliographic record held back closes its group.

@@ -11,7 +11,9 @@ namespace zeb {
 
 namespace {
 
-bool KeptInFieldList(char c) { return ascii::IsLetter(c) || ascii::IsDigit(c) || c == '/' || c == ',' || c == '*'; }
+bool KeptInFieldList(char c) {
+  return ascii::IsLetter(c) || ascii::IsDigit(c) || c == '/' || c == ',' || c == kLineEndMark;
+}
 
 bool RowInUse(int16_t row) { return row >= 0 && row < formatTable().count; }
 
@@ -31,13 +33,11 @@ void BiblioDefaults(FieldGroup& group, int16_t row) {
 
 }  // namespace
 
-int16_t SetupLine(FieldSelections& fields, int group, std::string_view text) {
+void SetupLine(FieldGroup& target, std::string_view text) {
   std::string kept;
   kept.reserve(text.size());
   std::copy_if(text.begin(), text.end(), std::back_inserter(kept), KeptInFieldList);
 
-  if (group != kHoldingsGroup && group != kBiblioGroup) return 1;
-  FieldGroup& target = fields.group[group];
   target = FieldGroup{};
   std::string_view rest = kept;
   // A comma at the very end closes the last item without opening another.
@@ -48,47 +48,44 @@ int16_t SetupLine(FieldSelections& fields, int group, std::string_view text) {
 
     FieldItem& item = target.items[++target.count];
     size_t slash = piece.find('/');
-    item.tag = Low16(AtoiView(piece.substr(0, slash)));
+    item.tag = TagNumber(piece.substr(0, slash));
     if (slash != std::string_view::npos) item.subfields = std::string(piece.substr(slash + 1));
   }
-  return 1;
 }
 
 int16_t SetupRun(RunSettings& settings) {
-  const EngineState& state = engine();
-  const ConfigTexts& config = state.config;
+  const ConfigTexts& config = engine().config;
   FieldSelections& fields = settings.fields;
   fields = {};
 
   // The type comes from the caller; one that names no row must not be read.
   if (!RowInUse(settings.marcType)) {
-    EmitMessage(Compose("Unknown MARC type :%d:%s", settings.marcType, state.lineEnd.c_str()));
+    EmitMessage(Compose(msg::kUnknownType, settings.marcType, kLineEnd));
     return 0;
   }
 
   // The two group messages name the format asked for, before key F replaces it.
-  const char* lineEnd = state.lineEnd.c_str();
   const std::string askedFor = FormatName(settings.marcType);
   if (config.holdingsList) {
-    EmitMessage(Compose("Config file overrides holdings fields defaults%s", lineEnd));
-    SetupLine(fields, kHoldingsGroup, *config.holdingsList);
+    EmitMessage(Compose(msg::kHoldingsFromConfig, kLineEnd));
+    SetupLine(fields.group[kHoldingsGroup], *config.holdingsList);
   } else {
-    EmitMessage(Compose("Using default holdings fields for type %s%s", askedFor.c_str(), lineEnd));
+    EmitMessage(Compose(msg::kDefaultHoldings, askedFor.c_str(), kLineEnd));
   }
   if (config.biblioList) {
-    EmitMessage(Compose("Config file overrides biblio fields defaults%s", lineEnd));
-    SetupLine(fields, kBiblioGroup, *config.biblioList);
+    EmitMessage(Compose(msg::kBiblioFromConfig, kLineEnd));
+    SetupLine(fields.group[kBiblioGroup], *config.biblioList);
   } else {
-    EmitMessage(Compose("Using default biblio fields for type %s%s", askedFor.c_str(), lineEnd));
+    EmitMessage(Compose(msg::kDefaultBiblio, askedFor.c_str(), kLineEnd));
   }
 
   if (config.marcTypeText) {
     settings.marcType = Low16(AtoiView(*config.marcTypeText));
     if (!RowInUse(settings.marcType)) {
-      EmitMessage(Compose("Unknown MARC type :%d:specified by config file%s", settings.marcType, lineEnd));
+      EmitMessage(Compose(msg::kUnknownTypeFromConfig, settings.marcType, kLineEnd));
       return 0;
     }
-    EmitMessage(Compose("MARC type set to %s by config file%s", FormatName(settings.marcType).c_str(), lineEnd));
+    EmitMessage(Compose(msg::kTypeFromConfig, FormatName(settings.marcType).c_str(), kLineEnd));
   }
 
   // Defaults come from the format in force now, key F included; so does the
@@ -97,6 +94,10 @@ int16_t SetupRun(RunSettings& settings) {
   settings.holdingsLink = config.holdingsLink;
   // Key R turns it on for every run; the caller may ask for it too.
   settings.recover = settings.recover || config.recover;
+  // The message texts of holdout.cfg are for the holdings load; a conversion
+  // writes them empty, keeping only the blank after the preceding one.
+  if (config.preceding) settings.precedingText.emplace();
+  if (config.override) settings.overrideText.emplace();
   if (fields.group[kHoldingsGroup].count == 0) HoldingsDefaults(fields.group[kHoldingsGroup], settings.marcType);
   if (fields.group[kBiblioGroup].count == 0) {
     BiblioDefaults(fields.group[kBiblioGroup], settings.marcType);

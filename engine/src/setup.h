@@ -15,7 +15,7 @@ namespace zeb {
 // start, 0 when a MARC type names no row in use.
 int16_t SetupRun(RunSettings& settings);
 
-// Fills one group (kHoldingsGroup or kBiblioGroup) from a field list text. Always 1.
-int16_t SetupLine(FieldSelections& fields, int group, std::string_view text);
+// Fills a group from a field list text, replacing what it held.
+void SetupLine(FieldGroup& target, std::string_view text);
 
 }  // namespace zeb

@@ -5,9 +5,8 @@
 //
 //   engineDirectory     LoadEngine (frame.cpp), at load
 //   config              config.cpp: ReadConfigFile and ClearConfigTexts at
-//                       load and unload, QuietMessageTexts for a run
+//                       load and unload; a run only reads it
 //   callback, userValue RegisterCallback (messages.cpp)
-//   lineEnd             RunConvert (convert.cpp)
 //
 // Elsewhere: the format table's writers are LoadFormatTable and StoreFormat
 // (formats.cpp), the filter script name's is FilterScriptName (batch.cpp),
@@ -61,7 +60,6 @@ struct EngineState {
   ConfigTexts config;
   ProgressCallback callback = nullptr;
   intptr_t userValue = 0;
-  std::string lineEnd;  // empty until the first run, then "\r\n"
 };
 
 // Made on first use: GCC 12 zeroes constinit objects holding texts in a

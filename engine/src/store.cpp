@@ -25,8 +25,8 @@ bool ValidBuffer(int buffer) { return buffer >= 1 && buffer <= kStoreBuffers; }
 void Release(std::string& text) { std::string().swap(text); }
 
 // Made at load, so that telling of a shortage needs no memory.
-const std::string kOutOfMemory = "\rOut of memory. Job halted\r";
-const std::string kPendingFull = "\rOut of storage space for pending records. Job halted\r";
+const std::string kOutOfMemoryText = msg::kOutOfMemory;
+const std::string kPendingFullText = msg::kPendingFull;
 
 bool InPlace(const PendingRecord& r) { return r.text.data() != r.owned.data(); }
 
@@ -51,12 +51,12 @@ int16_t NextPendingRow(PendingTable& table, Halt& halt) {
 void Halt::OutOfMemory() noexcept {
   if (Halted()) return;
   code = HaltCode::kOutOfMemory;
-  EmitMessage(kOutOfMemory);
+  EmitMessage(kOutOfMemoryText);
 }
 
 void Halt::PendingFull() noexcept {
   code = HaltCode::kStoreFull;
-  EmitMessage(kPendingFull);
+  EmitMessage(kPendingFullText);
 }
 
 void Halt::StoreFull(int buffer) {
@@ -65,7 +65,7 @@ void Halt::StoreFull(int buffer) {
   code = HaltCode::kStoreFull;
   if (fullNoticeGiven) return;
   fullNoticeGiven = true;
-  EmitMessage(Compose("\rOut of storage space in buffer %d. Job halted\r", buffer - 1));
+  EmitMessage(Compose(msg::kStoreFull, buffer - 1));
 }
 
 int16_t PendingTable::AddSwapping(std::string& recordText, Halt& halt) {

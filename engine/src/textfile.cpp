@@ -10,7 +10,7 @@
 namespace zeb {
 
 namespace {
-constexpr size_t kBufferSize = 1 << 18;
+constexpr size_t kBufferSize = kFileBufferSize;
 constexpr char kCtrlZ = 26;
 }  // namespace
 

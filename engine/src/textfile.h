@@ -5,6 +5,7 @@
 // 1 not; the others 1 success, 0 failure).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@
 namespace zeb {
 
 class TextFile;
+
+// The characters each open file buffers, had when it is opened.
+constexpr size_t kFileBufferSize = size_t{1} << 18;
 
 // Whoever keeps views of a reading file's buffer (see PeekPlain) past the
 // next read: told just before the buffer's characters move or go, so that

@@ -38,6 +38,14 @@ TEST(RunOutcome, TheClosingMessagesDecideTheStatus) {
        {"Errors 0 Warnings 0\r\n", "Conversion complete : records processed 1 records output 1\r\n",
         "Errors 5 Warnings 0\r\n"},
        kExitRecordErrors},
+      {"a text that only starts as the end message is not it",
+       {"Conversion complete : records processed 1 records output 1 of 2\r\n", "Errors 0 Warnings 0\r\n"},
+       kExitFailed},
+      {"counts without their line end are not the run's",
+       {"Conversion complete : records processed 1 records output 1\r\n", "Errors 0 Warnings 0"},
+       kExitRecordErrors},
+      {"large counts", {"Conversion complete : records processed 2147483647 records output 2147483647\r\n",
+                        "Errors 2147483647 Warnings 0\r\n"}, kExitRecordErrors},
   };
   for (const auto& c : cases) {
     RunOutcome outcome;

@@ -203,8 +203,8 @@ TEST(RunOutcome, TheStatusFileTellsHowTheRunEnded) {
     int32_t result;
     std::string message;
   } cases[] = {
-      {"complete\n", kBatchRun, ""},
-      {"complete \n", kBatchRun, ""},
+      {"complete\n", kGenerated, ""},
+      {"complete \n", kGenerated, ""},
       {"filter\n", kStepFailed, stopped + "the filter dedupekey.pl" + notComplete},
       {"hdm\n", kStepFailed, stopped + "hdm.pl" + notComplete},
       {"import\n", kStepFailed, stopped + "lhdimport.pl" + notComplete},

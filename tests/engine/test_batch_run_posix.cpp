@@ -78,7 +78,7 @@ class Chain : public ::testing::Test {
 
 TEST_F(Chain, OneCallRunsTheWholeChain) {
   ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "Ask at the desk", "Holdings:", "#"),
-            kBatchRun);
+            kGenerated);
 
   // The filter's output lies in the current directory; each step's output
   // carries the tags of the steps it went through.
@@ -114,7 +114,7 @@ TEST_F(Chain, TextsReachTheScriptsExactly) {
   for (const Case& c : cases) {
     ASSERT_EQ(GenerateBatch(c.input.c_str(), output_.c_str(), c.fixups.c_str(), "", c.message.c_str(),
                             c.preceding.c_str(), c.delimiter ? c.delimiter->c_str() : nullptr),
-              kBatchRun)
+              kGenerated)
         << c.what;
     // "<out>" in the expected list stands for the fixed output options.
     const std::string out = output_ + "/";
@@ -134,7 +134,7 @@ TEST_F(Chain, TextsReachTheScriptsExactly) {
 TEST_F(Chain, AFilterGivenAsAPathRunsFromThere) {
   const std::string filter = (scratch_ / "filters/my filter.pl").string();
   WriteFile(filter, ReadFile(ZEB_FIXTURES_DIR "/batch/standin.pl"));
-  ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", filter.c_str(), "", "", nullptr), kBatchRun);
+  ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", filter.c_str(), "", "", nullptr), kGenerated);
   EXPECT_EQ(ReadRecord(filter + ".args"), (std::vector<std::string>{"-i", input_, "-o", "filtered.tmp"}));
   EXPECT_FALSE(fs::exists(folder_ + "dedupekey.pl.args"));
   EXPECT_EQ(Received("hdm.pl").front(), "filtered.tmp");
@@ -175,7 +175,7 @@ TEST_F(Chain, TheChainStopsAtTheFirstStepThatFails) {
   for (const Case& c : cases) {
     const std::string what = std::string(c.variable) + "=" + c.script;
     // Files of an earlier, complete run must not pass for this one's.
-    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", nullptr), kBatchRun);
+    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", nullptr), kGenerated);
     for (const char* script : kScripts) fs::remove(folder_ + script + ".args");
     ScopedEnv failing(c.variable, c.script);
     Messages messages;
@@ -256,7 +256,7 @@ TEST(LoadedLibrary, GeneratesThroughItsExports) {
   fs::current_path(scratch.path());
   int32_t result = lib.GenerateTORVAFiles(input.c_str(), "", "", lib.GetFilterScriptName(), nullptr, nullptr, nullptr);
   fs::current_path(oldCwd);
-  ASSERT_EQ(result, kBatchRun);
+  ASSERT_EQ(result, kGenerated);
   for (const char* name : {"filtered.tmp", "torva.dat", "torva.lhm", "torva.log", "torva.lhd", "torva.lhi"})
     EXPECT_TRUE(fs::exists(scratch / name)) << name;
   EXPECT_EQ(ReadFile(scratch / "torva.lhi"), "lhi lhm flt 0028-0836\tNature\nlhi lhm flt \n");

@@ -99,7 +99,7 @@ std::vector<std::string> ReadRecord(const fs::path& file) {
   return items;
 }
 
-const fs::path kStandin = fs::path(ZEB_BIN_DIR) / ZEB_STANDIN;
+const fs::path kStandin = fs::path(ZEB_TEST_BIN_DIR) / ZEB_STANDIN;
 
 }  // namespace
 
@@ -228,7 +228,7 @@ class Chain : public ::testing::Test {
 TEST_F(Chain, TheSystemsInterpreterRunsTheWholeChain) {
   ScopedEnv comspec(L"COMSPEC", std::nullopt);
   ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "Ask at the desk", "Holdings:", "#"),
-            kBatchRun);
+            kGenerated);
 
   // The filter's output lies in the current folder; each step's output
   // carries the tags of the steps it went through.
@@ -256,7 +256,7 @@ TEST_F(Chain, TextsReachTheScriptsExactly) {
   for (const Case& c : cases) {
     ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", c.message.c_str(), c.preceding.c_str(),
                             c.delimiter ? c.delimiter->c_str() : nullptr),
-              kBatchRun)
+              kGenerated)
         << c.what;
     std::vector<std::string> expected = {input_, "-o", out + "torva.dat", "-m", out + "torva.lhm", "-l",
                                          out + "torva.log"};
@@ -331,7 +331,7 @@ TEST_F(Chain, NamesInAnyScriptArriveUnchangedOrAreRefusedByName) {
       continue;
     }
     ++arrived;
-    ASSERT_EQ(result, kBatchRun) << c.language << ": " << messages.text();
+    ASSERT_EQ(result, kGenerated) << c.language << ": " << messages.text();
     const std::string out = output + "\\";
     EXPECT_EQ(Received("dedupekey.pl"), (std::vector<std::string>{"-i", input, "-o", "filtered.tmp"})) << c.language;
     EXPECT_EQ(Received("hdm.pl"),
@@ -372,7 +372,7 @@ TEST_F(Chain, TheChainStopsAtTheFirstStepThatFails) {
   for (const Case& c : cases) {
     const std::string what = fs::path(c.variable).string() + "=" + fs::path(c.script).string();
     // Files of an earlier, complete run must not pass for this one's.
-    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", nullptr), kBatchRun) << what;
+    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", nullptr), kGenerated) << what;
     for (const char* script : {"hdm.pl", "lhdimport.pl", "lhindex.pl", "dedupekey.pl"})
       fs::remove(fs::path(folder_) / (std::string(script) + ".args"));
     ScopedEnv failing(c.variable, std::wstring(c.script));
@@ -409,7 +409,7 @@ TEST_F(Chain, ComspecNamesTheInterpreterAndTheSystemsStandsIn) {
   // An interpreter that cannot start: the system's own runs the file.
   ScopedEnv comspec(L"COMSPEC", scratch_.path().wstring() + L"\\missing.exe");
   std::filesystem::remove(fs::path(folder_) / "hdm.pl.args");
-  ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", "", "", nullptr), kBatchRun);
+  ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", "", "", nullptr), kGenerated);
   EXPECT_EQ(Received("hdm.pl").front(), input_);
 }
 
@@ -452,7 +452,7 @@ TEST_F(Chain, TheLoadedLibraryGeneratesThroughItsExports) {
   EXPECT_STREQ(lib.GetFilterScriptName(), "dedupekey.pl");
   // No output folder: the load files land in the current folder, as does the filter's output.
   ASSERT_EQ(lib.GenerateTORVAFiles(input_.c_str(), "", "", lib.GetFilterScriptName(), nullptr, nullptr, nullptr),
-            kBatchRun);
+            kGenerated);
   for (const char* name : {"filtered.tmp", "torva.dat", "torva.lhm", "torva.log", "torva.lhd", "torva.lhi"})
     EXPECT_TRUE(fs::exists(name)) << name;
   EXPECT_EQ(ReadBytes("torva.lhi"), Tagged("lhi lhm flt"));

@@ -204,20 +204,20 @@ TEST(ConvertOutput, RecordsWaitingWhileTheReadingBufferMovesKeepTheirText) {
     const int holdings = g == 200 ? 150 : 1 + static_cast<int>(rng() % 3);
     std::string pieces;
     for (int i = 0; i < holdings; ++i) {
-      const std::string lib = "L" + std::to_string(g);
-      const std::string volumes = "v." + std::to_string(i + 1);
+      const std::string lib = Joined({"L", std::to_string(g)});
+      const std::string volumes = Joined({"v.", std::to_string(i + 1)});
       std::string filler(1000 + rng() % 3000, 'f');
       if (rng() % 4 == 0) filler[filler.size() / 2] = '\n';
-      plain += BuildRecord({Control("001", "h" + std::to_string(i)), Control("004", control),
+      plain += BuildRecord({Control("001", Joined({"h", std::to_string(i)})), Control("004", control),
                             Data("852", ' ', ' ', {{'a', lib}}), Data("500", ' ', ' ', {{'a', filler}}),
-                            Data("866", ' ', ' ', {{'a', volumes}})}) +
-               "\n";
-      pieces += lib + " " + volumes + " ";
+                            Data("866", ' ', ' ', {{'a', volumes}})});
+      plain += '\n';
+      pieces += Joined({lib, " ", volumes, " "});
     }
     plain += BuildRecord({Control("001", control), Data("022", ' ', ' ', {{'a', "0028-0836"}}),
-                          Data("245", ' ', ' ', {{'a', "T" + std::to_string(g)}})}) +
-             "\n";
-    lines += "0028-0836\tT" + std::to_string(g) + " \t" + pieces + "\r\n\r\n";
+                          Data("245", ' ', ' ', {{'a', Joined({"T", std::to_string(g)})}})});
+    plain += '\n';
+    lines += Joined({"0028-0836\tT", std::to_string(g), " \t", pieces, "\r\n\r\n"});
   }
   ASSERT_GT(plain.size(), size_t{2} << 20);
   ConvertHarness h;
@@ -280,7 +280,7 @@ TEST(ConvertOutput, RecordsLongerThan32767CharactersAreConverted) {
                             std::string(kHoldingsColumn) + "\r\n\r\n");
 }
 
-TEST(ConvertOutput, MessageTextsAreEmptyDuringTheRunAndKeptAfterIt) {
+TEST(ConvertOutput, MessageTextsAreWrittenEmptyAndStayAsReadThroughTheRun) {
   struct Case {
     const char* config;
     const char* preceding;  // after the run; null: absent
@@ -306,13 +306,11 @@ TEST(ConvertOutput, MessageTextsAreEmptyDuringTheRunAndKeptAfterIt) {
     EXPECT_EQ(h.Output(), "0028-0836\tNature \t" + std::string(c.beforeHoldings) + std::string(kHoldingsColumn) +
                               "\r\n\r\n1234-5678\tSecond \t\r\n\r\n")
         << c.config;
-    // Present texts read as empty from the first message of the run on.
-    const std::string quiet = std::string(c.preceding ? "" : "(null)") + "|" + (c.override ? "" : "(null)");
-    ASSERT_EQ(duringRun.size(), 5u);
-    EXPECT_EQ(duringRun[2], quiet) << c.config;
-    EXPECT_EQ(duringRun[4], quiet) << c.config;
-
-    // Afterwards they are back, at the same place.
+    // The run changes nothing of what was read at load: the texts read the
+    // same from the first message to the last, and stay at their place.
+    const std::string asRead =
+        std::string(c.preceding ? c.preceding : "(null)") + "|" + (c.override ? c.override : "(null)");
+    EXPECT_EQ(duringRun, std::vector<std::string>(5, asRead)) << c.config;
     EXPECT_EQ(h.engine.GetPrecedingMessageText(), preceding);
     EXPECT_EQ(h.engine.GetOverrideMessageText(), override);
     EXPECT_STREQ(preceding, c.preceding);

@@ -52,12 +52,13 @@ TEST(Output, WorkedExampleByteForByte) {
     std::string bytes;
   } cases[] = {
       {"no configuration", std::nullopt, "0028-0836\tNature \tDLC QH1 v.1-v.10 Lacks v.5\\n\r\n\r\n"},
-      {"a preceding text, empty during a run", "", "0028-0836\tNature \t DLC QH1 v.1-v.10 Lacks v.5\\n\r\n\r\n"},
+      {"an empty preceding text, as a run writes it", "",
+       "0028-0836\tNature \t DLC QH1 v.1-v.10 Lacks v.5\\n\r\n\r\n"},
   };
   for (const Case& c : cases) {
     ResetRecordEnv();
     UseBuiltInFields(1);
-    engine().config.preceding = c.preceding;
+    Settings().precedingText = c.preceding;
     OutputFile out("example.txt");
     const int16_t holdings = Pend(ExampleHoldings(), 1);
     EXPECT_EQ(TestRun().pending.rows[holdings].kind, RecordKind::kOther);
@@ -65,7 +66,7 @@ TEST(Output, WorkedExampleByteForByte) {
     const int16_t biblio = Pend(ExampleBiblio(), 2);
     EXPECT_EQ(TestRun().pending.rows[biblio].kind, RecordKind::kBibliographic);
     EXPECT_EQ(TestRun().pending.rows[biblio].linkNumber, 12345);
-    EXPECT_EQ(ProcessGroup(), 0);
+    ProcessGroup();
     // The holdings pieces were joined into one text.
     EXPECT_EQ(Texts(3), std::vector<std::string>{"DLC QH1 v.1-v.10 Lacks v.5\\n"});
     EXPECT_EQ(out.Close(), c.bytes) << c.name;
@@ -80,22 +81,22 @@ TEST(Output, ProblemCodesOfBibliographicRecords) {
   struct Case {
     const char* name;
     std::vector<Field> fields;
-    int16_t code;  // ProcessBibliographic's answer
+    bool rejected;
     int32_t errors;
     int32_t warnings;
     std::string bytes;
     bool titleOutside = false;  // the 245's start is moved past the end of the record
   } cases[] = {
-      {"ISSN and title", {issn, title}, 0, 0, 0, "0028-0836\tNature \tv.1 \r\n\r\n"},
-      {"title only: warning 22", {title}, 0, 0, 1, "\tNature \tv.1 \r\n\r\n"},
-      {"ISSN only: warning 29", {issn}, 0, 0, 1, "0028-0836\t\tv.1 \r\n\r\n"},
-      {"neither: error 8, rejected", {Data("500", ' ', ' ', {{'a', "x"}})}, 8, 1, 0, ""},
+      {"ISSN and title", {issn, title}, false, 0, 0, "0028-0836\tNature \tv.1 \r\n\r\n"},
+      {"title only: warning 22", {title}, false, 0, 1, "\tNature \tv.1 \r\n\r\n"},
+      {"ISSN only: warning 29", {issn}, false, 0, 1, "0028-0836\t\tv.1 \r\n\r\n"},
+      {"neither: error 8, rejected", {Data("500", ' ', ' ', {{'a', "x"}})}, true, 1, 0, ""},
       {"ISSN that does not normalise: error 11, used as it is",
-       {Data("022", ' ', ' ', {{'a', " 12345 "}}), title}, 0, 1, 0, " 12345 \tNature \tv.1 \r\n\r\n"},
-      {"two ISSNs: two lines", {issn, Data("022", ' ', ' ', {{'a', "1234567X"}}), title}, 0, 0, 0,
+       {Data("022", ' ', ' ', {{'a', " 12345 "}}), title}, false, 1, 0, " 12345 \tNature \tv.1 \r\n\r\n"},
+      {"two ISSNs: two lines", {issn, Data("022", ' ', ' ', {{'a', "1234567X"}}), title}, false, 0, 0,
        "0028-0836\tNature \tv.1 \r\n\r\n1234-567X\tNature \tv.1 \r\n\r\n"},
-      {"an empty title field still counts as a title", {Raw("245", "")}, 0, 0, 0, "\t\tv.1 \r\n\r\n"},
-      {"a title outside the record counts as none", {issn, title}, 0, 0, 1, "0028-0836\t\tv.1 \r\n\r\n", true},
+      {"an empty title field still counts as a title", {Raw("245", "")}, false, 0, 0, "\t\tv.1 \r\n\r\n"},
+      {"a title outside the record counts as none", {issn, title}, false, 0, 1, "0028-0836\t\tv.1 \r\n\r\n", true},
   };
   for (const Case& c : cases) {
     ResetRecordEnv();
@@ -105,12 +106,12 @@ TEST(Output, ProblemCodesOfBibliographicRecords) {
     std::string record = Biblio(c.fields);
     if (c.titleOutside) PutDigits(record, DirEntry(2) + 7, 5, 99000);
     Pend(record, 2);
-    EXPECT_EQ(ProcessGroup(), c.code) << c.name;
+    ProcessGroup();
     EXPECT_EQ(TestRun().errors, c.errors) << c.name;
     EXPECT_EQ(TestRun().warnings, c.warnings) << c.name;
     EXPECT_EQ(out.Close(), c.bytes) << c.name;
     // A rejected record leaves the holdings before it pending.
-    EXPECT_EQ(TestRun().pending.count, c.code != 0 ? 1 : 0) << c.name;
+    EXPECT_EQ(TestRun().pending.count, c.rejected ? 1 : 0) << c.name;
   }
 }
 
@@ -134,8 +135,8 @@ TEST(Output, ColumnsAndLinesOfAGroup) {
   };
   for (const Case& c : cases) {
     ResetRecordEnv();
-    engine().config.preceding = c.preceding;
-    engine().config.override = c.override;
+    Settings().precedingText = c.preceding;
+    Settings().overrideText = c.override;
     OutputFile out("columns.txt");
     for (const auto& [buffer, text] : c.texts) Store(text, buffer);
     WriteOutputRecord(TestRun());
@@ -155,7 +156,7 @@ TEST(Output, FirstMatchingItemInBiblioRecordsEveryItemInHoldings) {
   Pend(Biblio({Data("022", ' ', ' ', {{'a', "00280836"}}), Data("245", ' ', ' ', {{'a', "T"}}),
                Data("852", ' ', ' ', {{'a', "OWN"}}), f866}),
        2);
-  EXPECT_EQ(ProcessGroup(), 0);
+  ProcessGroup();
   EXPECT_EQ(out.Close(), "0028-0836\tT \tOWN v.1- HOLD v.1- Gaps\\n\r\n\r\n");
 }
 
@@ -180,7 +181,7 @@ TEST(Output, ARunsPreparedSelectionTakesWhatTheFieldsSelect) {
   Pend(Biblio({Data("022", ' ', ' ', {{'a', "00280836"}}), Data(" 12", ' ', ' ', {{'a', "T"}, {'c', "no"}}),
                Control("-05", "own"), Data("999", ' ', ' ', {{'x', "taken"}})}),
        2);
-  EXPECT_EQ(ProcessGroup(), 0);
+  ProcessGroup();
   // Tag -5 is a control field for holdings items 1 and 3; 999 goes to
   // holdings item 2 (before biblio item 5) with all its subfields.
   EXPECT_EQ(out.Close(), "0028-0836\tT \town taken neg neg all none \r\n\r\n");
@@ -213,7 +214,7 @@ TEST(Output, EveryHoldingsItemWithTheTagTakesTheFieldInItemOrder) {
                       Data("866", ' ', ' ', {{'8', "0"}, {'a', "v.1"}, {'z', "gap"}, {'a', "v.2"}})}),
          1);
     Pend(Biblio({Data("245", ' ', ' ', {{'a', "T"}})}), 2);
-    EXPECT_EQ(ProcessGroup(), 0);
+    ProcessGroup();
     EXPECT_EQ(out.Close(), std::string("\tT \t") + c.pieces + "\r\n\r\n") << c.pieces;
   }
 }
@@ -225,7 +226,7 @@ TEST(Output, HoldingsWithAnotherLinkNumberAreNotTaken) {
   Pend(BuildRecord({Control("004", "55555"), Data("866", ' ', ' ', {{'a', "other"}})}), 1);
   Pend(BuildRecord({Control("004", "12345678"), Data("866", ' ', ' ', {{'a', "ours"}})}), 2);
   Pend(Biblio({Data("245", ' ', ' ', {{'a', "T"}})}), 3);
-  EXPECT_EQ(ProcessGroup(), 0);
+  ProcessGroup();
   EXPECT_EQ(TestRun().errors, 1);  // 6: the first holdings record is another title's
   EXPECT_EQ(out.Close(), "\tT \tours \r\n\r\n");
 }
@@ -238,7 +239,7 @@ TEST(Output, AFullBufferHaltsButTheGroupIsWrittenWithWhatWasStored) {
   for (int i = 0; i <= kStoreTexts; ++i) fields.push_back(Data("022", ' ', ' ', {{'a', "0028-0836"}}));
   fields.push_back(Data("245", ' ', ' ', {{'a', "T"}}));
   Pend(Biblio(fields), 1);
-  EXPECT_EQ(ProcessGroup(), 0);
+  ProcessGroup();
   EXPECT_EQ(TestRun().halt.code, HaltCode::kStoreFull);
   EXPECT_EQ(Messages(), std::vector<std::string>{"\rOut of storage space in buffer 0. Job halted\r"});
   std::string line = "0028-0836\t\t\r\n\r\n";  // the title came after the halt
@@ -260,7 +261,7 @@ TEST(Output, AFullHoldingsBufferHaltsAndTheGroupKeepsWhatWasStored) {
     Pend(BuildRecord(fields), record + 1);
   }
   Pend(Biblio({Data("245", ' ', ' ', {{'a', "T"}})}), 5);
-  EXPECT_EQ(ProcessGroup(), 0);
+  ProcessGroup();
   EXPECT_EQ(TestRun().halt.code, HaltCode::kStoreFull);
   EXPECT_EQ(Messages(), std::vector<std::string>{"\rOut of storage space in buffer 2. Job halted\r"});
   EXPECT_EQ(TestRun().store.Count(3), kStoreTexts);

@@ -18,10 +18,6 @@ using namespace zeb;
 
 namespace {
 
-// Lead bytes of a double-byte character set in which the second byte of a
-// character may be 0x5C, the backslash.
-bool ShiftJisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 int32_t Callback(const char*, intptr_t) { return 0; }
 
 std::map<std::string, std::string> Contents(const fs::path& folder) {
@@ -36,26 +32,23 @@ TEST(EngineDirectory, IsTheDriveAndDirectoryOfTheModuleFile) {
   const std::string deep = "/" + std::string(150, 'a') + "/" + std::string(150, 'b') + "/";
   struct Case {
     std::string fileName;
-    LeadByteTest lead;
     std::string directory;
   } cases[] = {
-      {"C:\\Program Files\\Zebrinet\\zebconv.dll", nullptr, "C:\\Program Files\\Zebrinet\\"},
-      {"d:/zeb/zebconv.dll", nullptr, "d:/zeb/"},
-      {"C:\\zebconv.dll", nullptr, "C:\\"},
-      {"\\\\server\\share\\dir\\zebconv.dll", nullptr, "\\\\server\\share\\dir\\"},
-      {"/usr/lib/zebrinet/libzebconv.so", nullptr, "/usr/lib/zebrinet/"},
-      {"/libzebconv.so", nullptr, "/"},
-      {"C:\\mixed/sep\\zebconv.dll", nullptr, "C:\\mixed/sep\\"},
-      {deep + "libzebconv.so", nullptr, deep},
-      {"zebconv.dll", nullptr, ""},
-      {"C:zebconv.dll", nullptr, "C:"},
-      {"", nullptr, ""},
-      // "\x95\x5c" is one double-byte character whose trail byte is a backslash.
-      {"C:\\dir\\\x95\\.dll", ShiftJisLead, "C:\\dir\\"},
-      {"C:\\dir\\\x95\\.dll", nullptr, "C:\\dir\\\x95\\"},
-      {"C:\\\x95\\\\zebconv.dll", ShiftJisLead, "C:\\\x95\\\\"},
+      {"C:\\Program Files\\Zebrinet\\zebconv.dll", "C:\\Program Files\\Zebrinet\\"},
+      {"d:/zeb/zebconv.dll", "d:/zeb/"},
+      {"C:\\zebconv.dll", "C:\\"},
+      {"\\\\server\\share\\dir\\zebconv.dll", "\\\\server\\share\\dir\\"},
+      {"/usr/lib/zebrinet/libzebconv.so", "/usr/lib/zebrinet/"},
+      {"/libzebconv.so", "/"},
+      {"C:\\mixed/sep\\zebconv.dll", "C:\\mixed/sep\\"},
+      {deep + "libzebconv.so", deep},
+      {"zebconv.dll", ""},
+      {"C:zebconv.dll", "C:"},
+      {"", ""},
+      // UTF-8: no byte of "Bestände é" is a separator.
+      {"C:\\Bestände é\\zebconv.dll", "C:\\Bestände é\\"},
   };
-  for (const Case& c : cases) EXPECT_EQ(SplitEngineDirectory(c.fileName, c.lead), c.directory) << c.fileName;
+  for (const Case& c : cases) EXPECT_EQ(SplitEngineDirectory(c.fileName), c.directory) << c.fileName;
 }
 
 TEST(LoadSteps, ResetTheStateAndReadTheFilesBesideTheModule) {

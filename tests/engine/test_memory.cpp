@@ -13,13 +13,14 @@
 #include "failing_allocator.h"
 #include "loaded_engine.h"
 #include "record_builder.h"
+#include "textfile.h"
 
 using namespace zeb::test;
 
 namespace {
 
 const std::string kOutOfMemory = "\rOut of memory. Job halted\r";
-constexpr std::size_t kInputBuffer = 1 << 18;  // the engine's file buffer
+constexpr std::size_t kInputBuffer = zeb::kFileBufferSize;
 
 // Collects a run's messages, and starts the shortage when a given message
 // arrives (so that loading and setting up go through) and ends it with the

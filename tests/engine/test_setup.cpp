@@ -78,7 +78,6 @@ class Setup : public ::testing::Test {
     formatTable().count = 3;
     engine().config = ConfigTexts{};
     engine().config.holdingsLink = 0;
-    engine().lineEnd = "\r\n";
     RegisterCallback(reinterpret_cast<intptr_t>(&messages), Collect);
   }
   void TearDown() override { RegisterCallback(0, nullptr); }
@@ -198,6 +197,21 @@ TEST_F(Setup, TheHoldingsLinkFlagFollowsTheFormatUnlessKeyBIsSet) {
   EXPECT_EQ(settings.holdingsLink, 1);
 }
 
+TEST_F(Setup, TheRunWritesTheMessageTextsEmptyAndLeavesTheSettingsAsRead) {
+  struct Case {
+    std::optional<std::string> preceding, override;
+  } cases[] = {{std::nullopt, std::nullopt}, {"Holdings:", std::nullopt}, {std::nullopt, "Ask"}, {"", "Ask"}};
+  for (const Case& c : cases) {
+    engine().config.preceding = c.preceding;
+    engine().config.override = c.override;
+    ASSERT_EQ(Run(1), 1);
+    EXPECT_EQ(settings.precedingText, c.preceding ? std::optional<std::string>("") : std::nullopt);
+    EXPECT_EQ(settings.overrideText, c.override ? std::optional<std::string>("") : std::nullopt);
+    EXPECT_EQ(engine().config.preceding, c.preceding);
+    EXPECT_EQ(engine().config.override, c.override);
+  }
+}
+
 TEST_F(Setup, MessageFieldCountIsKeptWithinTheFiveSlots) {
   struct Case {
     int16_t count;
@@ -251,17 +265,15 @@ TEST(SetupLine, ReadsAFieldListIntoAGroup) {
   };
   for (const Case& c : cases) {
     FieldSelections fields;
-    fields.group[kBiblioGroup].count = 2;  // another group stays as it was
-    EXPECT_EQ(SetupLine(fields, kHoldingsGroup, c.text), 1);
+    SetupLine(fields.group[kHoldingsGroup], c.text);
     EXPECT_EQ(Items(fields, kHoldingsGroup), c.items) << '"' << c.text << '"';
-    EXPECT_EQ(fields.group[kBiblioGroup].count, 2);
   }
 }
 
 TEST(SetupLine, ReplacesWhatTheGroupHeld) {
   FieldSelections fields;
-  SetupLine(fields, kBiblioGroup, "1/a,2/b,3/c");
-  SetupLine(fields, kBiblioGroup, "22");
+  SetupLine(fields.group[kBiblioGroup], "1/a,2/b,3/c");
+  SetupLine(fields.group[kBiblioGroup], "22");
   EXPECT_EQ(Items(fields, kBiblioGroup), (std::vector<Item>{{22, std::nullopt}}));
   EXPECT_FALSE(fields.group[kBiblioGroup].items[2].subfields.has_value());
 }

@@ -106,9 +106,11 @@ TEST(WindowsBuild, ConvertsEveryFixtureAsTheLinuxBuildDoes) {
   const char* build = std::getenv("ZEB_WINDOWS_BUILD");
   ASSERT_TRUE(build && *build) << "No Windows build to compare with: tools/test.sh builds one and names it in "
                                   "ZEB_WINDOWS_BUILD; configure with -DZEB_SKIP_WINDOWS=ON to leave this test out.";
-  const fs::path bin = fs::path(build) / "bin";
-  for (const char* file : {"zebconv.dll", "zeb_win_driver.exe"})
-    ASSERT_TRUE(fs::exists(bin / file)) << (bin / file) << " is missing: build the Windows build first";
+  // The DLL as it ships, and the test program that drives it.
+  const fs::path dll = fs::path(build) / "bin" / "zebconv.dll";
+  const fs::path driver = fs::path(build) / "tests" / "bin" / "zeb_win_driver.exe";
+  for (const fs::path& file : {dll, driver})
+    ASSERT_TRUE(fs::exists(file)) << file << " is missing: build the Windows build first";
   const std::string wine = fs::exists("/usr/lib/wine/wine64") ? "/usr/lib/wine/wine64" : "wine";
 
   ScratchFolder work;
@@ -127,7 +129,7 @@ TEST(WindowsBuild, ConvertsEveryFixtureAsTheLinuxBuildDoes) {
     fs::remove_all(winOut);
     fs::create_directories(winEngine);
     fs::create_directories(winOut);
-    for (const char* file : {"zebconv.dll", "zeb_win_driver.exe"}) fs::copy_file(bin / file, winEngine / file);
+    for (const fs::path& file : {dll, driver}) fs::copy_file(file, winEngine / file.filename());
     if (!config.empty()) WriteBytes(winEngine / "holdout.cfg", config);
     std::string list;
     for (const Case& c : cases)

@@ -15,7 +15,7 @@ set -euo pipefail
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build-bench"
-bin="$build/bin"
+bin="$build/tools/bench"
 
 mode=speed
 sizes=()
@@ -121,10 +121,6 @@ check_conversion() {
   harness "$input" "$scratch/log.txt" "$scratch/out.txt"
   "${cmd[@]}" >"$scratch/convert"
   sed -n 's/^message: /  | /p' "$scratch/convert"
-  if [[ $(value messages "$scratch/convert") == 0 ]]; then
-    echo "NOTE: Convert emitted no message: the engine is still a placeholder, its figures mean nothing."
-    return 0
-  fi
   if [[ ! -f "$input.meta" ]]; then
     grep -q 'Conversion complete' "$scratch/convert" ||
       echo "NOTE: the conversion stopped early; its figures cover only part of the file."
@@ -227,9 +223,7 @@ memory() {
     printf '  %10.1f %12s %14.3f %16.1f %17.1f MB\n' "$(calc "$bytes / 1000000")" "$records" \
       "$(value convert_seconds "$scratch/convert")" "$(calc "$peak_kb / 1024")" \
       "$(calc "$(value rss_before_kb "$scratch/convert") / 1024")"
-    if [[ $(value messages "$scratch/convert") == 0 ]]; then
-      echo "  NOTE: Convert emitted no message: the engine is still a placeholder."
-    elif ! grep -q 'Conversion complete' "$scratch/convert"; then
+    if ! grep -q 'Conversion complete' "$scratch/convert"; then
       sed -n 's/^message: /  | /p' "$scratch/convert"
       failed=1
     fi

@@ -7,21 +7,21 @@
 // is empty; the delimiter is absent unless the input reaches it.
 //
 // The promise checked: no argument text can add or change a command. Every
-// line of the batch text is read back as the command interpreter reads it
-// ("%%" is "%", blanks split words outside double quotes, "" inside quotes is
-// one quote, "^" outside quotes takes the next character as it is, "<" and
-// ">" redirect, "|" and "&" outside quotes would start another command) and
-// must give exactly the template's words, each value in its own place and
-// whole: line breaks in a value read as blanks, and only the two message
+// line of the batch text is read back by the batch runner's own reading of a
+// command line (batch_line.h, the command interpreter's rules) and must give
+// exactly the template's words and redirections, each value in its own place
+// and whole: line breaks in a value read as blanks, and only the two message
 // texts are cut.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "batch.h"
+#include "batch_line.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -29,84 +29,26 @@ namespace {
 using zeb::fuzz::Check;
 using zeb::fuzz::Fail;
 
-struct Redirect {
-  char direction;  // '<' or '>'
-  std::string target;
-  bool operator==(const Redirect&) const = default;
-};
-
+// A command line as it must read back: its words, and the files its input
+// and output are redirected to.
 struct CommandLine {
   std::vector<std::string> words;
-  std::vector<Redirect> redirects;
-  bool operator==(const CommandLine&) const = default;
+  std::vector<zeb::batchrun::Redirection> redirects;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string ExpandPercents(std::string_view line) {
-  std::string out;
-  for (size_t i = 0; i < line.size(); ++i) {
-    out += line[i];
-    if (line[i] == '%' && i + 1 < line.size() && line[i + 1] == '%') ++i;
-  }
-  return out;
+zeb::batchrun::Redirection Redirect(char direction, std::string path) {
+  return {direction == '<' ? 0 : 1, false, std::move(path)};
 }
 
-// One word from the start of s, quotes and carets resolved. Fails on a
-// character that would end the command or start another one.
-std::string TakeWord(std::string_view& s) {
-  std::string word;
-  bool inQuotes = false;
-  size_t i = 0;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (inQuotes) {
-      if (c != '"') {
-        word += c;
-      } else if (i + 1 < s.size() && s[i + 1] == '"') {
-        word += '"';
-        ++i;
-      } else {
-        inQuotes = false;
-      }
-      continue;
-    }
-    if (IsBlank(c) || c == '<' || c == '>') break;
-    if (c == '|' || c == '&') Fail("a command separator stands outside quotes");
-    if (c == '"') {
-      inQuotes = true;
-    } else if (c == '^') {
-      Check(i + 1 < s.size(), "a caret ends the line");
-      word += s[++i];
-    } else {
-      word += c;
-    }
-  }
-  Check(!inQuotes, "a quoted value runs to the end of the line");
-  s.remove_prefix(i);
-  return word;
-}
-
-CommandLine ParseLine(std::string_view rawLine) {
-  const std::string line = ExpandPercents(rawLine);
-  std::string_view rest = line;
-  CommandLine parsed;
-  auto skipBlanks = [&rest] {
-    while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
-  };
-  for (skipBlanks(); !rest.empty(); skipBlanks()) {
-    if (rest.front() == '<' || rest.front() == '>') {
-      const char direction = rest.front();
-      rest.remove_prefix(1);
-      Check(rest.empty() || (rest.front() != '<' && rest.front() != '>'), "a doubled redirection");
-      skipBlanks();
-      std::string target = TakeWord(rest);
-      parsed.redirects.push_back({direction, std::move(target)});
-      continue;
-    }
-    parsed.words.push_back(TakeWord(rest));
-  }
-  return parsed;
+// Whether the runner reads the line (percents expanded) as exactly that command.
+bool ReadsAs(std::string_view rawLine, const CommandLine& expected) {
+  std::string error;
+  const std::optional<zeb::batchrun::Command> command =
+      zeb::batchrun::ParseCommand(zeb::batchrun::ExpandPercents(rawLine), error);
+  if (!command) Fail("a command line does not read as a command");
+  std::vector<std::string> words;
+  for (const zeb::batchrun::Word& word : command->words) words.push_back(word.text);
+  return words == expected.words && command->redirections == expected.redirects;
 }
 
 // A value as it must reach the script: line breaks read as blanks.
@@ -210,24 +152,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   main.words.push_back(engineDir + "holdout.cfg");
   expected.push_back(main);
   expected.push_back({{interpreter[0], interpreter[1], engineDir + "lhdimport.pl", "-s", output + "torva.dat"},
-                      {{'>', output + "torva.lhd"}}});
+                      {Redirect('>', output + "torva.lhd")}});
   expected.push_back({{interpreter[0], interpreter[1], "-n", engineDir + "lhindex.pl"},
-                      {{'<', output + "torva.lhm"}, {'>', output + "torva.lhi"}}});
+                      {Redirect('<', output + "torva.lhm"), Redirect('>', output + "torva.lhi")}});
 
-  // The text: the command lines, then the fixed trailer, and nothing after.
+  // The text: the command lines, each among its checks (lines that start
+  // with "@" and do not show), then the fixed trailer, the batch's end, and
+  // the blocks that tell which step failed.
   constexpr std::string_view kTrailer =
-      "@echo off\necho Conversion to VX format complete\necho Check the log file for any errors\npause\n";
-  Check(batch.size() >= kTrailer.size() && batch.ends_with(kTrailer), "the batch text does not end with its trailer");
-  std::string_view commands = std::string_view(batch).substr(0, batch.size() - kTrailer.size());
+      "@echo off\necho Conversion to VX format complete\necho Check the log file for any errors\npause\nexit /b 0\n";
+  const size_t trailer = batch.find(kTrailer);
+  Check(trailer != std::string::npos, "the batch text lacks its trailer");
+  std::string_view commands = std::string_view(batch).substr(0, trailer);
   size_t line = 0;
   while (!commands.empty()) {
     const size_t lf = commands.find('\n');
     Check(lf != std::string_view::npos, "a command line lacks its line end");
-    Check(line < expected.size(), "the batch text holds a command line too many");
-    Check(ParseLine(commands.substr(0, lf)) == expected[line], "a command line does not read back as its template");
+    if (commands.front() != '@') {
+      Check(line < expected.size(), "the batch text holds a command line too many");
+      // A line that starts with a quote is a command to the runner, whatever its first word.
+      Check(commands.front() == '"', "a command line does not start with its quoted program");
+      Check(ReadsAs(commands.substr(0, lf), expected[line]), "a command line does not read back as its template");
+      ++line;
+    }
     commands.remove_prefix(lf + 1);
-    ++line;
   }
   Check(line == expected.size(), "the batch text lacks a command line");
+  // After the end, only labels, echoes, pauses and exits: no program runs.
+  for (std::string_view rest = std::string_view(batch).substr(trailer + kTrailer.size()); !rest.empty();) {
+    const size_t lf = rest.find('\n');
+    Check(lf != std::string_view::npos, "a closing line lacks its line end");
+    const std::string_view closing = rest.substr(0, lf);
+    Check(closing.starts_with(':') || closing.starts_with("@echo off") || closing.starts_with("echo ") ||
+              closing == "pause" || closing.starts_with("exit /b "),
+          "a line after the batch's end runs something");
+    rest.remove_prefix(lf + 1);
+  }
   return 0;
 }

@@ -29,8 +29,8 @@ using zeb::FieldItem;
 using zeb::fuzz::AtoiWrapped16;
 using zeb::fuzz::Check;
 
-constexpr size_t kFileChars = 1024;
-constexpr size_t kLineChars = 255;
+constexpr size_t kFileChars = zeb::kConfigTextChars;
+constexpr size_t kLineChars = zeb::kConfigLineChars;
 
 struct Settings {
   zeb::ConfigTexts texts;
@@ -113,7 +113,6 @@ const std::vector<FieldItem> kDefaultBiblio = {{22, "a"}, {245, "anp"}};
 
 void CheckSetup(const Settings& settings) {
   const zeb::ConfigTexts& texts = settings.texts;
-  zeb::engine().lineEnd = "\r\n";
   zeb::RunSettings run;
   run.marcType = 1;
   std::vector<std::string> messages = {
@@ -165,9 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckSetup(expected);
 
   // The whole input as a field list.
-  const int group = static_cast<int>(size % 2);
-  zeb::FieldSelections fields;
-  Check(zeb::SetupLine(fields, group, bytes) == 1, "SetupLine answers other than 1");
-  Check(GroupHolds(fields.group[group], ExpectedItems(bytes)), "SetupLine fills the group wrongly");
+  zeb::FieldGroup group;
+  zeb::SetupLine(group, bytes);
+  Check(GroupHolds(group, ExpectedItems(bytes)), "SetupLine fills the group wrongly");
   return 0;
 }

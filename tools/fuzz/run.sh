@@ -21,7 +21,7 @@ set -euo pipefail
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build-fuzz"
-bin="$build/bin"
+bin="$build/tools/fuzz"
 inputs="$root/tests/fixtures/fuzz"
 
 seconds=600

@@ -84,9 +84,9 @@ int16_t Pend(const std::string& record, int32_t number) {
   return row;
 }
 
-int16_t ProcessGroup() {
+void ProcessGroup() {
   const int16_t count = TestRun().pending.count;
-  return CloseGroup(TestRun(), static_cast<int16_t>(count - 1), count);
+  CloseGroup(TestRun(), static_cast<int16_t>(count - 1), count);
 }
 
 void Store(std::string_view text, int buffer) { StorePiece(TestRun().store, TestRun().halt, text, {}, buffer); }

@@ -44,8 +44,8 @@ int16_t Add(const std::string& record);
 int16_t Pend(const std::string& record, int32_t number);
 
 // Closes the group of the last pending row, which holds a bibliographic
-// record, as a run does (CloseGroup); answers its code.
-int16_t ProcessGroup();
+// record, as a run does (CloseGroup).
+void ProcessGroup();
 
 // Stores a text whole, without a separator, into buffer 1..3.
 void Store(std::string_view text, int buffer);

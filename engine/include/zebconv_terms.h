@@ -1,0 +1,124 @@
+// What the engine and the programs that call it both rely on, beyond the
+// calls and layouts of zebconv.h: the answers of GenerateTORVAFiles, the
+// values of a format's holdings-link flag, the mark of a line-ending
+// subfield code, how a tag is read from text, and the texts of a
+// conversion's messages. Each is named here once, and both sides use the
+// name. C++ only; the engine keeps to the same values for any caller.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "zebconv.h"
+
+namespace zeb {
+
+// Answers of GenerateTORVAFiles. A failure's number is also that of the
+// first of ZEB's texts that tell it.
+enum GenerateAnswer : int32_t {
+  kGenerated = 0,
+  kNoPerl = 117,       // the Perl installation could not be found
+  kNoBatchFile = 119,  // hdm.bat could not be written, or not be run
+  kStepFailed = ZEB_GENERATE_STEP_FAILED,
+  kTextRefused = ZEB_GENERATE_TEXT_REFUSED,
+};
+
+// Values of FormatEntry::holdingsLink. Separate: holdings come in records
+// of their own that carry a 004, each group before its bibliographic
+// record; Follow: the same records, each group after it.
+enum class HoldingsLink : int16_t { None = 0, Separate = 1, Follow = 2 };
+
+// In a message field's text, this after a subfield code makes that code's
+// text end a line of the holdings column.
+inline constexpr char kLineEndMark = '*';
+
+// Reads a decimal number as atoi does in the "C" locale: leading white
+// space, a sign, then digits up to the first other character; 0 without
+// digits. Fed a character at a time, so a text of any length costs nothing;
+// the value wraps rather than overflowing.
+class DecimalReader {
+ public:
+  // False once the number has ended: later characters change nothing.
+  constexpr bool Put(char c) {
+    switch (phase_) {
+      case Phase::kBlanks:
+        if (c == ' ' || (c >= '\t' && c <= '\r')) return true;
+        phase_ = Phase::kDigits;
+        if (c == '+' || c == '-') {
+          negative_ = c == '-';
+          return true;
+        }
+        [[fallthrough]];
+      case Phase::kDigits:
+        if (c >= '0' && c <= '9') {
+          value_ = value_ * 10u + static_cast<uint32_t>(c - '0');
+          return true;
+        }
+        phase_ = Phase::kDone;
+        return false;
+      case Phase::kDone:
+        return false;
+    }
+    return false;
+  }
+  constexpr int32_t Value() const { return static_cast<int32_t>(negative_ ? 0u - value_ : value_); }
+
+ private:
+  enum class Phase { kBlanks, kDigits, kDone };
+  Phase phase_ = Phase::kBlanks;
+  bool negative_ = false;
+  uint32_t value_ = 0;
+};
+
+// A tag number read from text (a record's three tag characters, or what a
+// user typed): the number DecimalReader reads, its low 16 bits ("40000"
+// gives -25536). Three digits, as tags mostly are, are read at once.
+constexpr int16_t TagNumber(std::string_view text) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (text.size() == 3 && digit(text[0]) && digit(text[1]) && digit(text[2]))
+    return static_cast<int16_t>((text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0'));
+  DecimalReader reader;
+  for (char c : text)
+    if (!reader.Put(c)) break;
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(reader.Value())));
+}
+
+// What ends a message's line: the last "%s" of every message text takes it.
+inline constexpr char kLineEnd[] = "\r\n";
+
+// The messages of a conversion, as printf-style texts: what the
+// ProgressCallback receives is one of them, composed.
+namespace msg {
+// Settling the run's format and fields.
+inline constexpr char kUnknownType[] = "Unknown MARC type :%d:%s";
+inline constexpr char kHoldingsFromConfig[] = "Config file overrides holdings fields defaults%s";
+inline constexpr char kDefaultHoldings[] = "Using default holdings fields for type %s%s";
+inline constexpr char kBiblioFromConfig[] = "Config file overrides biblio fields defaults%s";
+inline constexpr char kDefaultBiblio[] = "Using default biblio fields for type %s%s";
+inline constexpr char kTypeFromConfig[] = "MARC type set to %s by config file%s";
+inline constexpr char kUnknownTypeFromConfig[] = "Unknown MARC type :%d:specified by config file%s";
+// Opening the files; the number is always 1.
+inline constexpr char kCannotOpenInput[] = "Error %d : Cannot open input file%s";
+inline constexpr char kCannotCreateOutput[] = "Error %d : Cannot create output file%s";
+inline constexpr char kCannotCreateLog[] = "Error %d : Cannot create log file%s";
+// The run.
+inline constexpr char kUnderway[] = "Conversion underway. Please wait%s";
+// The five characters of the length field, each widened as a signed character.
+inline constexpr char kNonNumericLength[] =
+    "Error; non-numerics in length:%x %x %x %x %x Processing terminated%s%s";
+inline constexpr char kOutOfMemory[] = "\rOut of memory. Job halted\r";
+inline constexpr char kPendingFull[] = "\rOut of storage space for pending records. Job halted\r";
+inline constexpr char kStoreFull[] = "\rOut of storage space in buffer %d. Job halted\r";
+// The end of the run: what did not reach the disk, a hint, then the two
+// closing messages, always both and in this order.
+inline constexpr char kCannotWriteOutput[] = "Error %d : Cannot write output file%s";
+inline constexpr char kSeemsToFollow[] =
+    "Holdings records seem to follow their bibliographic records: choose a format whose holdings follow them.%s";
+inline constexpr char kComplete[] = "Conversion complete : records processed %ld records output %ld%s";
+inline constexpr char kInterrupted[] = "Conversion interrupted : records processed %ld records output %ld%s";
+// Between the two, when the run went on past damaged records.
+inline constexpr char kDamagedSkipped[] = "Damaged records skipped %d%s";
+inline constexpr char kCounts[] = "Errors %d Warnings %d%s";
+}  // namespace msg
+
+}  // namespace zeb
