@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,8 @@ class RunFiles {
   // Closes the output file; false when some of what was written to it could
   // not be stored.
   bool CloseOutput() { return Close(run_.output); }
+  // The same for the log, after which nothing more is written to it.
+  bool CloseLog() { return Close(run_.log); }
   void CloseAll() {
     Close(run_.log);
     Close(run_.output);
@@ -138,7 +141,28 @@ bool ReadRecords(Conversion& run) {
   return false;
 }
 
+// Why the run may not write its output or log where it was told to: the
+// file named is the input, or the log is the output, by whatever names
+// they reach it. Its message, or none when the files are all different.
+// Only names of files that exist are compared here; a log that names the
+// output file before it exists is caught once the output is created.
+std::optional<std::string> SameFileRefusal(const char* inputPath, const char* outputPath, const char* logPath) {
+  const char* lineEnd = engine().lineEnd.c_str();
+  const auto identify = [](const char* path) {
+    return path ? platform::IdentifyFile(path) : std::optional<platform::FileIdentity>();
+  };
+  const std::optional<platform::FileIdentity> input = identify(inputPath);
+  const std::optional<platform::FileIdentity> output = identify(outputPath);
+  const std::optional<platform::FileIdentity> log = identify(logPath);
+  if (input && output == input) return Compose("Error %d : Output file is the input file%s", 1, lineEnd);
+  if (input && log == input) return Compose("Error %d : Log file is the input file%s", 1, lineEnd);
+  if (output && log == output) return Compose("Error %d : Log file is the output file%s", 1, lineEnd);
+  return std::nullopt;
+}
+
 // Opens the run's files; false, with its message, when one cannot be had.
+// Nothing is created or emptied before the names are known to be three
+// different files, and a refusal leaves no file behind that the run made.
 bool OpenRunFiles(Conversion& run, const char* inputPath, const char* outputPath, const char* logPath) {
   const char* lineEnd = engine().lineEnd.c_str();
   if (OpenTextFile(inputPath, 0, &run.input) != 0) {
@@ -146,9 +170,25 @@ bool OpenRunFiles(Conversion& run, const char* inputPath, const char* outputPath
     return false;
   }
   run.WatchInput();
+  if (const std::optional<std::string> refusal = SameFileRefusal(inputPath, outputPath, logPath)) {
+    EmitMessage(*refusal);
+    return false;
+  }
+  const bool outputExisted = outputPath && platform::IdentifyFile(outputPath).has_value();
   if (OpenTextFile(outputPath, 1, &run.output) != 0) {
     EmitMessage(Compose("Error %d : Cannot create output file%s", 1, lineEnd));
     return false;
+  }
+  if (logPath && !outputExisted) {
+    // The output is there now: a log of another spelling may name it.
+    const std::optional<platform::FileIdentity> output = platform::IdentifyFile(outputPath);
+    if (output && platform::IdentifyFile(logPath) == output) {
+      CloseFile(run.output);
+      run.output = nullptr;
+      platform::RemoveFile(outputPath);
+      EmitMessage(Compose("Error %d : Log file is the output file%s", 1, lineEnd));
+      return false;
+    }
   }
   if (logPath && OpenTextFile(logPath, 1, &run.log) != 0) {
     EmitMessage(Compose("Error %d : Cannot create log file%s", 1, lineEnd));
@@ -167,7 +207,7 @@ void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, 
     interrupted = ReadRecords(run);
     // A length that could not be read leaves the held group unknown to be
     // complete: its records are reported as still pending, as any are.
-    if (!interrupted) EndOfInput(run);
+    if (!interrupted && !ReadFailed(run.input)) EndOfInput(run);
   } catch (const std::bad_alloc&) {
     // A shortage while the files are opened or a record is read or handled
     // halts the run; what was written so far stays, and the run ends as any
@@ -176,9 +216,11 @@ void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, 
   }
 
   // Records still waiting at a normal end never found their bibliographic
-  // record; after a halt they are dropped unreported.
+  // record; after a halt, or where the input could not be read on, they are
+  // dropped unreported.
+  const bool readFailed = ReadFailed(run.input) == 1;
   PendingTable& table = run.pending;
-  if (!run.halt.Halted()) {
+  if (!run.halt.Halted() && !readFailed) {
     for (int16_t row = 0; row < table.count && row < kPendingRows; ++row)
       ReportRecordProblem(run, table.rows[row].recordNumber, table.rows[row].text, RecordProblem::kNoBibliographic);
   }
@@ -191,15 +233,41 @@ void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, 
     ++run.errors;
     interrupted = true;
   }
+  // So is input that could not be read to its end.
+  if (readFailed) {
+    EmitAndLog(run, Compose("Error %d : Cannot read input file%s", 1, lineEnd));
+    ++run.errors;
+    interrupted = true;
+  }
+  // And a log that lost what was written to it: what it has is not all.
+  const auto logLost = [&] {
+    EmitMessage(Compose("Error %d : Cannot write log file%s", 1, lineEnd));
+    ++run.errors;
+    interrupted = true;
+  };
+  if (run.log && FlushFile(run.log) != 1) {
+    files.CloseLog();
+    logLost();
+  }
   interrupted = interrupted || run.halt.Halted();
   if (run.seemsToFollow)
     EmitMessage(Compose(
         "Holdings records seem to follow their bibliographic records: choose a format whose holdings follow them.%s",
         lineEnd));
-  EmitAndLog(run, Compose(interrupted ? "Conversion interrupted : records processed %ld records output %ld%s"
-                                      : "Conversion complete : records processed %ld records output %ld%s",
-                          static_cast<long>(run.recordsProcessed), static_cast<long>(run.recordsOutput), lineEnd));
-  EmitAndLog(run, Compose("Errors %d Warnings %d%s", run.errors, run.warnings, lineEnd));
+  const auto endText = [&] {
+    return Compose(interrupted ? "Conversion interrupted : records processed %ld records output %ld%s"
+                               : "Conversion complete : records processed %ld records output %ld%s",
+                   static_cast<long>(run.recordsProcessed), static_cast<long>(run.recordsOutput), lineEnd);
+  };
+  const auto countsText = [&] { return Compose("Errors %d Warnings %d%s", run.errors, run.warnings, lineEnd); };
+  // The log gets the closing messages first: when they do not reach it,
+  // the ones shown say so.
+  if (run.log) {
+    WriteText(run.log, endText() + countsText());
+    if (!files.CloseLog()) logLost();
+  }
+  EmitMessage(endText());
+  EmitMessage(countsText());
 }
 
 }  // namespace
