@@ -42,12 +42,7 @@ class ConvertWatch {
   // After the run: what --quiet held back is shown when it is all there is
   // to say why the run did not happen.
   ExitStatus Finish() {
-    std::string rest = m_lineEnds.Finish();
-    if (m_quiet) {
-      Write(stderr, m_outcome.Ended() ? m_closing + rest : m_all + rest);
-    } else {
-      Write(stderr, rest);
-    }
+    if (m_quiet) Write(stderr, m_outcome.Ended() ? m_closing : m_all);
     return m_outcome.Status();
   }
 
