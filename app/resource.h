@@ -82,6 +82,7 @@ enum StringId : int {
   IDS_PERL_SCRIPTS = 124,
   IDS_NO_FIXUP_FILE = 125,
   IDS_FORMAT_NOT_SAVED = 126,
+  IDS_NO_OUTPUT_FOLDER = 127,
 };
 
 // Help contexts: one per page of the sheet, one for the format dialog.

@@ -43,6 +43,7 @@ constexpr StringEntry kStringTable[] = {
     {IDS_PERL_SCRIPTS, "Perl scripts"},
     {IDS_NO_FIXUP_FILE, "The fixup file specified does not exist"},
     {IDS_FORMAT_NOT_SAVED, "The format definition could not be saved."},
+    {IDS_NO_OUTPUT_FOLDER, "The output directory specified does not exist"},
 };
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
 
 #include "formats.h"
@@ -158,11 +157,9 @@ int RunGenerate(const GenerateOptions& options) {
                                Quoted(rules::MissingFixup(entries.fixups, &rules::FileStatusReadable).value_or("")) +
                                " does not exist");
       return kExitFailed;
-  }
-  std::error_code error;
-  if (options.outputDirectory.empty() || !std::filesystem::is_directory(options.outputDirectory, error)) {
-    Complain("generate", "the output directory " + Quoted(options.outputDirectory) + " does not exist");
-    return kExitFailed;
+    case rules::Refusal::OutputFolder:
+      Complain("generate", "the output directory " + Quoted(options.outputDirectory) + " does not exist");
+      return kExitFailed;
   }
 
   const rules::TorvaArguments arguments = rules::BuildArguments(entries);

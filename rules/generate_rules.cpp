@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "engine_text.h"
 
 namespace zeb::rules {
@@ -10,6 +12,14 @@ bool FileStatusReadable(const std::string& name) {
   if (name.empty()) return false;
   struct stat status {};
   return ::stat(name.c_str(), &status) == 0;
+}
+
+bool FolderExists(const std::string& name) {
+  if (name.empty()) return false;
+  // Read as UTF-8 on every platform, so that no name is mistaken for another.
+  const std::filesystem::path path(std::u8string(name.begin(), name.end()));
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
 }
 
 bool DelimiterAccepted(std::string_view delimiter) {
@@ -34,10 +44,11 @@ std::optional<std::string> MissingFixup(std::string_view list, const FileExists&
   return std::nullopt;
 }
 
-Refusal FirstRefusal(const TorvaEntries& entries, const FileExists& exists) {
+Refusal FirstRefusal(const TorvaEntries& entries, const FileExists& exists, const FileExists& isFolder) {
   if (!DelimiterAccepted(entries.delimiter)) return Refusal::Delimiter;
   if (entries.input.empty() || !exists(entries.input)) return Refusal::Input;
   if (MissingFixup(entries.fixups, exists)) return Refusal::Fixup;
+  if (!entries.outputDirectory.empty() && !isFolder(entries.outputDirectory)) return Refusal::OutputFolder;
   return Refusal::None;
 }
 

@@ -19,6 +19,9 @@ using FileExists = std::function<bool(const std::string&)>;
 // Whether the file's status can be read (it exists, whatever its kind).
 bool FileStatusReadable(const std::string& name);
 
+// Whether a folder of that name exists (UTF-8 name).
+bool FolderExists(const std::string& name);
+
 // The delimiter is empty (the data is tab-separated), one character, or a
 // backslash and the one character it escapes. Counted in UTF-8 characters.
 bool DelimiterAccepted(std::string_view delimiter);
@@ -44,9 +47,12 @@ struct TorvaEntries {
 };
 
 // Why a generation is not started. The checks run in this order and stop
-// at the first refusal.
-enum class Refusal { None, Delimiter, Input, Fixup };
-Refusal FirstRefusal(const TorvaEntries& entries, const FileExists& exists);
+// at the first refusal. An output folder that is named must exist: the batch
+// file would go on after every line failed to write its load file there. An
+// empty one is the current folder.
+enum class Refusal { None, Delimiter, Input, Fixup, OutputFolder };
+Refusal FirstRefusal(const TorvaEntries& entries, const FileExists& exists,
+                     const FileExists& isFolder = &FolderExists);
 
 // The seven arguments of one generation, in the engine's order.
 struct TorvaArguments {
