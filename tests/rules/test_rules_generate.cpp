@@ -107,11 +107,11 @@ TEST(Checks, AnOutputFolderIsAFolderThatIsThereUnderItsUtf8Name) {
   const fs::path folder = root / u8"Bestände é";
   fs::create_directories(folder);
   std::ofstream(folder / "file.txt") << "x";
-  EXPECT_TRUE(FolderExists(utf8(folder)));
-  EXPECT_TRUE(FolderExists(utf8(folder) + "/"));
-  EXPECT_FALSE(FolderExists(utf8(folder / "file.txt")));
-  EXPECT_FALSE(FolderExists(utf8(root / u8"Bestande é")));
-  EXPECT_FALSE(FolderExists(""));
+  EXPECT_TRUE(IsDirectory(utf8(folder)));
+  EXPECT_TRUE(IsDirectory(utf8(folder) + "/"));
+  EXPECT_FALSE(IsDirectory(utf8(folder / "file.txt")));
+  EXPECT_FALSE(IsDirectory(utf8(root / u8"Bestande é")));
+  EXPECT_FALSE(IsDirectory(""));
   fs::remove_all(root);
 }
 
@@ -119,6 +119,8 @@ TEST(EngineResult, OnlyZeroIsDone) {
   EXPECT_EQ(ClassifyGenerateResult(0), GenerateResult::Done);
   EXPECT_EQ(ClassifyGenerateResult(117), GenerateResult::NoPerl);
   EXPECT_EQ(ClassifyGenerateResult(119), GenerateResult::NoBatchFile);
+  EXPECT_EQ(ClassifyGenerateResult(ZEB_GENERATE_STEP_FAILED), GenerateResult::StepFailed);
+  EXPECT_EQ(ClassifyGenerateResult(ZEB_GENERATE_TEXT_REFUSED), GenerateResult::TextRefused);
   EXPECT_EQ(ClassifyGenerateResult(1), GenerateResult::Other);
   EXPECT_EQ(ClassifyGenerateResult(-1), GenerateResult::Other);
 }
