@@ -71,7 +71,7 @@ class GenerateWatch {
   // What the engine said, on one line.
   std::string Text() const {
     LineEnds lineEnds;
-    std::string text = lineEnds.Feed(m_text) + lineEnds.Finish();
+    std::string text = lineEnds.Feed(m_text);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
   }
