@@ -83,6 +83,7 @@ enum StringId : int {
   IDS_PERL_SCRIPTS = 124,
   IDS_NO_FIXUP_FILE = 125,
   IDS_FORMAT_NOT_SAVED = 126,
+  IDS_NO_OUTPUT_FOLDER = 127,
   // The outcome of a holdings load, told when its console window has
   // closed; the two failures have the numbers of the engine's results.
   IDS_LOAD_STOPPED = 140,

@@ -50,6 +50,8 @@ int RefusalMessageId(rules::Refusal refusal) {
       return IDS_NEED_INPUT;
     case rules::Refusal::Fixup:
       return IDS_NO_FIXUP_FILE;
+    case rules::Refusal::OutputFolder:
+      return IDS_NO_OUTPUT_FOLDER;
   }
   return 0;
 }

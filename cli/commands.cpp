@@ -36,12 +36,7 @@ class ConvertWatch {
   // After the run: what --quiet held back is shown when it is all there is
   // to say why the run did not happen.
   ExitStatus Finish() {
-    std::string rest = m_lineEnds.Finish();
-    if (m_quiet) {
-      Write(stderr, m_outcome.Ended() ? m_closing + rest : m_all + rest);
-    } else {
-      Write(stderr, rest);
-    }
+    if (m_quiet) Write(stderr, m_outcome.Ended() ? m_closing : m_all);
     return m_outcome.Status();
   }
 
@@ -75,7 +70,7 @@ class GenerateWatch {
   // What the engine said, on one line.
   std::string Text() const {
     LineEnds lineEnds;
-    std::string text = lineEnds.Feed(m_text) + lineEnds.Finish();
+    std::string text = lineEnds.Feed(m_text);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
   }
@@ -177,10 +172,9 @@ int RunGenerate(const GenerateOptions& options) {
                                Quoted(rules::MissingFixup(entries.fixups, &rules::FileStatusReadable).value_or("")) +
                                " does not exist");
       return kExitFailed;
-  }
-  if (!rules::IsDirectory(options.outputDirectory)) {
-    Complain("generate", "the output directory " + Quoted(options.outputDirectory) + " does not exist");
-    return kExitFailed;
+    case rules::Refusal::OutputFolder:
+      Complain("generate", "the output directory " + Quoted(options.outputDirectory) + " does not exist");
+      return kExitFailed;
   }
 
   const rules::TorvaArguments arguments = rules::BuildArguments(entries);

@@ -55,26 +55,32 @@ std::optional<std::vector<long>> NumbersIn(std::string_view format, std::string_
 std::string LineEnds::Feed(std::string_view message) {
   std::string out;
   out.reserve(message.size() + 1);
-  if (m_heldCarriageReturn) {
-    m_heldCarriageReturn = false;
-    if (message.empty() || message[0] != '\n') out += '\r';
-  }
-  for (size_t i = 0; i < message.size(); ++i) {
-    if (message[i] != '\r') {
-      out += message[i];
-    } else if (i + 1 == message.size()) {
-      m_heldCarriageReturn = true;
-    } else if (message[i + 1] != '\n') {
-      out += '\r';
+  const auto endLine = [&] {
+    if (!m_atLineStart) out += '\n';
+    m_atLineStart = true;
+  };
+  size_t i = 0;
+  if (m_lineFeedPaired && message.starts_with('\n')) i = 1;
+  m_lineFeedPaired = false;
+  for (; i < message.size(); ++i) {
+    const char c = message[i];
+    if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n') {
+      ++i;  // CR LF: one line end, below
+    } else if (c == '\r') {
+      endLine();
+      m_lineFeedPaired = i + 1 == message.size();
+      continue;
+    } else if (c != '\n') {
+      out += c;
+      m_atLineStart = false;
+      continue;
     }
+    // A line end of the engine's own ends a line, an empty one too.
+    out += '\n';
+    m_atLineStart = true;
   }
+  endLine();
   return out;
-}
-
-std::string LineEnds::Finish() {
-  const bool held = m_heldCarriageReturn;
-  m_heldCarriageReturn = false;
-  return held ? "\r" : "";
 }
 
 bool RunOutcome::Take(std::string_view message) {

@@ -17,18 +17,20 @@ enum ExitStatus : int {
   kExitUsage = 64,        // the command line is wrong
 };
 
-// Turns the engine's CR LF line ends into line feeds, which the standard
-// streams write as the platform's line end. A CR at the end of one message
-// may meet its LF at the start of the next, so it is held until then; any
-// other CR passes unchanged.
+// Turns the engine's messages into lines of text, written with line feeds,
+// which the standard streams write as the platform's line end. CR LF is a
+// line end; a lone CR, which the engine uses to set a message apart, ends
+// the line too (on a terminal it would send the next text over it), but
+// never makes an empty line. Every message ends its line, so each is a line
+// of its own. A CR at the end of one message may meet its LF at the start of
+// the next: that LF belongs to the line end already written.
 class LineEnds {
  public:
   std::string Feed(std::string_view message);
-  // What is still held back, at the end of the run.
-  std::string Finish();
 
  private:
-  bool m_heldCarriageReturn = false;
+  bool m_atLineStart = true;
+  bool m_lineFeedPaired = false;  // the last message ended with a CR
 };
 
 // Watches a run's messages for the closing ones, known by the engine's

@@ -77,10 +77,11 @@ std::optional<std::string> MissingFixup(std::string_view list, const FileExists&
   return std::nullopt;
 }
 
-Refusal FirstRefusal(const TorvaEntries& entries, const FileExists& exists) {
+Refusal FirstRefusal(const TorvaEntries& entries, const FileExists& exists, const FileExists& isFolder) {
   if (!DelimiterAccepted(entries.delimiter)) return Refusal::Delimiter;
   if (entries.input.empty() || !exists(entries.input)) return Refusal::Input;
   if (MissingFixup(entries.fixups, exists)) return Refusal::Fixup;
+  if (!entries.outputDirectory.empty() && !isFolder(entries.outputDirectory)) return Refusal::OutputFolder;
   return Refusal::None;
 }
 

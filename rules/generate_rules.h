@@ -49,9 +49,12 @@ struct TorvaEntries {
 };
 
 // Why a generation is not started. The checks run in this order and stop
-// at the first refusal.
-enum class Refusal { None, Delimiter, Input, Fixup };
-Refusal FirstRefusal(const TorvaEntries& entries, const FileExists& exists);
+// at the first refusal. An output folder that is named must exist: the batch
+// file would go on after every line failed to write its load file there. An
+// empty one is the current folder.
+enum class Refusal { None, Delimiter, Input, Fixup, OutputFolder };
+Refusal FirstRefusal(const TorvaEntries& entries, const FileExists& exists,
+                     const FileExists& isFolder = &IsDirectory);
 
 // The seven arguments of one generation, in the engine's order.
 struct TorvaArguments {

@@ -101,6 +101,10 @@ inline constexpr char kUnknownTypeFromConfig[] = "Unknown MARC type :%d:specifie
 inline constexpr char kCannotOpenInput[] = "Error %d : Cannot open input file%s";
 inline constexpr char kCannotCreateOutput[] = "Error %d : Cannot create output file%s";
 inline constexpr char kCannotCreateLog[] = "Error %d : Cannot create log file%s";
+// The output or the log named is a file the run reads or writes already.
+inline constexpr char kOutputIsInput[] = "Error %d : Output file is the input file%s";
+inline constexpr char kLogIsInput[] = "Error %d : Log file is the input file%s";
+inline constexpr char kLogIsOutput[] = "Error %d : Log file is the output file%s";
 // The run.
 inline constexpr char kUnderway[] = "Conversion underway. Please wait%s";
 // The five characters of the length field, each widened as a signed character.
@@ -112,6 +116,8 @@ inline constexpr char kStoreFull[] = "\rOut of storage space in buffer %d. Job h
 // The end of the run: what did not reach the disk, a hint, then the two
 // closing messages, always both and in this order.
 inline constexpr char kCannotWriteOutput[] = "Error %d : Cannot write output file%s";
+inline constexpr char kCannotReadInput[] = "Error %d : Cannot read input file%s";
+inline constexpr char kCannotWriteLog[] = "Error %d : Cannot write log file%s";
 inline constexpr char kSeemsToFollow[] =
     "Holdings records seem to follow their bibliographic records: choose a format whose holdings follow them.%s";
 inline constexpr char kComplete[] = "Conversion complete : records processed %ld records output %ld%s";

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,8 @@ class RunFiles {
   // Closes the output file; false when some of what was written to it could
   // not be stored.
   bool CloseOutput() { return Close(run_.output); }
+  // The same for the log, after which nothing more is written to it.
+  bool CloseLog() { return Close(run_.log); }
   void CloseAll() {
     Close(run_.log);
     Close(run_.output);
@@ -210,16 +213,52 @@ bool ReadRecords(Conversion& run) {
   return false;
 }
 
+// Why the run may not write its output or log where it was told to: the
+// file named is the input, or the log is the output, by whatever names
+// they reach it. Its message, or none when the files are all different.
+// Only names of files that exist are compared here; a log that names the
+// output file before it exists is caught once the output is created.
+std::optional<std::string> SameFileRefusal(const char* inputPath, const char* outputPath, const char* logPath) {
+  const auto identify = [](const char* path) {
+    return path ? platform::IdentifyFile(path) : std::optional<platform::FileIdentity>();
+  };
+  const std::optional<platform::FileIdentity> input = identify(inputPath);
+  const std::optional<platform::FileIdentity> output = identify(outputPath);
+  const std::optional<platform::FileIdentity> log = identify(logPath);
+  if (input && output == input) return Compose(msg::kOutputIsInput, 1, kLineEnd);
+  if (input && log == input) return Compose(msg::kLogIsInput, 1, kLineEnd);
+  if (output && log == output) return Compose(msg::kLogIsOutput, 1, kLineEnd);
+  return std::nullopt;
+}
+
 // Opens the run's files; false, with its message, when one cannot be had.
+// Nothing is created or emptied before the names are known to be three
+// different files, and a refusal leaves no file behind that the run made.
 bool OpenRunFiles(Conversion& run, const char* inputPath, const char* outputPath, const char* logPath) {
   if (OpenTextFile(inputPath, 0, &run.input) != 0) {
     EmitMessage(Compose(msg::kCannotOpenInput, 1, kLineEnd));
     return false;
   }
   run.WatchInput();
+  if (const std::optional<std::string> refusal = SameFileRefusal(inputPath, outputPath, logPath)) {
+    EmitMessage(*refusal);
+    return false;
+  }
+  const bool outputExisted = outputPath && platform::IdentifyFile(outputPath).has_value();
   if (OpenTextFile(outputPath, 1, &run.output) != 0) {
     EmitMessage(Compose(msg::kCannotCreateOutput, 1, kLineEnd));
     return false;
+  }
+  if (logPath && !outputExisted) {
+    // The output is there now: a log of another spelling may name it.
+    const std::optional<platform::FileIdentity> output = platform::IdentifyFile(outputPath);
+    if (output && platform::IdentifyFile(logPath) == output) {
+      CloseFile(run.output);
+      run.output = nullptr;
+      platform::RemoveFile(outputPath);
+      EmitMessage(Compose(msg::kLogIsOutput, 1, kLineEnd));
+      return false;
+    }
   }
   if (logPath && OpenTextFile(logPath, 1, &run.log) != 0) {
     EmitMessage(Compose(msg::kCannotCreateLog, 1, kLineEnd));
@@ -237,7 +276,7 @@ void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, 
     interrupted = ReadRecords(run);
     // A length that could not be read leaves the held group unknown to be
     // complete: its records are reported as still pending, as any are.
-    if (!interrupted) EndOfInput(run);
+    if (!interrupted && !ReadFailed(run.input)) EndOfInput(run);
   } catch (const std::bad_alloc&) {
     // A shortage while the files are opened or a record is read or handled
     // halts the run; what was written so far stays, and the run ends as any
@@ -246,9 +285,11 @@ void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, 
   }
 
   // Records still waiting at a normal end never found their bibliographic
-  // record; after a halt they are dropped unreported.
+  // record; after a halt, or where the input could not be read on, they are
+  // dropped unreported.
+  const bool readFailed = ReadFailed(run.input) == 1;
   PendingTable& table = run.pending;
-  if (!run.halt.Halted()) {
+  if (!run.halt.Halted() && !readFailed) {
     for (int16_t row = 0; row < table.count && row < kPendingRows; ++row)
       ReportRecordProblem(run, table.rows[row].recordNumber, table.rows[row].text, RecordProblem::kNoBibliographic);
   }
@@ -261,15 +302,44 @@ void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, 
     ++run.errors;
     interrupted = true;
   }
+  // So is input that could not be read to its end.
+  if (readFailed) {
+    EmitAndLog(run, Compose(msg::kCannotReadInput, 1, kLineEnd));
+    ++run.errors;
+    interrupted = true;
+  }
+  // And a log that lost what was written to it: what it has is not all.
+  const auto logLost = [&] {
+    EmitMessage(Compose(msg::kCannotWriteLog, 1, kLineEnd));
+    ++run.errors;
+    interrupted = true;
+  };
+  if (run.log && FlushFile(run.log) != 1) {
+    files.CloseLog();
+    logLost();
+  }
   interrupted = interrupted || run.halt.Halted();
   if (run.seemsToFollow)
     EmitMessage(Compose(
         msg::kSeemsToFollow,
         kLineEnd));
-  EmitAndLog(run, Compose(interrupted ? msg::kInterrupted : msg::kComplete,
-                          static_cast<long>(run.recordsProcessed), static_cast<long>(run.recordsOutput), kLineEnd));
-  if (run.settings.recover) EmitAndLog(run, Compose(msg::kDamagedSkipped, run.damaged, kLineEnd));
-  EmitAndLog(run, Compose(msg::kCounts, run.errors, run.warnings, kLineEnd));
+  const auto endText = [&] {
+    std::string text = Compose(interrupted ? msg::kInterrupted : msg::kComplete,
+                               static_cast<long>(run.recordsProcessed), static_cast<long>(run.recordsOutput), kLineEnd);
+    if (run.settings.recover) text += Compose(msg::kDamagedSkipped, run.damaged, kLineEnd);
+    return text;
+  };
+  const auto countsText = [&] { return Compose(msg::kCounts, run.errors, run.warnings, kLineEnd); };
+  // The log gets the closing messages first: when they do not reach it,
+  // the ones shown say so.
+  if (run.log) {
+    WriteText(run.log, endText() + countsText());
+    if (!files.CloseLog()) logLost();
+  }
+  EmitMessage(Compose(interrupted ? msg::kInterrupted : msg::kComplete, static_cast<long>(run.recordsProcessed),
+                      static_cast<long>(run.recordsOutput), kLineEnd));
+  if (run.settings.recover) EmitMessage(Compose(msg::kDamagedSkipped, run.damaged, kLineEnd));
+  EmitMessage(countsText());
 }
 
 }  // namespace

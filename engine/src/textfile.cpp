@@ -33,6 +33,8 @@ class TextFile {
   bool Write(const char* src, size_t count);
   bool WriteAsIs(const char* src, size_t count);
   bool Close();
+  bool FlushWritten() { return writing_ && native_ && Flush(); }
+  bool ReadFailed() const { return !writing_ && failed_; }
   std::string_view PeekPlain(int32_t count);
   void Pass(size_t count) { pos_ += std::min(count, len_ - pos_); }
   void Watch(BufferWatcher* watcher) { watcher_ = watcher; }
@@ -55,7 +57,7 @@ class TextFile {
   bool writing_;
   BufferWatcher* watcher_ = nullptr;
   bool ended_ = false;   // Ctrl-Z met, or the end of the file reached
-  bool failed_ = false;  // a write went wrong
+  bool failed_ = false;  // a write went wrong, or a read
   std::unique_ptr<char[]> buffer_;
   size_t pos_ = 0;
   size_t len_ = 0;
@@ -91,6 +93,8 @@ void TextFile::Fill(size_t want) {
   }
   while (len_ < want) {
     const int64_t got = platform::ReadNative(native_, buffer_.get() + len_, kBufferSize - len_);
+    // A failed read is no end of the file, and the run must not say it was.
+    if (got < 0) failed_ = true;
     if (got <= 0) return;
     len_ += static_cast<size_t>(got);
   }
@@ -159,7 +163,7 @@ bool TextFile::Flush() {
   const bool ok = platform::WriteNative(native_, buffer_.get(), len_);
   if (!ok) failed_ = true;
   len_ = 0;
-  return ok;
+  return !failed_;
 }
 
 bool TextFile::WriteAsIs(const char* src, size_t count) {
@@ -284,6 +288,10 @@ int16_t WriteBlock(TextFile* file, int32_t count, const char* buffer) {
 int16_t WriteUntranslated(TextFile* file, std::string_view bytes) {
   return file && file->WriteAsIs(bytes.data(), bytes.size()) ? 1 : 0;
 }
+
+int16_t FlushFile(TextFile* file) { return file && file->FlushWritten() ? 1 : 0; }
+
+int16_t ReadFailed(TextFile* file) { return file && file->ReadFailed() ? 1 : 0; }
 
 int16_t CloseFile(TextFile* file) {
   if (!file) return 0;

@@ -68,6 +68,12 @@ inline int16_t WriteText(TextFile* file, std::string_view text) {
 // Writes the bytes as they are, without the LF translation: for texts of the
 // program's own that already hold their CR LF (or no LF). 1 as WriteBlock.
 int16_t WriteUntranslated(TextFile* file, std::string_view bytes);
+// Hands what is written so far to the file; 1 when everything written to it
+// up to now reached it, else 0 (and so from then on).
+int16_t FlushFile(TextFile* file);
+// 1 when a read of the file failed: what was read before is all there was
+// to have, and the file's end was not reached.
+int16_t ReadFailed(TextFile* file);
 // Closes the file; 1 when everything written reached the file, else 0.
 int16_t CloseFile(TextFile* file);
 

@@ -229,6 +229,16 @@ TEST_F(TorvaPage, ChecksStopAtTheFirstRefusalInOrder) {
     EXPECT_EQ(prompts.messages[0].style, wxOK | wxICON_EXCLAMATION);
     EXPECT_EQ(prompts.messages[0].owner, torva);
   }
+  // Last, a named output folder that is not there: the batch file would
+  // write no load file and go on.
+  prompts.messages.clear();
+  Type(IDC_DELIMITER, "");
+  Type(IDC_INPUT_FILE, input);
+  Type(IDC_FIXUP_FILES, a);
+  Type(IDC_OUTPUT_FILE, Name("none"));
+  Click(torva, IDC_TORVA_CONVERT);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, "The output directory specified does not exist");
   EXPECT_TRUE(record.calls.empty());
 }
 
@@ -253,10 +263,12 @@ TEST_F(TorvaPage, AcceptedDelimitersGoAsTypedAndAnEmptyOneAsAbsent) {
 TEST_F(TorvaPage, ConvertHandsTheEngineTheSevenTextsInOrder) {
   dir.Write("a.fix", "");
   dir.Write("b.fix", "");
+  dir.Write("load/.keep", "");
+  const std::string load = Name("load");
   sheet->Show();
   ShowPage();
   Type(IDC_INPUT_FILE, input);
-  Type(IDC_OUTPUT_FILE, "/load");
+  Type(IDC_OUTPUT_FILE, load);
   Type(IDC_FIXUP_FILES, Name("a.fix") + ";" + Name("b.fix"));
   Type(IDC_DELIMITER, "#");
   Type(IDC_DEFAULT_MESSAGE, "Ask at the desk");
@@ -266,7 +278,7 @@ TEST_F(TorvaPage, ConvertHandsTheEngineTheSevenTextsInOrder) {
   sheet->Hide();
   ASSERT_EQ(record.calls.size(), 1u);
   EXPECT_EQ(record.calls[0].arguments,
-            (std::vector<std::optional<std::string>>{input, "/load", Name("a.fix") + ";" + Name("b.fix"),
+            (std::vector<std::optional<std::string>>{input, load, Name("a.fix") + ";" + Name("b.fix"),
                                                      "dedupekey.pl", "Ask at the desk", "Holdings:", "#"}));
   EXPECT_TRUE(record.calls[0].busyCursor);
   // Clicks given to the shown sheet during the run are not acted on afterwards.
@@ -290,8 +302,9 @@ TEST_F(TorvaPage, AnEmptyOutputDirectoryMeansTheProgramsFolderAndStaysEmpty) {
     EXPECT_EQ(arguments[1], folder);
     EXPECT_EQ(Edit(IDC_OUTPUT_FILE)->GetValue(), "");
   }
-  Type(IDC_OUTPUT_FILE, "/load");
-  EXPECT_EQ(ConvertOnce().at(1), "/load");
+  dir.Write("load/.keep", "");
+  Type(IDC_OUTPUT_FILE, Name("load"));
+  EXPECT_EQ(ConvertOnce().at(1), Name("load"));
 }
 
 TEST_F(TorvaPage, TheFilterGoesOnlyWhileTheBoxIsTicked) {

@@ -75,6 +75,7 @@ TEST(Refusals, EachHasItsOwnText) {
   EXPECT_EQ(RefusalMessageId(rules::Refusal::Delimiter), IDS_BAD_DELIMITER);
   EXPECT_EQ(RefusalMessageId(rules::Refusal::Input), IDS_NEED_INPUT);
   EXPECT_EQ(RefusalMessageId(rules::Refusal::Fixup), IDS_NO_FIXUP_FILE);
+  EXPECT_EQ(RefusalMessageId(rules::Refusal::OutputFolder), IDS_NO_OUTPUT_FOLDER);
 }
 
 }  // namespace

@@ -59,23 +59,30 @@ TEST(RunOutcome, TheClosingMessagesDecideTheStatus) {
   EXPECT_TRUE(outcome.Take("Errors 0 Warnings 0\r\n"));
 }
 
-TEST(LineEnds, OnlyCarriageReturnAndLineFeedTogetherBecomeALineFeed) {
+TEST(LineEnds, EveryMessageIsALineOfItsOwnAndALoneCarriageReturnEndsOne) {
   const struct {
     std::vector<const char*> messages;
     const char* shown;
   } cases[] = {
       {{"Errors 0 Warnings 0\r\n"}, "Errors 0 Warnings 0\n"},
       {{"a\r", "\nb\r\n"}, "a\nb\n"},  // a line end split between two messages
-      {{"a\r", "b"}, "a\rb"},
-      {{"\rOut of memory\r"}, "\rOut of memory\r"},
+      {{"a\r", "b"}, "a\nb\n"},
+      // A halt's reason stays above the closing messages, with no empty line.
+      {{"Conversion underway. Please wait\r\n", "\rOut of memory. Job halted\r",
+        "Conversion interrupted : records processed 1 records output 0\r\n"},
+       "Conversion underway. Please wait\nOut of memory. Job halted\n"
+       "Conversion interrupted : records processed 1 records output 0\n"},
+      {{"\r\r", "\r"}, ""},
+      {{"a\rb"}, "a\nb\n"},
+      // The engine's own empty lines stay.
       {{"a\n", "\r\n\r\n"}, "a\n\n\n"},
-      {{"50% done"}, "50% done"},
+      {{"terminated\r\n\r\n", "next\r\n"}, "terminated\n\nnext\n"},
+      {{"50% done", "and more"}, "50% done\nand more\n"},
   };
   for (const auto& c : cases) {
     LineEnds ends;
     std::string shown;
     for (const char* message : c.messages) shown += ends.Feed(message);
-    shown += ends.Finish();
     EXPECT_EQ(shown, c.shown) << c.messages.front();
   }
 }

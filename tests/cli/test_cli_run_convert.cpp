@@ -70,6 +70,46 @@ TEST_F(Convert, QuietShowsTheClosingMessagesOrWhyThereAreNone) {
   EXPECT_TRUE(r.err.ends_with("Error 1 : Cannot create output file\n")) << r.err;
 }
 
+TEST_F(Convert, TheSameFileUnderAnyNameIsRefusedWithStatus2AndKeepsItsBytes) {
+  const std::string record = ReadBytes(kNature);
+  const std::string name = "Bestände é.mrc";
+  fs::create_directory(zebrinet.work() + "sub");
+  const struct {
+    std::vector<std::string> arguments;
+    const char* says;
+  } cases[] = {
+      {{"convert", name, name}, "Error 1 : Output file is the input file\n"},
+      {{"convert", name, "sub/../" + name}, "Error 1 : Output file is the input file\n"},
+      {{"convert", name, zebrinet.work() + name}, "Error 1 : Output file is the input file\n"},
+      {{"convert", name, "out.txt", "--log", "./" + name}, "Error 1 : Log file is the input file\n"},
+      {{"convert", name, "out.txt", "--log", "./out.txt"}, "Error 1 : Log file is the output file\n"},
+      {{"convert", "sub", "out.txt"}, "Error 1 : Cannot open input file\n"},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(zebrinet.work() + name, record);
+    const CliResult r = zebrinet.Run(c.arguments);
+    EXPECT_EQ(r.status, 2) << c.says << "\n" << r.err;
+    EXPECT_TRUE(r.err.ends_with(c.says)) << r.err;
+    EXPECT_EQ(ReadBytes(zebrinet.work() + name), record) << c.says;
+    EXPECT_FALSE(fs::exists(zebrinet.work() + "out.txt")) << c.says;
+  }
+}
+
+TEST_F(Convert, AHaltsReasonIsALineOfItsOwnAboveTheClosingOnes) {
+  // More holdings records than can wait for their bibliographic record.
+  const std::string holdings = ReadBytes(kOrphanHoldings);
+  std::string input;
+  while (input.size() < 130 * holdings.size()) input += holdings;
+  WriteBytes(zebrinet.work() + "many holdings.mrc", input);
+  const CliResult r = zebrinet.Run({"convert", "many holdings.mrc", "out.txt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.ends_with("Conversion underway. Please wait\n"
+                              "Out of storage space for pending records. Job halted\n"
+                              "Conversion interrupted : records processed 500 records output 0\n"
+                              "Errors 0 Warnings 0\n"))
+      << r.err;
+}
+
 // The run gets the arguments the page passes: the format's row, the files,
 // the log or none, and the count of characters between records.
 TEST_F(Convert, GivesTheEngineTheFormatLogAndSkipAsAsked) {

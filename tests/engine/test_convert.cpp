@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "convert_harness.h"
 #include "record_builder.h"
 
@@ -215,7 +219,11 @@ TEST(Convert, FilesThatCannotBeHadEndTheRunAtOnce) {
       {h.Path("missing.mrc"), out, log, "Error 1 : Cannot open input file\r\n", false},
       {in, nowhere, log, "Error 1 : Cannot create output file\r\n", false},
       {in, out, nowhere, "Error 1 : Cannot create log file\r\n", true},
+      // A folder has no records to read.
+      {h.engine.dir(), out, log, "Error 1 : Cannot open input file\r\n", false},
+      {h.Path("folder"), out, log, "Error 1 : Cannot open input file\r\n", false},
   };
+  fs::create_directory(h.Path("folder"));
   for (const Case& c : cases) {
     fs::remove(out);
     EXPECT_EQ(h.ConvertPaths(1, c.input.c_str(), c.output.c_str(), c.log.c_str(), "0"), 1);
@@ -299,6 +307,113 @@ TEST(Convert, TheInputIsOnlyRead) {
   EXPECT_EQ(h.engine.files("in.mrc"), input);
   EXPECT_EQ(fs::last_write_time(h.Path("in.mrc")), before);
   EXPECT_EQ(h.Output(), kBibLine);
+}
+
+TEST(Convert, TheInputNamedAgainAsOutputOrLogOrTheOutputAsLogIsRefusedAndNothingChanges) {
+  ConvertHarness h;
+  const std::string input = kHoldings + kBib;
+  const std::string older = "an older output";
+  const std::string in = h.Path("in.mrc"), out = h.Path("out.txt");
+  fs::create_directory(h.Path("sub"));
+  const char* const outputIsInput = "Error 1 : Output file is the input file\r\n";
+  const char* const logIsInput = "Error 1 : Log file is the input file\r\n";
+  const char* const logIsOutput = "Error 1 : Log file is the output file\r\n";
+  struct Case {
+    const char* what;
+    std::string output;
+    std::string log;  // empty: no log
+    const char* message;
+  };
+  std::vector<Case> cases = {
+      {"output: the same name", in, "", outputIsInput},
+      {"output: through the current folder", h.Path("./in.mrc"), "", outputIsInput},
+      {"output: through a folder and back", h.Path("sub/../in.mrc"), "", outputIsInput},
+      {"output: a hard link", h.Path("hard.mrc"), "", outputIsInput},
+      {"log: the same name", out, in, logIsInput},
+      {"log: a hard link", out, h.Path("hard.mrc"), logIsInput},
+      {"log: the output through the current folder", out, h.Path("./out.txt"), logIsOutput},
+      // The output file is not there before the run: the two names meet
+      // only once it is created, and it goes again.
+      {"log: an output still to be made", h.Path("new.txt"), h.Path("sub/../new.txt"), logIsOutput},
+  };
+#ifdef _WIN32
+  cases.push_back({"output: in other letters", h.Path("IN.MRC"), "", outputIsInput});
+  cases.push_back({"log: the output in other letters", out, h.Path("Out.TXT"), logIsOutput});
+  wchar_t shortName[MAX_PATH];
+  const std::wstring longName = fs::path(in).wstring();
+  const DWORD length = GetShortPathNameW(longName.c_str(), shortName, MAX_PATH);
+  if (length > 0 && length < MAX_PATH && longName != shortName)
+    cases.push_back({"log: the input's short name", out, fs::path(shortName).string(), logIsInput});
+#else
+  cases.push_back({"output: a symbolic link", h.Path("symbolic.mrc"), "", outputIsInput});
+  cases.push_back({"log: a symbolic link to the output", out, h.Path("symbolic.txt"), logIsOutput});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zeb::test::WriteBytes(in, input);
+    zeb::test::WriteBytes(out, older);
+    fs::remove(h.Path("hard.mrc"));
+    fs::create_hard_link(in, h.Path("hard.mrc"));
+#ifndef _WIN32
+    fs::remove(h.Path("symbolic.mrc"));
+    fs::remove(h.Path("symbolic.txt"));
+    fs::create_symlink(in, h.Path("symbolic.mrc"));
+    fs::create_symlink("out.txt", h.Path("symbolic.txt"));
+#endif
+    const auto before = fs::last_write_time(in);
+    EXPECT_EQ(h.ConvertPaths(1, in.c_str(), c.output.c_str(), c.log.empty() ? nullptr : c.log.c_str(), "0"), 1);
+    std::vector<std::string> expected = DefaultSetupMessages();
+    expected.push_back(c.message);
+    EXPECT_EQ(h.messages, expected);
+    EXPECT_EQ(h.engine.files("in.mrc"), input);
+    EXPECT_EQ(fs::last_write_time(in), before);
+    EXPECT_EQ(h.engine.files("out.txt"), older);
+    EXPECT_FALSE(h.engine.exists("new.txt"));
+  }
+  // Different files of the same content, and an older output named on
+  // purpose, are no slip: the output is replaced as ever.
+  zeb::test::WriteBytes(h.Path("copy.mrc"), input);
+  EXPECT_EQ(h.ConvertPaths(1, in.c_str(), out.c_str(), h.Path("copy.mrc").c_str(), "0"), 1);
+  EXPECT_EQ(h.messages, RunMessages({}, true, 2, 1, 0, 0));
+  EXPECT_EQ(h.Output(), kBibLine);
+}
+
+TEST(Convert, ALogThatCannotBeWrittenIsNotReportedAsComplete) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device that fails every write";
+#endif
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const std::string message = "Error 1 : Cannot write log file\r\n";
+  struct Case {
+    const char* what;
+    std::string input;
+    int processed;
+    int errors;  // the log's failure counted in
+  } cases[] = {
+      // Only the closing messages go to the log: they are what is lost.
+      {"nothing but the closing messages", kHoldings + kBib, 2, 1},
+      // A record report is lost before the closing messages are written.
+      {"a record report", kHoldings + kBib + kOtherHoldings, 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConvertHarness h;
+    zeb::test::WriteBytes(h.Path("in.mrc"), c.input);
+    const std::string out = h.Path("out.txt");
+    EXPECT_EQ(h.ConvertPaths(1, h.Path("in.mrc").c_str(), out.c_str(), "/dev/full", "0"), 1);
+    EXPECT_EQ(h.messages, RunMessages({message}, false, c.processed, 1, c.errors, 0));
+    EXPECT_EQ(h.Output(), kBibLine);
+  }
+}
+
+TEST(Convert, InputThatCannotBeReadToItsEndIsNotReportedAsComplete) {
+  // Reading a process's own memory from its start fails at once.
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no file here whose reading fails";
+  ConvertHarness h;
+  EXPECT_EQ(h.ConvertPaths(1, "/proc/self/mem", h.Path("out.txt").c_str(), h.Path("run.log").c_str(), "0"), 1);
+  const std::string message = "Error 1 : Cannot read input file\r\n";
+  EXPECT_EQ(h.messages, RunMessages({message}, false, 0, 0, 1, 0));
+  EXPECT_EQ(h.Log(), OnDisk(message + EndMessage(false, 0, 0) + CountsMessage(1, 0)));
 }
 
 TEST(Convert, OutputThatCannotBeWrittenIsNotReportedAsComplete) {

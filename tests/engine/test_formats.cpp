@@ -414,6 +414,22 @@ TEST_F(FormatTableTest, AFailedWriteAnswersZeroAndKeepsTableAndFile) {
   EXPECT_EQ(std::memcmp(&before, &formatTable(), sizeof before), 0);
 }
 
+TEST_F(FormatTableTest, ADiskThatFillsWhileSavingLeavesThePreviousFileWhole) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device that fails every write";
+#endif
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no device here that fails every write";
+  Load();
+  ASSERT_EQ(Save(2, {.name = "Kept"}), 1);
+  const std::string file = File();
+  const FormatTable before = formatTable();
+  // The new table is written where every write fails for want of space.
+  fs::create_symlink("/dev/full", folder.path() / "holdings.dat.tmp");
+  EXPECT_EQ(Save(3, {.name = "Lost"}), 0);
+  EXPECT_EQ(File(), file);
+  EXPECT_EQ(std::memcmp(&before, &formatTable(), sizeof before), 0);
+}
+
 // --- through the library -----------------------------------------------------
 
 TEST(FormatExports, SavedRowsOutliveTheLoadInTheLibrarysFolder) {

@@ -3,6 +3,8 @@
 // its result means.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "generate_rules.h"
@@ -39,28 +41,33 @@ TEST(FixupList, EveryPieceMustNameAnExistingFile) {
   EXPECT_EQ(SplitFixupList(";a;;b;"), (std::vector<std::string>{"", "a", "", "b", ""}));
 }
 
-TEST(Checks, TheDelimiterComesFirstThenTheInputThenTheFixups) {
+TEST(Checks, TheDelimiterComesFirstThenTheInputThenTheFixupsThenTheOutputFolder) {
   const FileExists exists = [](const std::string& name) { return name == "in.txt" || name == "a.fix"; };
+  const FileExists isFolder = [](const std::string& name) { return name == "load"; };
   const struct {
     const char* delimiter;
     const char* input;
     const char* fixups;
+    const char* output;
     Refusal refusal;
   } cases[] = {
-      {"ab", "missing.txt", "x.fix", Refusal::Delimiter},
-      {"", "missing.txt", "x.fix", Refusal::Input},
-      {"", "", "", Refusal::Input},
-      {"\\t", "in.txt", "a.fix;x.fix", Refusal::Fixup},
-      {"\\t", "in.txt", "a.fix;", Refusal::Fixup},
-      {"\\t", "in.txt", "a.fix", Refusal::None},
-      {"", "in.txt", "", Refusal::None},
+      {"ab", "missing.txt", "x.fix", "none", Refusal::Delimiter},
+      {"", "missing.txt", "x.fix", "none", Refusal::Input},
+      {"", "", "", "", Refusal::Input},
+      {"\\t", "in.txt", "a.fix;x.fix", "none", Refusal::Fixup},
+      {"\\t", "in.txt", "a.fix;", "", Refusal::Fixup},
+      {"\\t", "in.txt", "a.fix", "none", Refusal::OutputFolder},
+      {"\\t", "in.txt", "a.fix", "load", Refusal::None},
+      {"", "in.txt", "", "", Refusal::None},  // the current folder
   };
   for (const auto& c : cases) {
     TorvaEntries entries;
     entries.delimiter = c.delimiter;
     entries.input = c.input;
     entries.fixups = c.fixups;
-    EXPECT_EQ(FirstRefusal(entries, exists), c.refusal) << c.delimiter << " " << c.input << " " << c.fixups;
+    entries.outputDirectory = c.output;
+    EXPECT_EQ(FirstRefusal(entries, exists, isFolder), c.refusal)
+        << c.delimiter << " " << c.input << " " << c.fixups << " " << c.output;
   }
 }
 
@@ -87,6 +94,25 @@ TEST(Arguments, TheFilterOnlyWhenUsedAndTheDelimiterOnlyWhenGiven) {
   arguments = BuildArguments(entries);
   EXPECT_EQ(arguments.filter, "dedupekey.pl");
   EXPECT_EQ(arguments.delimiter, "\\t");
+}
+
+TEST(Checks, AnOutputFolderIsAFolderThatIsThereUnderItsUtf8Name) {
+  namespace fs = std::filesystem;
+  const auto utf8 = [](const fs::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+  };
+  const fs::path root = fs::temp_directory_path() / "zeb-rules-output-folder";
+  fs::remove_all(root);
+  const fs::path folder = root / u8"Bestände é";
+  fs::create_directories(folder);
+  std::ofstream(folder / "file.txt") << "x";
+  EXPECT_TRUE(IsDirectory(utf8(folder)));
+  EXPECT_TRUE(IsDirectory(utf8(folder) + "/"));
+  EXPECT_FALSE(IsDirectory(utf8(folder / "file.txt")));
+  EXPECT_FALSE(IsDirectory(utf8(root / u8"Bestande é")));
+  EXPECT_FALSE(IsDirectory(""));
+  fs::remove_all(root);
 }
 
 TEST(EngineResult, OnlyZeroIsDone) {

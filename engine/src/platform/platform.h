@@ -23,6 +23,7 @@ std::string LibraryString(int id);
 // are UTF-8. Others may read and write a file while the engine has it open.
 class NativeFile;  // each platform's own
 // Opens for reading, or creates or empties for writing; null when it can't.
+// A folder is never opened: it has no bytes to read.
 NativeFile* OpenNativeFile(const std::string& path, bool write);
 // Reads up to capacity bytes: how many were read, 0 at the end of the file,
 // -1 on a failure.
@@ -41,6 +42,18 @@ bool ReplaceFile(const std::string& from, const std::string& to);
 bool IsRegularFile(const std::string& path);
 // Removes a plain file; true when done.
 bool RemoveFile(const std::string& path);
+
+// What tells one file from every other, whatever name reaches it: on each
+// platform the number of its volume (device) and its number on that volume.
+// Two names of the same file (links, other spellings, relative and full
+// paths) give equal identities.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+// None when nothing of that name exists or it can't be looked at.
+std::optional<FileIdentity> IdentifyFile(const std::string& path);
 
 // Busy indication around long work; nothing where the platform has none.
 void ShowWaitCursor();

@@ -20,6 +20,12 @@ NativeFile* OpenNativeFile(const std::string& path, bool write) {
   const int flags = write ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY;
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
+  // A folder opens for reading here, and only its reads fail.
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
   NativeFile* file = new (std::nothrow) NativeFile(fd);
   if (!file) ::close(fd);
   return file;
@@ -68,5 +74,11 @@ bool IsRegularFile(const std::string& path) {
 }
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
 
 }  // namespace zeb::platform

@@ -27,6 +27,13 @@ HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition) {
 NativeFile* OpenNativeFile(const std::string& path, bool write) {
   HANDLE h = write ? OpenShared(path, GENERIC_WRITE, CREATE_ALWAYS) : OpenShared(path, GENERIC_READ, OPEN_EXISTING);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
+  // Refused for folders already; this keeps it so for any kind of volume.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
   NativeFile* file = new (std::nothrow) NativeFile(h);
   if (!file) CloseHandle(h);
   return file;
@@ -76,5 +83,19 @@ bool IsRegularFile(const std::string& path) {
 }
 
 bool RemoveFile(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
+
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+  // No access asked for: the identity is had even of a file that others
+  // hold open, and of a folder (which needs the backup flag to be opened).
+  HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (!known) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
 
 }  // namespace zeb::platform
