@@ -28,6 +28,7 @@ enum class RecordProblem : int16_t {
   kNoIssnNoTitle = 8,    // rejected
   kBadIssn = 11,         // an ISSN that does not normalise, used as it is
   kShortRecord = 13,     // the input ended inside the record
+  kNotExchangeRecord = 17,  // an XML record that no ISO 2709 record can hold; skipped
   kTitleOnly = 22,
   kIssnOnly = 29,
 };
