@@ -109,7 +109,7 @@ class RecordBuilder {
     if (!problem_.empty()) return;
     const size_t length = data_.size() - fieldStart_;
     if (length > kLongestField) {
-      Fail(Compose("field %.3s longer than %zu bytes", tag_, kLongestField));
+      Fail(Compose("field %.3s longer than %d bytes", tag_, static_cast<int>(kLongestField)));
       return;
     }
     Entry entry;
@@ -135,8 +135,9 @@ class RecordBuilder {
   bool Finish(std::string& record) {
     if (problem_.empty() && !haveLeader_) Fail("no leader");
     if (problem_.empty() && leader_.size() != kLeaderLength) {
-      Fail(Compose("leader of %s%zu characters: %.*s", leader_.size() > kLeaderLength ? "more than " : "",
-                   leader_.size() > kLeaderLength ? kLeaderLength : leader_.size(), static_cast<int>(leader_.size()),
+      const bool longer = leader_.size() > kLeaderLength;
+      Fail(Compose("leader of %s%d characters: %.*s", longer ? "more than " : "",
+                   static_cast<int>(longer ? kLeaderLength : leader_.size()), static_cast<int>(leader_.size()),
                    leader_.data()));
     }
     if (!problem_.empty()) return false;
@@ -178,7 +179,7 @@ class RecordBuilder {
   void CheckLength() {
     // The field being built needs an entry too.
     const size_t length = kLeaderLength + kEntryLength * (entries_.size() + 1) + 1 + data_.size() + 1;
-    if (length > kLongestRecord) Fail(Compose("record longer than %zu bytes", kLongestRecord));
+    if (length > kLongestRecord) Fail(Compose("record longer than %d bytes", static_cast<int>(kLongestRecord)));
   }
 
   std::string leader_;
