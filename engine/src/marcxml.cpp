@@ -283,11 +283,6 @@ void XmlRecords::Start(const XML_Char* rawName, const XML_Char** atts) {
   ++depth_;
   if (recordDepth_ == 0) {
     if (!IsMarcRecord(SplitName(rawName))) return;
-    // A record that would follow one that halted the run is not read.
-    if (run_.halt.Halted()) {
-      Stop({});
-      return;
-    }
     recordDepth_ = depth_;
     builder_.Start();
     return;
@@ -348,6 +343,8 @@ void XmlRecords::EndRecord() {
   }
   // The same road as a record read from an exchange file.
   HandleRecord(run_, recordNumber_, run_.pending.AddSwapping(record_, run_.halt));
+  // A halted run reads no further, as an exchange file is read no further.
+  if (run_.halt.Halted()) Stop({});
 }
 
 void XmlRecords::ReportBadDocument() {

@@ -183,6 +183,23 @@ TEST(MarcXml, LoneRecordsAndEmptyDocumentsConvertAsTheirExchangeFiles) {
   }
 }
 
+// A run that halts (here: more records waiting than the pending table
+// holds) stops reading there, as with the exchange file; what follows,
+// even a fault of the document, is not read.
+TEST(MarcXml, AHaltedRunReadsNoFurther) {
+  std::string iso;
+  std::string xml;
+  for (int i = 0; i < 501; ++i) {
+    const std::string holdings = HoldingsRecord("h" + std::to_string(i), "b1");
+    iso += holdings;
+    xml += XmlRecord(holdings);
+  }
+  const Result expected = Convert(iso + kBib1);
+  ASSERT_NE(expected.messages[expected.messages.size() - 2].find("interrupted"), std::string::npos);
+  ExpectSame(Convert(Collection(xml + XmlRecord(kBib1))), expected);
+  ExpectSame(Convert("<collection>" + xml + XmlRecord(kBib1) + "<record>&nope;"), expected);
+}
+
 // Indicators left out or empty are blanks, as an exchange record carries
 // them; the same record with blanks is what they stand for.
 TEST(MarcXml, MissingIndicatorsAreBlanks) {
