@@ -87,9 +87,9 @@ class RecordBuilder {
 
   // A field of the record; data fields begin with their indicators.
   void StartField(std::string_view tag) {
-    if (tag.size() != kTagLength) Fail(Compose("tag \"%.*s\" not three characters", static_cast<int>(tag.size()), tag.data()));
+    if (tag.size() != kTagLength) Fail(Compose("tag \"%s\" not three characters", std::string(tag).c_str()));
     fieldStart_ = data_.size();
-    std::memcpy(tag_, tag.data(), tag.size() == kTagLength ? kTagLength : 0);
+    if (tag.size() == kTagLength) std::memcpy(tag_, tag.data(), kTagLength);
   }
   void StartDataField(std::string_view tag, std::string_view ind1, std::string_view ind2) {
     StartField(tag);
