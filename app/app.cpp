@@ -44,6 +44,10 @@ void CZebApp::CreateSheet() {
   m_pSheet->AddPage(m_pTorvaPage, wxString::FromUTF8(CTORVAGenerate::Caption()));
   m_nHelpContext = {HELP_MARC_CONVERT, HELP_TORVA_GENERATE};
   m_pSheet->LayoutDialog();
+  // Enter presses the first page's Convert button. Once the sheet's own
+  // buttons exist, the toolkits disagree on which button is the default;
+  // the sheet says it itself, so that every platform behaves alike.
+  m_pSheet->SetDefaultItem(m_pMarcPage->FindWindow(IDC_CONVERT));
 }
 
 void CZebApp::DestroySheet() {

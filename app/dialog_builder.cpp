@@ -54,9 +54,13 @@ void CreateControl(wxWindow* parent, const ControlTemplate& control) {
     case ControlKind::Label: {
       auto* label = new wxStaticText(parent, control.id, text, r.GetPosition(), r.GetSize(), wxST_NO_AUTORESIZE);
       // This desktop's font may be wider than the one the layout was drawn
-      // with; a label grows to the right rather than lose letters.
+      // with; a label grows rather than lose letters: to the right, or to
+      // the left when a control stands right after it.
       const int needed = label->GetBestSize().GetWidth();
-      if (needed > r.GetWidth()) label->SetSize(needed, r.GetHeight());
+      if (needed > r.GetWidth()) {
+        const int x = (control.style & kGrowLeft) ? std::max(0, r.GetRight() + 1 - needed) : r.GetX();
+        label->SetSize(x, r.GetY(), needed, r.GetHeight());
+      }
       break;
     }
     case ControlKind::Edit: {

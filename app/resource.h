@@ -82,6 +82,11 @@ enum StringId : int {
   IDS_PERL_SCRIPTS = 124,
   IDS_NO_FIXUP_FILE = 125,
   IDS_FORMAT_NOT_SAVED = 126,
+  // The outcome of a holdings load, told when its console window has
+  // closed; the two failures have the numbers of the engine's results.
+  IDS_LOAD_STOPPED = 140,
+  IDS_TEXT_REFUSED = 141,
+  IDS_LOAD_COMPLETE = 142,
 };
 
 // Help contexts: one per page of the sheet, one for the format dialog.

@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <string>
 #include <string_view>
 
 #include "dialog_builder.h"
@@ -33,6 +34,22 @@ wxEND_EVENT_TABLE()
 namespace {
 
 std::string_view EngineText(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+
+// Collects the engine's messages of a generation: they name the step that
+// failed, or the text that can't be handed on.
+int32_t CollectMessage(const char* text, intptr_t messages) {
+  if (text && messages) *reinterpret_cast<std::string*>(messages) += text;
+  return 1;
+}
+
+// The collected messages for a message box: the engine's bytes as shown
+// elsewhere, line ends trimmed.
+wxString MessageText(const std::string& messages) {
+  wxString text = FromEngineText(messages);
+  text.Replace("\r\n", "\n");
+  text.Trim();
+  return text;
+}
 
 }  // namespace
 
@@ -152,22 +169,33 @@ void CTORVAGenerate::OnConvert(wxCommandEvent&) {
   const rules::TorvaArguments arguments = rules::BuildArguments(entries);
 
   int32_t result = 0;
+  std::string messages;
   {
     // The call lasts until the user has dismissed the window of the run.
     // Clicks and keys given to the program meanwhile are dropped rather than
     // acted on afterwards: no second run starts behind the user's back.
     wxWindowDisabler disabled;
     wxBusyCursor busy;
+    // The first page registers its own receiver again before each run.
+    Engine().OutputToScreen(reinterpret_cast<intptr_t>(&messages), &CollectMessage);
     result = Engine().GenerateTORVAFiles(arguments.input.c_str(), arguments.outputDirectory.c_str(),
                                          arguments.fixups.c_str(), arguments.filter.c_str(),
                                          arguments.defaultMessage.c_str(), arguments.precedingText.c_str(),
                                          arguments.delimiter ? arguments.delimiter->c_str() : nullptr);
+    Engine().OutputToScreen(0, nullptr);
     wxTheApp->Yield(true);
   }
+  // The console window of the run has closed: the program comes back to the
+  // front and says how the run ended.
+  if (wxWindow* top = wxGetTopLevelParent(this)) top->Raise();
   const int messageId = ResultMessageId(result);
-  if (messageId == 0) return;
+  if (messageId == 0) {
+    CurrentPrompts().ShowMessage(this, LoadZebString(IDS_LOAD_COMPLETE), ProgramName(), wxOK | wxICON_INFORMATION);
+    return;
+  }
   wxString text = LoadZebString(messageId);
   if (text.empty()) text = wxString::Format("%s %d", LoadZebString(IDS_ERROR), result);
+  if (const wxString said = MessageText(messages); !said.empty()) text += "\n\n" + said;
   CurrentPrompts().ShowMessage(this, text, LoadZebString(IDS_ERROR), wxOK | wxICON_EXCLAMATION);
 }
 

@@ -62,6 +62,10 @@ int ResultMessageId(int32_t result) {
       return IDS_NO_PERL;
     case rules::GenerateResult::NoBatchFile:
       return IDS_NO_BATCH_FILE;
+    case rules::GenerateResult::StepFailed:
+      return IDS_LOAD_STOPPED;
+    case rules::GenerateResult::TextRefused:
+      return IDS_TEXT_REFUSED;
     case rules::GenerateResult::Other:
       break;
   }

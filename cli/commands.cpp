@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
 
+#include "console.h"
 #include "formats.h"
 #include "generate_rules.h"
 #include "run_outcome.h"
@@ -20,11 +20,6 @@ std::vector<FormatListing> ReadFormatTable() {
   const int32_t count = GetKnownTypes(entries);
   GetMessageDetails(specs);
   return ListFormats(entries, count, specs);
-}
-
-void Write(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
 }
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
@@ -68,6 +63,26 @@ class ConvertWatch {
   RunOutcome m_outcome;
   std::string m_all;      // every message, for --quiet
   std::string m_closing;  // the closing messages, for --quiet
+};
+
+// Collects the engine's messages of a holdings generation: they name what
+// made it fail.
+class GenerateWatch {
+ public:
+  static int32_t Callback(const char* text, intptr_t context) {
+    if (text && context) reinterpret_cast<GenerateWatch*>(context)->m_text += text;
+    return 1;
+  }
+  // What the engine said, on one line.
+  std::string Text() const {
+    LineEnds lineEnds;
+    std::string text = lineEnds.Feed(m_text) + lineEnds.Finish();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  }
+
+ private:
+  std::string m_text;
 };
 
 }  // namespace
@@ -164,17 +179,19 @@ int RunGenerate(const GenerateOptions& options) {
                                " does not exist");
       return kExitFailed;
   }
-  std::error_code error;
-  if (options.outputDirectory.empty() || !std::filesystem::is_directory(options.outputDirectory, error)) {
+  if (!rules::IsDirectory(options.outputDirectory)) {
     Complain("generate", "the output directory " + Quoted(options.outputDirectory) + " does not exist");
     return kExitFailed;
   }
 
   const rules::TorvaArguments arguments = rules::BuildArguments(entries);
+  GenerateWatch watch;
+  OutputToScreen(reinterpret_cast<intptr_t>(&watch), &GenerateWatch::Callback);
   const int32_t result = GenerateTORVAFiles(
       arguments.input.c_str(), arguments.outputDirectory.c_str(), arguments.fixups.c_str(), arguments.filter.c_str(),
       arguments.defaultMessage.c_str(), arguments.precedingText.c_str(),
       arguments.delimiter ? arguments.delimiter->c_str() : nullptr);
+  OutputToScreen(0, nullptr);
   switch (rules::ClassifyGenerateResult(result)) {
     case rules::GenerateResult::Done:
       return kExitOk;
@@ -183,6 +200,10 @@ int RunGenerate(const GenerateOptions& options) {
       break;
     case rules::GenerateResult::NoBatchFile:
       Complain("generate", "Unable to write batch file for executing Perl");
+      break;
+    case rules::GenerateResult::StepFailed:
+    case rules::GenerateResult::TextRefused:
+      Complain("generate", watch.Text());
       break;
     case rules::GenerateResult::Other:
       Complain("generate", "the engine answered " + std::to_string(result));

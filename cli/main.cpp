@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "commands.h"
+#include "console.h"
 #include "run_outcome.h"
 
 namespace {
@@ -18,8 +21,13 @@ constexpr const char* kTryHelp = "run 'zebrinet --help', or 'zebrinet COMMAND --
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every text from here on is UTF-8, on Windows too.
+  const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
+  std::vector<const char*> words;
+  for (const std::string& a : arguments) words.push_back(a.c_str());
+  argc = static_cast<int>(words.size());
   CLI::App app{"Converts MARC serials records to tab-separated text and builds holdings load files.", "zebrinet"};
-  app.set_version_flag("--version", "zebrinet " ZEBRINET_VERSION);
+  app.set_version_flag("--version", "zebrinet " ZEB_VERSION_STRING);
   app.require_subcommand(1);
   app.footer("Exit status: 0 done, 1 done with record errors (or a format the engine did not store),\n"
              "2 interrupted or a file could not be opened, 64 a wrong command line. See zebrinet(1).");
@@ -79,8 +87,8 @@ int main(int argc, char** argv) {
       ->type_name("D");
 
   // Left to the parser, a word that is no command reads as a missing one.
-  if (argc > 1 && argv[1][0] != '-') {
-    const std::string command = argv[1];
+  if (argc > 1 && words[1][0] != '-') {
+    const std::string command = words[1];
     const auto known = app.get_subcommands([&command](CLI::App* sub) { return sub->get_name() == command; });
     if (known.empty()) {
       Complain("", "unknown command '" + command + "'; " + kTryHelp);
@@ -88,7 +96,7 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    app.parse(argc, argv);
+    app.parse(argc, words.data());
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {

@@ -11,13 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include "zebconv.h"
+
 namespace zeb::rules {
 
 // Answers whether a file of that name exists (its status can be read).
 using FileExists = std::function<bool(const std::string&)>;
 
 // Whether the file's status can be read (it exists, whatever its kind).
+// Names are UTF-8 on every system.
 bool FileStatusReadable(const std::string& name);
+// Whether the name is that of an existing folder.
+bool IsDirectory(const std::string& name);
 
 // The delimiter is empty (the data is tab-separated), one character, or a
 // backslash and the one character it escapes. Counted in UTF-8 characters.
@@ -64,8 +69,9 @@ struct TorvaArguments {
 // only when it is not empty.
 TorvaArguments BuildArguments(const TorvaEntries& entries);
 
-// What a result of GenerateTORVAFiles means.
-enum class GenerateResult { Done, NoPerl, NoBatchFile, Other };
+// What a result of GenerateTORVAFiles means. A step that failed and a
+// refused text come with the engine's message that names them.
+enum class GenerateResult { Done, NoPerl, NoBatchFile, StepFailed, TextRefused, Other };
 constexpr int32_t kNoPerlResult = 117;
 constexpr int32_t kNoBatchFileResult = 119;
 GenerateResult ClassifyGenerateResult(int32_t result);

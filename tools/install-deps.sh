@@ -21,6 +21,9 @@ packages+=(
   make dpkg-dev autoconf automake libtool
   wine wine64
 )
+# The Windows packages: wixl and msibuild make the installer (MSI), groff
+# writes zebrinet's manual as text.
+packages+=(wixl msitools groff-base)
 # tools/screenshots.sh: pressing keys and clicking in the virtual display,
 # and saving what it shows.
 packages+=(xdotool imagemagick)

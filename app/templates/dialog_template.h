@@ -30,6 +30,7 @@ enum ControlStyle : unsigned {
   kVScroll = 1u << 5,      // edit or list: vertical scroll bar
   kAutoVScroll = 1u << 6,  // edit: scrolls down as lines are added
   kSorted = 1u << 7,       // list: entries kept in alphabetical order by the code adding them
+  kGrowLeft = 1u << 8,     // label: a wider text grows to the left, clear of the control after it
 };
 
 // A rectangle in dialog units: a quarter of the average character width

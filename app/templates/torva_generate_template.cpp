@@ -19,7 +19,7 @@ constexpr ControlTemplate kControls[] = {
      "Enter the names of any fix-up files you wish to use, separated by semi-colons.", {20, 40, 245, 8}, kNoStyle},
     {IDC_BROWSE_FIXUP, ControlKind::PushButton, "Browse...", {268, 52, 43, 14}, kNoStyle},
     {IDC_STATIC, ControlKind::Label, "If your data uses a delimiter other than tab, enter it here.",
-     {54, 112, 177, 12}, kNoStyle},
+     {54, 112, 177, 12}, kGrowLeft},
     {IDC_DELIMITER, ControlKind::Edit, "", {237, 110, 22, 14}, kAutoHScroll},
     {IDC_STATIC, ControlKind::Label, "Default Message", {20, 156, 54, 8}, kNoStyle},
     {IDC_DEFAULT_MESSAGE, ControlKind::Edit, "", {87, 154, 206, 14}, kAutoHScroll},

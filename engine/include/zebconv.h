@@ -58,7 +58,15 @@ typedef int32_t (*ProgressCallback)(const char* text, intptr_t userValue);
 ZEBCONV_API int32_t Convert(int32_t type, const char* inputPath, const char* outputPath,
                             const char* logPath, const char* interveningText);
 
-/* Writes hdm.bat beside the library and runs it: 0, or 117 (no Perl), 119 (no batch file). */
+/* Results of GenerateTORVAFiles besides 0 (every step of hdm.bat succeeded), 117 (no Perl)
+ * and 119 (no batch file). Each comes with a message, through the registered callback,
+ * that names the step or the text. */
+enum {
+  ZEB_GENERATE_STEP_FAILED = 140, /* hdm.bat ran and stopped at a step that failed, or was ended early */
+  ZEB_GENERATE_TEXT_REFUSED = 141 /* a name or text can't reach the scripts unchanged here; nothing written */
+};
+
+/* Writes hdm.bat beside the library and runs it: 0, 117, 119, or one of the values above. */
 ZEBCONV_API int32_t GenerateTORVAFiles(const char* inputPath, const char* outputDirectory,
                                        const char* fixupList, const char* filterScript,
                                        const char* overrideMessage, const char* precedingMessage,

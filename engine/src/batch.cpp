@@ -1,6 +1,9 @@
 #include "batch.h"
 
+#include <initializer_list>
+
 #include "ascii.h"
+#include "messages.h"
 #include "platform/platform.h"
 #include "state.h"
 #include "string_table.h"
@@ -129,12 +132,35 @@ std::string FillTemplate(std::string_view pattern, const std::vector<std::string
   return out;
 }
 
-std::string BatchText(const BatchRequest& request, std::string_view perlRoot, std::string_view engineDirectory) {
+namespace {
+
+// One step of the chain: its line, the name it is known by, the files it
+// must make (as written between quotes), and the word and exit status with
+// which hdm.bat ends when the step fails.
+struct Step {
+  std::string line;
+  std::string name;
+  std::vector<std::string> made;
+  std::string_view word;
+  int exitStatus;
+};
+
+constexpr std::string_view kComplete = "complete";
+constexpr std::string_view kStoppedAt = "The holdings load stopped: ";
+
+std::string StoppedText(std::string_view stepName) {
+  std::string text(kStoppedAt);
+  text += stepName;
+  text += " failed. The load files are not complete.";
+  return text;
+}
+
+std::vector<Step> Steps(const BatchRequest& request, std::string_view perlRoot, std::string_view engineDirectory) {
   const std::string root = QuotedValue(perlRoot);
   const std::string folder = QuotedValue(engineDirectory);
   const std::string output = QuotedValue(OutputPrefix(request.outputDirectory));
   std::string input = QuotedValue(request.input);
-  std::string text;
+  std::vector<Step> steps;
 
   if (FilterRuns(request.filterScript)) {
     const std::string filtered = QuotedValue(LoadEngineString(kFilterOutput));
@@ -145,7 +171,8 @@ std::string BatchText(const BatchRequest& request, std::string_view perlRoot, st
                                        input,
                                        filtered};
     if (request.delimiter) values.push_back(BareValue(*request.delimiter));
-    text += FillTemplate(LoadEngineString(request.delimiter ? kFilterTemplate : kFilterTemplateBare), values);
+    steps.push_back({FillTemplate(LoadEngineString(request.delimiter ? kFilterTemplate : kFilterTemplateBare), values),
+                     std::string("the filter ").append(request.filterScript), {filtered}, "filter", 1});
     input = filtered;
   }
 
@@ -165,13 +192,101 @@ std::string BatchText(const BatchRequest& request, std::string_view perlRoot, st
     values.push_back(QuotedValue(CutMessage(request.precedingMessage)));
   }
   values.push_back(QuotedValue(std::string(engineDirectory) + std::string(kConfigFileName)));
-  text += FillTemplate(LoadEngineString(MainTemplateId(key)), values);
+  steps.push_back({FillTemplate(LoadEngineString(MainTemplateId(key)), values), LoadEngineString(kMainScript),
+                   {output + "torva.dat", output + "torva.lhm"}, "hdm", 2});
 
   const std::vector<std::string> loadValues = {root, root, folder, output, output};
-  text += FillTemplate(LoadEngineString(kImportTemplate), loadValues);
-  text += FillTemplate(LoadEngineString(kIndexTemplate), loadValues);
+  steps.push_back({FillTemplate(LoadEngineString(kImportTemplate), loadValues), LoadEngineString(kImportScript),
+                   {output + "torva.lhd"}, "import", 3});
+  steps.push_back({FillTemplate(LoadEngineString(kIndexTemplate), loadValues), LoadEngineString(kIndexScript),
+                   {output + "torva.lhi"}, "index", 4});
+  return steps;
+}
+
+// Appends one line of the parts. (Appended piece by piece: chains of
+// string additions draw false -Wrestrict warnings from GCC 12 at -O3.)
+void AddLine(std::string& text, std::initializer_list<std::string_view> parts) {
+  for (std::string_view part : parts) text += part;
+  text += '\n';
+}
+
+}  // namespace
+
+std::string EchoedValue(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '%': out += "%%"; break;
+      case '&':
+      case '|':
+      case '<':
+      case '>':
+      case '^':
+        out += '^';
+        out += c;
+        break;
+      case '\r':
+      case '\n': out += ' '; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string BatchText(const BatchRequest& request, std::string_view perlRoot, std::string_view engineDirectory) {
+  const std::vector<Step> steps = Steps(request, perlRoot, engineDirectory);
+  const std::string status = QuotedValue(std::string(engineDirectory) + std::string(kStatusFileName));
+  std::string text;
+  // Lines starting with "@" do not show: the console shows the command
+  // lines and the closing messages, as it always has.
+  for (const Step& step : steps) {
+    for (const std::string& made : step.made) AddLine(text, {"@if exist \"", made, "\" del \"", made, "\""});
+    text += step.line;
+    AddLine(text, {"@if errorlevel 1 goto ", step.word});
+    for (const std::string& made : step.made) AddLine(text, {"@if not exist \"", made, "\" goto ", step.word});
+  }
+  AddLine(text, {"@echo ", kComplete, ">\"", status, "\""});
   text += kTrailer;
+  AddLine(text, {"exit /b 0"});
+  for (const Step& step : steps) {
+    AddLine(text, {":", step.word});
+    AddLine(text, {"@echo off"});
+    AddLine(text, {"echo ", EchoedValue(StoppedText(step.name))});
+    AddLine(text, {"echo ", step.word, ">\"", status, "\""});
+    AddLine(text, {"pause"});
+    AddLine(text, {"exit /b ", std::to_string(step.exitStatus)});
+  }
   return text;
+}
+
+std::optional<RefusedText> FirstRefusedText(const BatchRequest& request, std::string_view perlRoot,
+                                            std::string_view engineDirectory,
+                                            bool (*reaches)(std::string_view text)) {
+  std::vector<std::pair<std::string_view, std::string_view>> texts = {{"the Perl folder", perlRoot},
+                                                                      {"the engine's folder", engineDirectory}};
+  if (FilterRuns(request.filterScript)) texts.emplace_back("the filter script", request.filterScript);
+  texts.emplace_back("the input file", request.input);
+  for (std::string_view list = request.fixupList; !list.empty();) {
+    const size_t end = list.find(';');
+    texts.emplace_back("the fix-up file", list.substr(0, end));
+    list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
+  }
+  texts.emplace_back("the output folder", request.outputDirectory);
+  if (request.delimiter) texts.emplace_back("the delimiter", *request.delimiter);
+  texts.emplace_back("the default message", CutMessage(request.overrideMessage));
+  texts.emplace_back("the preceding text", CutMessage(request.precedingMessage));
+  for (const auto& [what, text] : texts)
+    if (!reaches(text)) return RefusedText{std::string(what), std::string(text)};
+  return std::nullopt;
+}
+
+RunOutcome OutcomeOfRun(const std::optional<std::string>& status, const BatchRequest& request) {
+  std::string_view word = status ? std::string_view(*status) : std::string_view();
+  word = word.substr(0, word.find_first_of(" \t\r\n"));
+  if (word == kComplete) return {kBatchRun, {}};
+  for (const Step& step : Steps(request, {}, {}))
+    if (word == step.word) return {kStepFailed, StoppedText(step.name) + "\r\n"};
+  return {kStepFailed, "hdm.bat ended before its last step had run. The load files are not complete.\r\n"};
 }
 
 std::optional<std::string> FindPerlRoot() {
@@ -188,6 +303,20 @@ std::optional<std::string> FindPerlRoot() {
   }
 }
 
+namespace {
+
+// The status a run of hdm.bat left: the start of its status file, if any.
+std::optional<std::string> ReadStatus(const std::string& path) {
+  TextFile* file = nullptr;
+  if (OpenTextFile(path.c_str(), 0, &file) != 0) return std::nullopt;
+  char buffer[32];
+  const int32_t got = ReadUpTo(file, sizeof buffer, buffer);
+  CloseFile(file);
+  return std::string(buffer, static_cast<size_t>(got > 0 ? got : 0));
+}
+
+}  // namespace
+
 int32_t GenerateBatch(const char* inputPath, const char* outputDirectory, const char* fixupList,
                       const char* filterScript, const char* overrideMessage,
                       const char* precedingMessage, const char* delimiter) {
@@ -198,19 +327,34 @@ int32_t GenerateBatch(const char* inputPath, const char* outputDirectory, const 
   BatchRequest request{Text(inputPath),      Text(outputDirectory),  Text(fixupList), Text(filterScript),
                        Text(overrideMessage), Text(precedingMessage), std::nullopt};
   if (delimiter) request.delimiter = std::string_view(delimiter);
-  const std::string text = BatchText(request, *perlRoot, folder);
+  // Garbled names would send the chain to the wrong files: nothing runs.
+  if (std::optional<RefusedText> refused = FirstRefusedText(request, *perlRoot, folder, &platform::ReachesPrograms)) {
+    EmitMessage("hdm.bat was not written: " + refused->what + " \"" + refused->text +
+                "\" holds a character that can't reach the Perl scripts unchanged on this system.\r\n");
+    return kTextRefused;
+  }
+  const std::optional<std::string> text = platform::InterpreterText(BatchText(request, *perlRoot, folder));
+  if (!text) {
+    EmitMessage("hdm.bat was not written: a character of it has no place in the command interpreter's code page.\r\n");
+    return kTextRefused;
+  }
 
   const std::string batchPath = folder + std::string(kBatchFileName);
   TextFile* file = nullptr;
   if (OpenTextFile(batchPath.c_str(), 1, &file) != 0) return kNoBatchFile;
   platform::ShowWaitCursor();
-  bool written = WriteText(file, text) == 1;
+  bool written = WriteText(file, *text) == 1;
   written = CloseFile(file) == 1 && written;
   platform::RestoreCursor();
   // A batch file cut short by a full disk must not run.
   if (!written) return kNoBatchFile;
+  // A status left by an earlier run must not speak for this one.
+  const std::string statusPath = folder + std::string(kStatusFileName);
+  platform::RemoveFile(statusPath);
   if (!platform::RunBatchFile(batchPath, folder)) return kNoBatchFile;
-  return kBatchRun;
+  const RunOutcome outcome = OutcomeOfRun(ReadStatus(statusPath), request);
+  if (!outcome.message.empty()) EmitMessage(outcome.message);
+  return outcome.result;
 }
 
 const char* FilterScriptName() {

@@ -35,6 +35,8 @@ struct GenerationRecord {
   };
   std::vector<Call> calls;
   int32_t result = 0;
+  const char* said = nullptr;  // a message the engine gives its registered receiver
+  FakeEngine* engine = nullptr;
   const char* overrideText = nullptr;
   const char* precedingText = nullptr;
   int textCalls = 0;
@@ -49,6 +51,7 @@ int32_t RecordGenerate(const char* input, const char* output, const char* fixups
   for (const char* a : {input, output, fixups, filter, defaultMessage, preceding, delimiter})
     arguments.push_back(a ? std::optional<std::string>(a) : std::nullopt);
   g_record->calls.push_back({arguments, wxIsBusy(), g_record->sheet->IsEnabled()});
+  if (g_record->said && g_record->engine->callback) g_record->engine->callback(g_record->said, g_record->engine->userValue);
   return g_record->result;
 }
 
@@ -76,6 +79,7 @@ class TorvaPage : public SheetTest {
     record.precedingText = "Holdings:";
     OpenSheet();
     record.sheet = sheet;
+    record.engine = &engine;
     torva = app().m_pTorvaPage;
     input = dir.dir() + "serials.txt";
     dir.Write("serials.txt", "0028-0836\tNature\n\n");
@@ -243,7 +247,7 @@ TEST_F(TorvaPage, AcceptedDelimitersGoAsTypedAndAnEmptyOneAsAbsent) {
     ASSERT_EQ(arguments.size(), 7u);
     EXPECT_EQ(arguments[6], c.passed) << c.typed;
   }
-  EXPECT_TRUE(prompts.messages.empty());
+  for (const auto& message : prompts.messages) EXPECT_EQ(message.text, LoadZebString(IDS_LOAD_COMPLETE));
 }
 
 TEST_F(TorvaPage, ConvertHandsTheEngineTheSevenTextsInOrder) {
@@ -269,7 +273,11 @@ TEST_F(TorvaPage, ConvertHandsTheEngineTheSevenTextsInOrder) {
   EXPECT_FALSE(record.calls[0].sheetEnabled);
   EXPECT_FALSE(wxIsBusy());
   EXPECT_TRUE(sheet->IsEnabled());
-  EXPECT_TRUE(prompts.messages.empty());
+  // Once the run's window has closed, the page says how it ended.
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, "Conversion to VX format complete. Check the log file for any errors.");
+  EXPECT_EQ(prompts.messages[0].caption, ProgramName());
+  EXPECT_EQ(prompts.messages[0].style, wxOK | wxICON_INFORMATION);
 }
 
 TEST_F(TorvaPage, AnEmptyOutputDirectoryMeansTheProgramsFolderAndStaysEmpty) {
@@ -310,12 +318,19 @@ TEST_F(TorvaPage, TheFilterGoesOnlyWhileTheBoxIsTicked) {
 TEST_F(TorvaPage, AFailedGenerationIsReportedUnderTheCaptionError) {
   const struct {
     int32_t result;
-    const char* text;  // null: no message
+    const char* said;  // what the engine says meanwhile
+    const char* text;  // null: the run is done
   } cases[] = {
-      {0, nullptr},
-      {117, "Unable to find Perl Interpreter"},
-      {119, "Unable to write batch file for executing Perl"},
-      {5, "Error 5"},
+      {0, nullptr, nullptr},
+      {117, nullptr, "Unable to find Perl Interpreter"},
+      {119, nullptr, "Unable to write batch file for executing Perl"},
+      {ZEB_GENERATE_STEP_FAILED, "The holdings load stopped: lhdimport.pl failed. The load files are not complete.\r\n",
+       "The holdings load stopped at a step that failed.\n\n"
+       "The holdings load stopped: lhdimport.pl failed. The load files are not complete."},
+      {ZEB_GENERATE_TEXT_REFUSED, "hdm.bat was not written: the input file \"\xce\xa9.txt\" holds a character\r\n",
+       "A name or text cannot be handed to the Perl scripts unchanged on this system.\n\n"
+       "hdm.bat was not written: the input file \"\xce\xa9.txt\" holds a character"},
+      {5, nullptr, "Error 5"},
   };
   ShowPage();
   Type(IDC_INPUT_FILE, input);
@@ -323,13 +338,15 @@ TEST_F(TorvaPage, AFailedGenerationIsReportedUnderTheCaptionError) {
     SCOPED_TRACE(c.result);
     prompts.messages.clear();
     record.result = c.result;
+    record.said = c.said;
     ConvertOnce();
     if (!c.text) {
-      EXPECT_TRUE(prompts.messages.empty());
+      ASSERT_EQ(prompts.messages.size(), 1u);
+      EXPECT_EQ(prompts.messages[0].text, LoadZebString(IDS_LOAD_COMPLETE));
       continue;
     }
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text, c.text);
+    EXPECT_EQ(prompts.messages[0].text, wxString::FromUTF8(c.text));
     EXPECT_EQ(prompts.messages[0].caption, "Error");
     EXPECT_EQ(prompts.messages[0].style, wxOK | wxICON_EXCLAMATION);
     EXPECT_EQ(prompts.messages[0].owner, torva);

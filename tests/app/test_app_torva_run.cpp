@@ -101,7 +101,8 @@ TEST_F(TorvaRun, TheFirstPagesOutputBecomesTheLoadFiles) {
   auto* useFilter = wxStaticCast(page->FindWindow(IDC_USE_FILTER), wxCheckBox);
   useFilter->SetValue(true);
   Click(page, IDC_TORVA_CONVERT);
-  EXPECT_TRUE(prompts.messages.empty());
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, "Conversion to VX format complete. Check the log file for any errors.");
 
   // Every step's output carries the tags of the steps the data went through.
   std::string expected;
@@ -118,9 +119,22 @@ TEST_F(TorvaRun, TheFirstPagesOutputBecomesTheLoadFiles) {
                                       out + "torva.log", "-d", "Ask at the desk", "-i", "Holdings:", "-c",
                                       engine.dir() + "holdout.cfg"}));
 
+  // A step that fails stops the load, and the page names it.
+  {
+    ScopedEnv failing("ZEB_STANDIN_FAIL", "lhindex.pl");
+    prompts.messages.clear();
+    Click(page, IDC_TORVA_CONVERT);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text,
+              "The holdings load stopped at a step that failed.\n\n"
+              "The holdings load stopped: lhindex.pl failed. The load files are not complete.");
+    EXPECT_EQ(prompts.messages[0].caption, "Error");
+  }
+
   // Without Perl the engine writes nothing and the page says why.
   fs::remove(fs::path(load) / "torva.lhi");
   ScopedEnv noRegistry("ZEBRINET_REGISTRY", (scratch / "none.reg").c_str());
+  prompts.messages.clear();
   Click(page, IDC_TORVA_CONVERT);
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0].text, "Unable to find Perl Interpreter");

@@ -114,4 +114,16 @@ TEST_F(Generate, TheEnginesFailuresGiveTheirMessagesAndStatus2) {
   EXPECT_FALSE(fs::exists(load + "/torva.lhi"));
 }
 
+TEST_F(Generate, AStepThatFailsStopsTheLoadAndGivesStatus2) {
+  const CliResult r = zebrinet.Run({"generate", "serials.txt", load},
+                                   {{"ZEBRINET_REGISTRY", registry}, {"ZEB_STANDIN_FAIL", "lhdimport.pl"}});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("zebrinet: generate: The holdings load stopped: lhdimport.pl failed. "
+                       "The load files are not complete.\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(zebrinet.dir() + "lhindex.pl.args"));
+  EXPECT_EQ(r.out.find("Conversion to VX format complete"), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // hdm.bat: its text, the same on every platform.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch.h"
@@ -22,9 +24,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 }  // namespace
 
-TEST(BatchText, WorkedExample) {
-  EXPECT_EQ(Text(Example()), kExampleFilter + kExampleMain + kLoadLines + kTrailer);
-}
+TEST(BatchText, WorkedExample) { EXPECT_EQ(Text(Example()), kExampleBatch); }
 
 TEST(BatchText, EachOptionKeySelectsItsTemplate) {
   const std::string head =
@@ -47,7 +47,7 @@ TEST(BatchText, EachOptionKeySelectsItsTemplate) {
     if (c.delimiter) r.delimiter = "#";
     if (c.message) r.overrideMessage = "Ask";
     if (c.preceding) r.precedingMessage = "Pre";
-    EXPECT_EQ(Text(r), head + c.tail + "\n" + kLoadLines + kTrailer) << c.tail;
+    EXPECT_EQ(CommandLines(Text(r)), Lines(head + c.tail + "\n" + kLoadLines)) << c.tail;
   }
 }
 
@@ -59,8 +59,8 @@ TEST(BatchText, OutputDirectoryGetsOneSeparator) {
 
   // An empty directory leaves the load files bare: the scripts' current directory.
   r.outputDirectory = "";
-  std::vector<std::string> lines = Lines(Text(r));
-  ASSERT_EQ(lines.size(), 7u);
+  std::vector<std::string> lines = CommandLines(Text(r));
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[0].find(R"("in.txt"  -o "torva.dat"  -m "torva.lhm" -l "torva.log" -c)"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find(R"(-s "torva.dat" > "torva.lhd" )"), std::string::npos) << lines[1];
   EXPECT_NE(lines[2].find(R"(< "torva.lhm" > "torva.lhi" )"), std::string::npos) << lines[2];
@@ -115,8 +115,8 @@ TEST(BatchText, FilterStepByName) {
   for (const Case& c : cases) {
     BatchRequest r = Plain();
     r.filterScript = c.filter;
-    std::vector<std::string> lines = Lines(Text(r));
-    ASSERT_EQ(lines.size(), c.line.empty() ? 7u : 8u) << c.filter;
+    std::vector<std::string> lines = CommandLines(Text(r));
+    ASSERT_EQ(lines.size(), c.line.empty() ? 3u : 4u) << c.filter;
     if (!c.line.empty()) {
       EXPECT_EQ(lines[0], c.line) << c.filter;
     }
@@ -177,3 +177,84 @@ TEST(BatchText, TextsAreWrittenSoTheInterpreterPassesThemOn) {
   EXPECT_NE(Text(longInput).find("\"" + name + "\""), std::string::npos);
 }
 
+
+TEST(BatchText, EachStepStopsTheChainWithItsName) {
+  // Without a filter there is no filter step to stop at.
+  const std::string plain = Text(Plain());
+  EXPECT_EQ(plain.find("filter"), std::string::npos);
+  EXPECT_NE(plain.find("@if errorlevel 1 goto hdm\n"), std::string::npos);
+
+  // A filter name the interpreter would act on is shown as it is.
+  BatchRequest r = Plain();
+  r.filterScript = "a&b %x% ^c|d<e>.pl";
+  EXPECT_NE(Text(r).find("echo The holdings load stopped: the filter a^&b %%x%% ^^c^|d^<e^>.pl failed."),
+            std::string::npos)
+      << Text(r);
+}
+
+TEST(RunOutcome, TheStatusFileTellsHowTheRunEnded) {
+  BatchRequest withFilter = Plain();
+  withFilter.filterScript = "dedupekey.pl";
+  const std::string stopped = "The holdings load stopped: ";
+  const std::string notComplete = " failed. The load files are not complete.\r\n";
+  const std::string ended = "hdm.bat ended before its last step had run. The load files are not complete.\r\n";
+  struct Case {
+    std::optional<std::string> status;
+    int32_t result;
+    std::string message;
+  } cases[] = {
+      {"complete\n", kBatchRun, ""},
+      {"complete \n", kBatchRun, ""},
+      {"filter\n", kStepFailed, stopped + "the filter dedupekey.pl" + notComplete},
+      {"hdm\n", kStepFailed, stopped + "hdm.pl" + notComplete},
+      {"import\n", kStepFailed, stopped + "lhdimport.pl" + notComplete},
+      {"index\n", kStepFailed, stopped + "lhindex.pl" + notComplete},
+      // Closed or stopped before any end was written, or a stranger's file.
+      {std::nullopt, kStepFailed, ended},
+      {"", kStepFailed, ended},
+      {"completed\n", kStepFailed, ended},
+  };
+  for (const Case& c : cases) {
+    const RunOutcome outcome = OutcomeOfRun(c.status, withFilter);
+    EXPECT_EQ(outcome.result, c.result) << c.status.value_or("(none)");
+    EXPECT_EQ(outcome.message, c.message) << c.status.value_or("(none)");
+  }
+}
+
+TEST(RefusedTexts, TheFirstTextThatCannotReachTheScriptsIsNamed) {
+  // "~" stands for a character the system cannot hand on.
+  const auto reaches = [](std::string_view text) { return text.find('~') == std::string_view::npos; };
+  const std::string longMessage = std::string(510, 'm') + "~";
+  struct Case {
+    const char* what;
+    BatchRequest request;
+    std::string perlRoot, folder;
+    std::optional<RefusedText> refused;
+  } cases[] = {
+      {"all pass", Example(), R"(C:\Perl)", R"(C:\Conv\)", std::nullopt},
+      {"Perl folder", Example(), R"(C:\Perl~)", R"(C:\Conv~\)", RefusedText{"the Perl folder", R"(C:\Perl~)"}},
+      {"engine folder", Example(), R"(C:\Perl)", R"(C:\Conv~\)", RefusedText{"the engine's folder", R"(C:\Conv~\)"}},
+      {"filter", {"in~.txt", "", "", "dedupe~.pl", "", "", std::nullopt}, "P", "C",
+       RefusedText{"the filter script", "dedupe~.pl"}},
+      {"filter that does not run", {"in.txt", "", "", "hdm.pl", "", "~", std::nullopt}, "P", "C",
+       RefusedText{"the preceding text", "~"}},
+      {"input", {"in~.txt", "out~", "", "", "", "", std::nullopt}, "P", "C", RefusedText{"the input file", "in~.txt"}},
+      {"second fix-up", {"in.txt", "", "a.fix;;b~.fix", "", "", "", std::nullopt}, "P", "C",
+       RefusedText{"the fix-up file", "b~.fix"}},
+      {"output folder", {"in.txt", "out~", "", "", "~", "", std::nullopt}, "P", "C",
+       RefusedText{"the output folder", "out~"}},
+      {"delimiter", {"in.txt", "", "", "", "~", "", "~"}, "P", "C", RefusedText{"the delimiter", "~"}},
+      {"default message", {"in.txt", "", "", "", "Ask ~", "~", std::nullopt}, "P", "C",
+       RefusedText{"the default message", "Ask ~"}},
+      // Only what reaches the scripts counts: the part of a message beyond its cut does not.
+      {"cut message", {"in.txt", "", "", "", longMessage, "", std::nullopt}, "P", "C", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<RefusedText> refused = FirstRefusedText(c.request, c.perlRoot, c.folder, reaches);
+    ASSERT_EQ(refused.has_value(), c.refused.has_value()) << c.what;
+    if (refused) {
+      EXPECT_EQ(refused->what, c.refused->what) << c.what;
+      EXPECT_EQ(refused->text, c.refused->text) << c.what;
+    }
+  }
+}

@@ -140,13 +140,14 @@ class Generation : public ::testing::Test {
 }  // namespace
 
 TEST_F(Generation, WritesTheWorkedExampleByteForByteAndRunsIt) {
-  ASSERT_EQ(Generate(Example()), kBatchRun);
-  std::string expected = ReplaceAll(kExampleFilter + kExampleMain + kLoadLines + kTrailer, R"(C:\Conv\)", folder_);
+  // The recorder runs nothing, so no step completes.
+  ASSERT_EQ(Generate(Example()), kStepFailed);
+  std::string expected = ReplaceAll(kExampleBatch, R"(C:\Conv\)", folder_);
   EXPECT_EQ(ReadFile(BatchPath()), ReplaceAll(expected, "\n", "\r\n"));
   EXPECT_EQ(ReadRecord(scratch_ / "batchrun.args"), std::vector<std::string>{BatchPath()});
 
   // Every call writes the file anew.
-  ASSERT_EQ(Generate(Plain()), kBatchRun);
+  ASSERT_EQ(Generate(Plain()), kStepFailed);
   EXPECT_EQ(ReadFile(BatchPath()).find("dedupekey"), std::string::npos);
 }
 
@@ -201,7 +202,7 @@ TEST_F(Generation, StartsTheInterpreterTheRunnerOrATerminal) {
     ScopedEnv comspec("COMSPEC", c.comspec);
     ScopedEnv terminal("ZEBRINET_TERMINAL", c.terminal ? c.terminal->c_str() : nullptr);
     ScopedEnv display("DISPLAY", c.display);
-    ASSERT_EQ(Generate(Plain()), kBatchRun) << c.what;
+    ASSERT_EQ(Generate(Plain()), kStepFailed) << c.what;  // the recorders run no step
     for (const char* program : {"cmd", "term", "batchrun"}) {
       std::filesystem::path record = scratch_ / (std::string(program) + ".args");
       if (c.starts == program) {

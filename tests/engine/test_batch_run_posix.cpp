@@ -1,10 +1,12 @@
 // hdm.bat really run: the batch runner, the Perl chain of stand-in scripts,
 // and what the scripts receive.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch.h"
@@ -136,6 +138,66 @@ TEST_F(Chain, AFilterGivenAsAPathRunsFromThere) {
   EXPECT_EQ(ReadRecord(filter + ".args"), (std::vector<std::string>{"-i", input_, "-o", "filtered.tmp"}));
   EXPECT_FALSE(fs::exists(folder_ + "dedupekey.pl.args"));
   EXPECT_EQ(Received("hdm.pl").front(), "filtered.tmp");
+}
+
+namespace {
+
+// Runs the batch runner on a file: its output (both streams) and exit status.
+std::pair<std::string, int> RunRunner(const std::string& batch) {
+  const std::string command = "'" ZEB_BIN_DIR "/batchrun' '" + batch + "' </dev/null 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {"", -1};
+  std::string output;
+  char buffer[512];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+  const int status = ::pclose(pipe);
+  return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+}  // namespace
+
+TEST_F(Chain, TheChainStopsAtTheFirstStepThatFails) {
+  const std::string stopped = "The holdings load stopped: ";
+  struct Case {
+    const char* variable;  // kFailStep: the script exits with 3; kSkipStep: it makes no files
+    const char* script;
+    std::string step;       // as the messages name it
+    int exitStatus;         // of hdm.bat
+    std::vector<const char*> notRun;
+  } cases[] = {
+      {kFailStep, "dedupekey.pl", "the filter dedupekey.pl", 1, {"hdm.pl", "lhdimport.pl", "lhindex.pl"}},
+      {kSkipStep, "dedupekey.pl", "the filter dedupekey.pl", 1, {"hdm.pl", "lhdimport.pl", "lhindex.pl"}},
+      {kFailStep, "hdm.pl", "hdm.pl", 2, {"lhdimport.pl", "lhindex.pl"}},
+      {kSkipStep, "hdm.pl", "hdm.pl", 2, {"lhdimport.pl", "lhindex.pl"}},
+      {kFailStep, "lhdimport.pl", "lhdimport.pl", 3, {"lhindex.pl"}},
+      {kFailStep, "lhindex.pl", "lhindex.pl", 4, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.variable) + "=" + c.script;
+    // Files of an earlier, complete run must not pass for this one's.
+    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", nullptr), kBatchRun);
+    for (const char* script : kScripts) fs::remove(folder_ + script + ".args");
+    ScopedEnv failing(c.variable, c.script);
+    Messages messages;
+    EXPECT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", nullptr), kStepFailed)
+        << what;
+    EXPECT_EQ(messages.text(), stopped + c.step + " failed. The load files are not complete.\r\n") << what;
+    EXPECT_TRUE(fs::exists(folder_ + c.script + ".args")) << what;
+    for (const char* later : c.notRun) EXPECT_FALSE(fs::exists(folder_ + later + ".args")) << what << ": " << later;
+
+    // What the console shows: the stop, named, and not the closing lines.
+    const auto [output, status] = RunRunner(folder_ + "hdm.bat");
+    EXPECT_EQ(status, c.exitStatus) << what;
+    EXPECT_NE(output.find("\n" + stopped + c.step + " failed."), std::string::npos) << what << ":\n" << output;
+    EXPECT_EQ(output.find("Conversion to VX format complete"), std::string::npos) << what << ":\n" << output;
+  }
+  // And when every step succeeds, the closing lines as they always were.
+  const auto [output, status] = RunRunner(folder_ + "hdm.bat");
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(output.find("\nConversion to VX format complete\nCheck the log file for any errors\nPress any key"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find(stopped), std::string::npos) << output;
 }
 
 TEST_F(Chain, RunnerEchoesLikeTheInterpreterAndGoesOnAfterAFailedLine) {

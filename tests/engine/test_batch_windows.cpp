@@ -55,6 +55,16 @@ class PerlKey {
 
 std::wstring Wide(const std::string& text) { return fs::u8path(text).wstring(); }
 
+fs::path U8(const std::string& text) { return fs::path(Wide(text)); }
+
+std::string Utf8(const fs::path& path) {
+  const std::wstring wide = path.wstring();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
 // Sets an environment variable of this process for the life of the object.
 class ScopedEnv {
  public:
@@ -256,6 +266,132 @@ TEST_F(Chain, TextsReachTheScriptsExactly) {
   }
 }
 
+namespace {
+
+// Sends this program's standard output, which the interpreter shares, to a
+// file while it lives.
+class CapturedOutput {
+ public:
+  explicit CapturedOutput(const fs::path& file) : old_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    file_ = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+    SetStdHandle(STD_OUTPUT_HANDLE, file_);
+  }
+  ~CapturedOutput() {
+    SetStdHandle(STD_OUTPUT_HANDLE, old_);
+    CloseHandle(file_);
+  }
+  CapturedOutput(const CapturedOutput&) = delete;
+  CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+ private:
+  HANDLE old_;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+};
+
+}  // namespace
+
+TEST_F(Chain, NamesInAnyScriptArriveUnchangedOrAreRefusedByName) {
+  ScopedEnv comspec(L"COMSPEC", std::nullopt);
+  struct Case {
+    const char* language;
+    std::string name;
+  } cases[] = {
+      {"German", "Bestände Zeitschriften"},
+      {"French", "Périodiques reçus à Genève"},
+      {"Scandinavian", "Tidsskrifter Ærø Øst"},
+      {"Greek", "Περιοδικά"},
+      {"Cyrillic", "Журналы"},
+  };
+  int arrived = 0;
+  int refused = 0;
+  for (const Case& c : cases) {
+    const fs::path data = scratch_.path() / U8("data " + c.name);
+    fs::create_directories(data);
+    const std::string input = Utf8(fs::absolute(data / U8(c.name + ".txt")).make_preferred());
+    WriteBytes(U8(input), kChainInput);
+    const std::string output = Utf8(fs::absolute(scratch_.path() / U8("Ausgabe " + c.name)).make_preferred());
+    fs::create_directories(U8(output));
+    const std::string message = "Keine " + c.name;
+    const fs::path batch = fs::path(folder_) / "hdm.bat";
+    WriteBytes(batch, "earlier");
+    for (const char* script : {"hdm.pl", "dedupekey.pl"}) fs::remove(fs::path(folder_) / (std::string(script) + ".args"));
+
+    Messages messages;
+    const int32_t result =
+        GenerateBatch(input.c_str(), output.c_str(), "", "dedupekey.pl", message.c_str(), "", nullptr);
+    if (result == kTextRefused) {
+      ++refused;
+      // Named, with the first text that holds it; nothing written, nothing run.
+      EXPECT_EQ(messages.text(), "hdm.bat was not written: the input file \"" + input +
+                                     "\" holds a character that can't reach the Perl scripts unchanged on this system.\r\n")
+          << c.language;
+      EXPECT_EQ(ReadBytes(batch), "earlier") << c.language;
+      EXPECT_FALSE(fs::exists(fs::path(folder_) / "dedupekey.pl.args")) << c.language;
+      continue;
+    }
+    ++arrived;
+    ASSERT_EQ(result, kBatchRun) << c.language << ": " << messages.text();
+    const std::string out = output + "\\";
+    EXPECT_EQ(Received("dedupekey.pl"), (std::vector<std::string>{"-i", input, "-o", "filtered.tmp"})) << c.language;
+    EXPECT_EQ(Received("hdm.pl"),
+              (std::vector<std::string>{"filtered.tmp", "-o", out + "torva.dat", "-m", out + "torva.lhm", "-l",
+                                        out + "torva.log", "-d", message, "-c", folder_ + "holdout.cfg"}))
+        << c.language;
+    // A program that reads its command line in the ANSI code page gets the same.
+    for (const char* script : {"dedupekey.pl", "hdm.pl", "lhdimport.pl", "lhindex.pl"}) {
+      const fs::path recorded = fs::path(folder_) / script;
+      EXPECT_EQ(ReadBytes(recorded.string() + ".ansi"), ReadBytes(recorded.string() + ".wide")) << c.language;
+    }
+    ExpectChainFiles(ReadBytes("filtered.tmp"),
+                     [&out](const std::string& name) { return ReadBytes(U8(out + name)); });
+  }
+  // Both ends are seen on the usual Western code pages (OEM 437 or 850, ANSI 1252).
+  if (GetACP() == 1252) {
+    EXPECT_GE(arrived, 2);
+    EXPECT_GE(refused, 2);
+  }
+}
+
+TEST_F(Chain, TheChainStopsAtTheFirstStepThatFails) {
+  ScopedEnv comspec(L"COMSPEC", std::nullopt);
+  const std::string stopped = "The holdings load stopped: ";
+  struct Case {
+    const wchar_t* variable;  // FAIL: the script exits with 3; SKIP: it makes no files
+    const wchar_t* script;
+    std::string step;
+    std::vector<const char*> notRun;
+  } cases[] = {
+      {L"ZEB_STANDIN_FAIL", L"dedupekey.pl", "the filter dedupekey.pl", {"hdm.pl", "lhdimport.pl", "lhindex.pl"}},
+      {L"ZEB_STANDIN_FAIL", L"hdm.pl", "hdm.pl", {"lhdimport.pl", "lhindex.pl"}},
+      {L"ZEB_STANDIN_SKIP", L"hdm.pl", "hdm.pl", {"lhdimport.pl", "lhindex.pl"}},
+      {L"ZEB_STANDIN_FAIL", L"lhdimport.pl", "lhdimport.pl", {"lhindex.pl"}},
+      {L"ZEB_STANDIN_FAIL", L"lhindex.pl", "lhindex.pl", {}},
+  };
+  const fs::path console = scratch_.path() / "console.txt";
+  for (const Case& c : cases) {
+    const std::string what = fs::path(c.variable).string() + "=" + fs::path(c.script).string();
+    // Files of an earlier, complete run must not pass for this one's.
+    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", nullptr), kBatchRun) << what;
+    for (const char* script : {"hdm.pl", "lhdimport.pl", "lhindex.pl", "dedupekey.pl"})
+      fs::remove(fs::path(folder_) / (std::string(script) + ".args"));
+    ScopedEnv failing(c.variable, std::wstring(c.script));
+    Messages messages;
+    int32_t result = 0;
+    {
+      CapturedOutput captured(console);
+      result = GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", nullptr);
+    }
+    EXPECT_EQ(result, kStepFailed) << what;
+    EXPECT_EQ(messages.text(), stopped + c.step + " failed. The load files are not complete.\r\n") << what;
+    for (const char* later : c.notRun)
+      EXPECT_FALSE(fs::exists(fs::path(folder_) / (std::string(later) + ".args"))) << what << ": " << later;
+    const std::string shown = ReadBytes(console);
+    EXPECT_NE(shown.find(stopped + c.step + " failed."), std::string::npos) << what << ":\n" << shown;
+    EXPECT_EQ(shown.find("Conversion to VX format complete"), std::string::npos) << what << ":\n" << shown;
+  }
+}
+
 TEST_F(Chain, ComspecNamesTheInterpreterAndTheSystemsStandsIn) {
   // A recorder as the interpreter: it runs nothing, it only records how it
   // was started.
@@ -264,13 +400,15 @@ TEST_F(Chain, ComspecNamesTheInterpreterAndTheSystemsStandsIn) {
   const std::string batch = folder_ + "hdm.bat";
   {
     ScopedEnv comspec(L"COMSPEC", recorder.wstring());
-    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", "", "", nullptr), kBatchRun);
+    // It runs no step, so none completes.
+    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", "", "", nullptr), kStepFailed);
     EXPECT_EQ(ReadBytes(recorder.string() + ".cmdline"),
               "\"" + recorder.string() + "\" /c \"\"" + batch + "\"\"");
     EXPECT_FALSE(fs::exists(fs::path(folder_) / "hdm.pl.args")) << "the recorder ran the batch file";
   }
   // An interpreter that cannot start: the system's own runs the file.
   ScopedEnv comspec(L"COMSPEC", scratch_.path().wstring() + L"\\missing.exe");
+  std::filesystem::remove(fs::path(folder_) / "hdm.pl.args");
   ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", "", "", nullptr), kBatchRun);
   EXPECT_EQ(Received("hdm.pl").front(), input_);
 }
@@ -282,8 +420,8 @@ TEST_F(Chain, WritesTheWorkedExampleByteForByte) {
   key_.emplace(std::initializer_list<std::pair<std::wstring, std::wstring>>{{L"Path", L"C:\\Perl"}});
   ASSERT_EQ(GenerateBatch(R"(C:\Data\serials.txt)", R"(D:\Load)", R"(C:\Data\fix1.txt;C:\Data\fix2.txt)",
                           "dedupekey.pl", "Ask at the desk", "Holdings:", "#"),
-            kBatchRun);
-  const std::string expected = ReplaceAll(kExampleFilter + kExampleMain + kLoadLines + kTrailer, R"(C:\Conv\)", folder_);
+            kStepFailed);  // the recorder runs no step
+  const std::string expected = ReplaceAll(kExampleBatch, R"(C:\Conv\)", folder_);
   EXPECT_EQ(ReadBytes(fs::path(folder_) / "hdm.bat"), ReplaceAll(expected, "\n", "\r\n"));
 }
 

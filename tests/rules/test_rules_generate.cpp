@@ -93,6 +93,8 @@ TEST(EngineResult, OnlyZeroIsDone) {
   EXPECT_EQ(ClassifyGenerateResult(0), GenerateResult::Done);
   EXPECT_EQ(ClassifyGenerateResult(117), GenerateResult::NoPerl);
   EXPECT_EQ(ClassifyGenerateResult(119), GenerateResult::NoBatchFile);
+  EXPECT_EQ(ClassifyGenerateResult(ZEB_GENERATE_STEP_FAILED), GenerateResult::StepFailed);
+  EXPECT_EQ(ClassifyGenerateResult(ZEB_GENERATE_TEXT_REFUSED), GenerateResult::TextRefused);
   EXPECT_EQ(ClassifyGenerateResult(1), GenerateResult::Other);
   EXPECT_EQ(ClassifyGenerateResult(-1), GenerateResult::Other);
 }

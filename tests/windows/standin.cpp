@@ -4,7 +4,9 @@
 // script), it records the script's arguments in "<script>.args", each
 // followed by a NUL, and does what the stand-in load scripts do: copies the
 // files it is given, each line tagged with the step, so that a test can
-// follow the data through the chain.
+// follow the data through the chain. It also records the script's command
+// line as given ("<script>.wide") and as a program that reads it in the ANSI
+// code page sees it, as Perl does ("<script>.ansi"), both in UTF-8.
 #include <windows.h>
 
 #include <fstream>
@@ -20,6 +22,16 @@ std::string Utf8(const std::wstring& text) {
   int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+// A text of the ANSI code page in UTF-16.
+std::wstring Ansi(const char* text) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (n <= 1) return {};
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), n);
+  out.pop_back();
   return out;
 }
 
@@ -91,8 +103,19 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   WriteFile(script + L".args", record);
+  WriteFile(script + L".wide", Utf8(GetCommandLineW()));
+  WriteFile(script + L".ansi", Utf8(Ansi(GetCommandLineA())));
 
   const std::wstring name = BaseName(script);
+  // A test makes one step fail (ZEB_STANDIN_FAIL), or end well without
+  // writing its files (ZEB_STANDIN_SKIP), by the script's name.
+  const auto named = [&name](const wchar_t* variable) {
+    wchar_t value[MAX_PATH] = {};
+    const DWORD size = GetEnvironmentVariableW(variable, value, MAX_PATH);
+    return size > 0 && size < MAX_PATH && name == value;
+  };
+  if (named(L"ZEB_STANDIN_FAIL")) return 3;
+  if (named(L"ZEB_STANDIN_SKIP")) return 0;
   if (name == L"lhindex.pl") {
     WriteOut(Tagged(ReadIn(), "lhi"));
   } else if (name == L"hdm.pl") {

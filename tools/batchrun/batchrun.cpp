@@ -8,7 +8,13 @@
 //   the echo of command lines, which are shown, until then, after an empty
 //   line and the current directory as a prompt;
 // - "echo <text>", "echo.", "rem", and "pause", which waits for a key only
-//   when standard input is a terminal;
+//   when standard input is a terminal; in an echo text "^" takes the next
+//   character as it is, and ">" or ">>" outside quotes sends it to a file;
+// - ":label" lines, "goto label", "exit /b <status>", "del <file>", and
+//   "if [not] exist <file> <line>" and "if [not] errorlevel <n> <line>";
+// - the error level: the exit status of the last program run, 9009 for one
+//   that could not be started, 1 for a line that could not be run (a
+//   redirection that failed, a file that could not be deleted);
 // - every other line is a command: words separated by blanks, double quotes
 //   grouping, "" inside quotes standing for one quote, "^" outside quotes
 //   taking the next character as it is, and the redirections "<", ">" and
@@ -17,7 +23,8 @@
 // system: every backslash in a path becomes "/", and a program "...\perl.exe"
 // that does not exist is run as ".../perl". The texts of the options -b and
 // -d, and of -i for hdm.pl (for other scripts -i names their input file),
-// are handed over exactly as written. A failing line does not stop the file.
+// are handed over exactly as written. A failing line does not stop the file
+// by itself. batchrun ends with the status of "exit /b", else 0.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,6 +32,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +42,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ascii.h"
@@ -191,15 +201,31 @@ std::vector<std::string> MapArguments(const std::vector<Word>& words) {
 
 class Runner {
  public:
-  void RunLine(std::string_view rawLine);
+  explicit Runner(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  // Runs the lines from the first; answers the exit status.
+  int Run();
 
  private:
+  void RunLine(std::string_view rawLine);
+  void RunStatement(std::string_view line);
   void Echo(std::string_view line);
+  void EchoText(std::string_view text);
+  void RunIf(std::string_view rest);
+  void Goto(std::string_view label);
   void RunCommand(std::string_view line);
   static void Pause();
 
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
   bool echo_ = true;
+  int errorLevel_ = 0;
+  std::optional<int> exit_;
 };
+
+int Runner::Run() {
+  while (next_ < lines_.size() && !exit_) RunLine(lines_[next_++]);
+  return exit_.value_or(0);
+}
 
 void Runner::Echo(std::string_view line) {
   std::error_code ec;
@@ -231,6 +257,7 @@ void Runner::RunLine(std::string_view rawLine) {
   if (rawLine.ends_with('\r')) rawLine.remove_suffix(1);
   std::string expanded = ExpandPercents(rawLine);
   std::string_view line = TrimLeft(expanded);
+  if (line.starts_with(':')) return;  // a label
   bool quiet = false;
   while (line.starts_with('@')) {
     quiet = true;
@@ -238,27 +265,122 @@ void Runner::RunLine(std::string_view rawLine) {
   }
   if (line.empty()) return;
   if (echo_ && !quiet) Echo(line);
+  RunStatement(line);
+  std::cout << std::flush;
+}
 
+// The first word of a line (up to a blank, or "." for "echo."), and the rest.
+std::pair<std::string_view, std::string_view> SplitVerb(std::string_view line) {
   size_t end = 0;
   while (end < line.size() && !IsBlank(line[end]) && line[end] != '.') ++end;
-  std::string_view verb = line.substr(0, end);
-  std::string_view rest = line.substr(end);
+  return {line.substr(0, end), line.substr(end)};
+}
+
+void Runner::RunStatement(std::string_view line) {
+  const auto [verb, rest] = SplitVerb(line);
+  const std::string_view arg = TrimLeft(rest);
   if (SameIgnoringCase(verb, "echo")) {
     if (rest.starts_with('.')) {
-      std::cout << rest.substr(1) << "\n";
-    } else if (std::string_view arg = TrimLeft(rest); SameIgnoringCase(arg, "off") || SameIgnoringCase(arg, "on")) {
+      EchoText(rest.substr(1));
+    } else if (SameIgnoringCase(arg, "off") || SameIgnoringCase(arg, "on")) {
       echo_ = SameIgnoringCase(arg, "on");
     } else if (arg.empty()) {
       std::cout << (echo_ ? "ECHO is on.\n" : "ECHO is off.\n");
     } else {
-      std::cout << rest.substr(1) << "\n";
+      EchoText(rest.substr(1));
     }
-  } else if (SameIgnoringCase(verb, "pause") && TrimLeft(rest).empty()) {
+  } else if (SameIgnoringCase(verb, "pause") && arg.empty()) {
     Pause();
+  } else if (SameIgnoringCase(verb, "if")) {
+    RunIf(arg);
+  } else if (SameIgnoringCase(verb, "goto")) {
+    Goto(arg);
+  } else if (SameIgnoringCase(verb, "exit")) {
+    const auto [option, status] = SplitVerb(arg);
+    if (SameIgnoringCase(option, "/b")) {
+      const std::string number(TrimLeft(status));
+      exit_ = number.empty() ? errorLevel_ : std::atoi(number.c_str());
+    } else {
+      exit_ = errorLevel_;
+    }
+  } else if (SameIgnoringCase(verb, "del")) {
+    std::string error;
+    std::string_view names = arg;
+    std::optional<Word> name = TakeWord(names, error);
+    if (!name || std::remove(MapPath(name->text).c_str()) != 0) {
+      std::cerr << "batchrun: cannot delete " << arg << "\n";
+      errorLevel_ = 1;
+    }
   } else if (!SameIgnoringCase(verb, "rem")) {
     RunCommand(line);
   }
-  std::cout << std::flush;
+}
+
+void Runner::EchoText(std::string_view text) {
+  std::string shown;
+  bool inQuotes = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') inQuotes = !inQuotes;
+    if (!inQuotes && c == '^' && i + 1 < text.size()) {
+      shown += text[++i];
+    } else if (!inQuotes && c == '>') {
+      const bool append = i + 1 < text.size() && text[i + 1] == '>';
+      std::string_view rest = TrimLeft(text.substr(i + (append ? 2 : 1)));
+      std::string error;
+      std::optional<Word> target = TakeWord(rest, error);
+      std::ofstream out;
+      if (target) out.open(MapPath(target->text), append ? std::ios::app | std::ios::binary : std::ios::binary);
+      if (!out) {
+        std::cerr << "batchrun: cannot write " << (target ? target->text : std::string()) << "\n";
+        errorLevel_ = 1;
+        return;
+      }
+      out << shown << "\r\n";
+      return;
+    } else {
+      shown += c;
+    }
+  }
+  std::cout << shown << "\n";
+}
+
+void Runner::RunIf(std::string_view rest) {
+  auto [word, after] = SplitVerb(rest);
+  const bool negate = SameIgnoringCase(word, "not");
+  if (negate) std::tie(word, after) = SplitVerb(TrimLeft(after));
+  after = TrimLeft(after);
+  bool holds = false;
+  std::string error;
+  if (SameIgnoringCase(word, "exist")) {
+    std::optional<Word> name = TakeWord(after, error);
+    std::error_code ec;
+    holds = name && std::filesystem::exists(MapPath(name->text), ec);
+  } else if (SameIgnoringCase(word, "errorlevel")) {
+    const auto [number, command] = SplitVerb(after);
+    holds = errorLevel_ >= std::atoi(std::string(number).c_str());
+    after = command;
+  } else {
+    std::cerr << "batchrun: \"if " << rest << "\" is not supported here\n";
+    errorLevel_ = 1;
+    return;
+  }
+  if (holds != negate) RunStatement(TrimLeft(after));
+}
+
+void Runner::Goto(std::string_view label) {
+  label = label.substr(0, label.find_first_of(" \t"));
+  if (label.starts_with(':')) label.remove_prefix(1);
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    std::string_view line = TrimLeft(lines_[i]);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.starts_with(':') && SameIgnoringCase(line.substr(1, line.find_first_of(" \t") - 1), label)) {
+      next_ = i + 1;
+      return;
+    }
+  }
+  std::cerr << "batchrun: no label " << label << "\n";
+  exit_ = 1;
 }
 
 void Runner::RunCommand(std::string_view line) {
@@ -266,6 +388,7 @@ void Runner::RunCommand(std::string_view line) {
   std::optional<Command> cmd = ParseCommand(line, error);
   if (!cmd) {
     std::cerr << "batchrun: " << error << ": " << line << "\n";
+    errorLevel_ = 1;
     return;
   }
   std::vector<int> fds;
@@ -281,6 +404,7 @@ void Runner::RunCommand(std::string_view line) {
     int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) {
       std::cerr << "batchrun: " << path << ": " << std::strerror(errno) << "\n";
+      errorLevel_ = 1;
       ok = false;
       break;
     }
@@ -299,10 +423,12 @@ void Runner::RunCommand(std::string_view line) {
     fds.clear();
     if (rc != 0) {
       std::cerr << "batchrun: " << args[0] << ": " << std::strerror(rc) << "\n";
+      errorLevel_ = 9009;  // as the interpreter has it for a program it cannot find
     } else {
       int status = 0;
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
+      errorLevel_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
   }
   closeAll();
@@ -328,12 +454,12 @@ int main(int argc, char** argv) {
     std::cerr << "batchrun: cannot read " << path << "\n";
     return 1;
   }
-  Runner runner;
+  std::vector<std::string> lines;
   std::string_view rest = text;
   while (!rest.empty()) {
     size_t end = rest.find('\n');
-    runner.RunLine(rest.substr(0, end));
+    lines.emplace_back(rest.substr(0, end));
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
   }
-  return 0;
+  return Runner(std::move(lines)).Run();
 }

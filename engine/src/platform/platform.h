@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace zeb::platform {
 
@@ -58,6 +60,18 @@ class RegistryKey {
 };
 // Null when the key does not exist or can't be opened.
 std::unique_ptr<RegistryKey> OpenMachineKey(const std::string& keyName);
+
+// The engine's texts are UTF-8; a byte that is not part of a UTF-8
+// character stands for the character it is in the system's ANSI code page
+// (text from an older configuration file).
+//
+// The bytes of hdm.bat in the encoding the command interpreter reads it in;
+// nothing when a character has no place there.
+std::optional<std::string> InterpreterText(std::string_view text);
+// Whether a text written into hdm.bat reaches the programs it starts
+// unchanged: the interpreter reads it, and a program that takes its command
+// line in the system's ANSI code page (Perl) receives it.
+bool ReachesPrograms(std::string_view text);
 
 // Runs the batch file through the command interpreter and waits until it has
 // ended, whatever its exit status. engineDirectory is the folder of the

@@ -48,7 +48,19 @@ void ExpectControlsFollowTemplate(wxWindow* window, const DialogTemplate& tmpl) 
       EXPECT_EQ(window->FindWindow(control.id), child);
     }
     EXPECT_TRUE(IsOfKind(child, control.kind));
-    EXPECT_EQ(child->GetPosition(), DialogRectToPixels(window, control.rect).GetPosition());
+    const wxRect rect = DialogRectToPixels(window, control.rect);
+    if (control.kind == ControlKind::Label) {
+      // Every letter shows; one that grows does so to the left when told.
+      EXPECT_LE(child->GetBestSize().GetWidth(), child->GetSize().GetWidth());
+      if (control.style & kGrowLeft) {
+        EXPECT_EQ(child->GetPosition().y, rect.GetY());
+        EXPECT_LE(child->GetPosition().x, rect.GetX());
+      } else {
+        EXPECT_EQ(child->GetPosition(), rect.GetPosition());
+      }
+    } else {
+      EXPECT_EQ(child->GetPosition(), rect.GetPosition());
+    }
     if (control.kind == ControlKind::Edit || control.kind == ControlKind::DropDownList) continue;
     wxString label = child->GetLabel();
     if (control.kind == ControlKind::CheckBox && (control.style & kMultiLine)) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch.h"
+#include "messages.h"
 
 namespace batchtest {
 
@@ -25,6 +26,86 @@ inline const std::string kTrailer =
     "echo Conversion to VX format complete\n"
     "echo Check the log file for any errors\n"
     "pause\n";
+
+// The whole worked example: each step's command line with its checks (the
+// files it makes removed before it, its exit status and those files
+// checked after it), the closing lines, and a stop for each step.
+inline const std::string kExampleBatch =
+    "@if exist \"filtered.tmp\" del \"filtered.tmp\"\n" + kExampleFilter +
+    "@if errorlevel 1 goto filter\n"
+    "@if not exist \"filtered.tmp\" goto filter\n"
+    R"(@if exist "D:\Load\torva.dat" del "D:\Load\torva.dat")" "\n"
+    R"(@if exist "D:\Load\torva.lhm" del "D:\Load\torva.lhm")" "\n" + kExampleMain +
+    "@if errorlevel 1 goto hdm\n"
+    R"(@if not exist "D:\Load\torva.dat" goto hdm)" "\n"
+    R"(@if not exist "D:\Load\torva.lhm" goto hdm)" "\n"
+    R"(@if exist "D:\Load\torva.lhd" del "D:\Load\torva.lhd")" "\n" + kLoadLines.substr(0, kLoadLines.find('\n') + 1) +
+    "@if errorlevel 1 goto import\n"
+    R"(@if not exist "D:\Load\torva.lhd" goto import)" "\n"
+    R"(@if exist "D:\Load\torva.lhi" del "D:\Load\torva.lhi")" "\n" + kLoadLines.substr(kLoadLines.find('\n') + 1) +
+    "@if errorlevel 1 goto index\n"
+    R"(@if not exist "D:\Load\torva.lhi" goto index)" "\n"
+    R"(@echo complete>"C:\Conv\hdm.status")" "\n" + kTrailer +
+    "exit /b 0\n"
+    ":filter\n"
+    "@echo off\n"
+    "echo The holdings load stopped: the filter dedupekey.pl failed. The load files are not complete.\n"
+    R"(echo filter>"C:\Conv\hdm.status")" "\n"
+    "pause\n"
+    "exit /b 1\n"
+    ":hdm\n"
+    "@echo off\n"
+    "echo The holdings load stopped: hdm.pl failed. The load files are not complete.\n"
+    R"(echo hdm>"C:\Conv\hdm.status")" "\n"
+    "pause\n"
+    "exit /b 2\n"
+    ":import\n"
+    "@echo off\n"
+    "echo The holdings load stopped: lhdimport.pl failed. The load files are not complete.\n"
+    R"(echo import>"C:\Conv\hdm.status")" "\n"
+    "pause\n"
+    "exit /b 3\n"
+    ":index\n"
+    "@echo off\n"
+    "echo The holdings load stopped: lhindex.pl failed. The load files are not complete.\n"
+    R"(echo index>"C:\Conv\hdm.status")" "\n"
+    "pause\n"
+    "exit /b 4\n";
+
+// The lines of a batch text that run a step, in order: those the console
+// shows before the closing lines.
+inline std::vector<std::string> CommandLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = text.substr(start, end - start + 1);
+    if (line == "@echo off\n") break;
+    if (!line.starts_with('@')) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Collects the engine's messages while it lives.
+class Messages {
+ public:
+  Messages() { zeb::RegisterCallback(reinterpret_cast<intptr_t>(&text_), &Take); }
+  ~Messages() { zeb::RegisterCallback(0, nullptr); }
+  Messages(const Messages&) = delete;
+  Messages& operator=(const Messages&) = delete;
+  const std::string& text() const { return text_; }
+
+ private:
+  static int32_t Take(const char* message, intptr_t self) {
+    *reinterpret_cast<std::string*>(self) += message;
+    return 1;
+  }
+  std::string text_;
+};
+
+// The step the stand-in scripts fail at (exit status 3), or leave without
+// writing their files (status 0), named by the script.
+inline constexpr const char* kFailStep = "ZEB_STANDIN_FAIL";
+inline constexpr const char* kSkipStep = "ZEB_STANDIN_SKIP";
 
 inline zeb::BatchRequest Example() {
   return {R"(C:\Data\serials.txt)", R"(D:\Load)", R"(C:\Data\fix1.txt;C:\Data\fix2.txt)", "dedupekey.pl",

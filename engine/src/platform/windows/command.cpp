@@ -1,5 +1,6 @@
 #include "platform/windows/command.h"
 
+#include <optional>
 #include <vector>
 
 #include "platform/platform.h"
@@ -47,6 +48,27 @@ std::wstring Environment(const wchar_t* name) {
   return value;
 }
 
+// The interpreter reads the batch file in its console's code page, which
+// hdm.bat is written for: the OEM code page, which a new console has. A
+// shared console is set to it for the run and given back as it was.
+class ConsoleCodePages {
+ public:
+  ConsoleCodePages() : input_(GetConsoleCP()), output_(GetConsoleOutputCP()) {
+    if (input_ != 0) SetConsoleCP(GetOEMCP());
+    if (output_ != 0) SetConsoleOutputCP(GetOEMCP());
+  }
+  ~ConsoleCodePages() {
+    if (input_ != 0) SetConsoleCP(input_);
+    if (output_ != 0) SetConsoleOutputCP(output_);
+  }
+  ConsoleCodePages(const ConsoleCodePages&) = delete;
+  ConsoleCodePages& operator=(const ConsoleCodePages&) = delete;
+
+ private:
+  UINT input_;
+  UINT output_;
+};
+
 // Starts the interpreter on the batch file and waits for it to end. False
 // when it could not be started.
 bool RunAndWait(const std::wstring& interpreter, const std::wstring& batchPath) {
@@ -63,6 +85,8 @@ bool RunAndWait(const std::wstring& interpreter, const std::wstring& batchPath) 
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   }
   PROCESS_INFORMATION process{};
+  std::optional<ConsoleCodePages> codePages;
+  if (shared) codePages.emplace();
   if (!CreateProcessW(interpreter.c_str(), line.data(), nullptr, nullptr, shared ? TRUE : FALSE,
                       InterpreterCreationFlags(shared), nullptr, nullptr, &startup, &process))
     return false;

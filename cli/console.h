@@ -1,0 +1,21 @@
+// The program's text at the system's edge: its arguments as UTF-8, and its
+// output, which is UTF-8 throughout, written so that it reads right. On
+// Windows the arguments come from the system as UTF-16, and a console is
+// written in UTF-16 (a redirected stream gets the UTF-8 bytes); elsewhere
+// both are bytes as they are.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zeb::cli {
+
+// The program's arguments, the program's name first, in UTF-8.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// Writes the text to the stream and flushes it.
+void Write(std::FILE* stream, std::string_view text);
+
+}  // namespace zeb::cli
