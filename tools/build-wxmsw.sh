@@ -39,68 +39,27 @@ stamp_name=.zebrinet-wxmsw-done
 # without any deb-src entry: its Source field names the version to fetch.
 probe_package=libwxbase3.2-1
 
-say() { echo "build-wxmsw: $*" >&2; }
-die() { say "error: $*"; exit 1; }
+me=build-wxmsw
+# shellcheck source=tools/debian-source.sh
+source "$(dirname "$0")/debian-source.sh"
 
-print_only=0
-case "${1:-}" in
-  "") ;;
-  --print-dir) print_only=1 ;;
-  -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
-  *) die "unknown option '$1' (try --help)" ;;
-esac
-
-sudo=""
-[[ $(id -u) -ne 0 ]] && sudo="sudo"
-
-# The Debian version of the source package, from the binary package lists.
-source_version() {
-  local info src ver
-  info=$(apt-cache show --no-all-versions "$probe_package" 2>/dev/null) || true
-  [[ -n "$info" ]] || return 1
-  src=$(sed -n 's/^Source: *[^ ]* *(\(.*\))$/\1/p' <<<"$info")
-  ver=$(sed -n 's/^Version: *//p' <<<"$info")
-  echo "${src:-$ver}"
-}
+read_options "$@"
 
 if [[ -n "${ZEB_WXMSW_DIR:-}" ]]; then
   prefix=$(realpath -m "$ZEB_WXMSW_DIR") # configure wants an absolute prefix
-  version=$(source_version) || true
+  version=$(source_version "$probe_package") || true
 else
-  version=$(source_version) ||
+  version=$(source_version "$probe_package") ||
     die "apt knows no package $probe_package, so the wxWidgets version is unknown (run apt-get update, or set ZEB_WXMSW_DIR)"
   prefix=${XDG_CACHE_HOME:-$HOME/.cache}/zebrinet/wxmsw-${version#*:}-$(cut -d- -f1 <<<"$triple")
 fi
 
-if [[ $print_only -eq 1 ]]; then
-  echo "$prefix"
-  exit 0
-fi
-cache_root=$(dirname "$prefix")
-mkdir -p "$cache_root" || die "cannot create $cache_root"
-# Two runs at once would build into the same folder: the second one waits.
-exec 9>"$cache_root/.wxmsw-build.lock"
-flock -n 9 || { say "waiting for another run of this script to finish"; flock 9; }
-if [[ -f "$prefix/$stamp_name" ]]; then
-  say "wxMSW is already built in $prefix"
-  echo "$prefix"
-  exit 0
-fi
+settle_prefix "$prefix" wxMSW wxmsw "$stamp_name"
 [[ -n "$version" ]] || die "apt knows no package $probe_package, so the wxWidgets version to fetch is unknown"
 say "building wxMSW $version into $prefix"
 
 # --- Build tools ------------------------------------------------------------
-tool_packages=(dpkg-dev make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev)
-missing=()
-for p in "${tool_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-  say "installing ${missing[*]}"
-  $sudo apt-get update -qq || say "warning: apt-get update failed; trying with the lists as they are"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
-    die "could not install ${missing[*]}"
-fi
+need_packages dpkg-dev make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
 for t in "$triple-gcc-posix" "$triple-g++-posix" "$triple-windres" "$triple-ar" "$triple-objdump" make dpkg-source apt-get; do
   command -v "$t" >/dev/null || die "missing program $t"
 done
@@ -109,69 +68,10 @@ sysroot=/usr/$triple
   die "missing zlib for $triple ($sysroot/include/zlib.h, $sysroot/lib/libz.a): install libz-mingw-w64-dev"
 
 # --- Source -----------------------------------------------------------------
-# Source entries are made from the machine's own binary entries with their type
-# changed, so they name the same mirrors and keys as the packages installed.
-src_list_dir=/etc/apt/sources.list.d
-our_sources=$src_list_dir/zebrinet-src.sources
-our_list=$src_list_dir/zebrinet-src.list
-
-source_known() {
-  apt-cache showsrc --only-source "$src_package" 2>/dev/null | grep -qx "Version: $version"
-}
-
-write_source_entries() {
-  local deb822 classic f
-  deb822=$(
-    for f in "$src_list_dir"/*.sources; do
-      [[ -f $f && $f != "$our_sources" ]] || continue
-      # One stanza per paragraph; those that are disabled or already carry
-      # deb-src are left out.
-      awk 'BEGIN { RS = ""; ORS = "\n\n" }
-        {
-          n = split($0, line, "\n"); types = ""; enabled = 1; out = ""
-          for (i = 1; i <= n; i++) {
-            if (line[i] ~ /^#/) continue
-            if (tolower(line[i]) ~ /^types:/) { types = line[i]; line[i] = "Types: deb-src" }
-            if (tolower(line[i]) ~ /^enabled: *no/) enabled = 0
-            out = out line[i] "\n"
-          }
-          if (enabled && types ~ /[: ]deb( |$)/ && types !~ /deb-src/) printf "%s\n", out
-        }' "$f"
-    done
-  )
-  classic=$(
-    for f in /etc/apt/sources.list "$src_list_dir"/*.list; do
-      [[ -f $f && $f != "$our_list" ]] || continue
-      sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f"
-    done
-  )
-  [[ -n "$deb822$classic" ]] || die "apt has no 'deb' entries to make source entries from"
-  if [[ -n "$deb822" ]]; then
-    say "adding source entries in $our_sources"
-    printf '# Source entries for tools/build-wxmsw.sh (zebrinet), made from the binary ones.\n\n%s\n' "$deb822" |
-      $sudo tee "$our_sources" >/dev/null
-  fi
-  if [[ -n "$classic" ]]; then
-    say "adding source entries in $our_list"
-    printf '# Source entries for tools/build-wxmsw.sh (zebrinet), made from the binary ones.\n%s\n' "$classic" |
-      $sudo tee "$our_list" >/dev/null
-  fi
-}
-
-if ! source_known; then
-  write_source_entries
-  say "apt-get update"
-  $sudo apt-get update -qq || say "warning: apt-get update reported errors; looking for the source anyway"
-  source_known || die "apt has no source package $src_package $version (check the deb-src entries in $src_list_dir)"
-fi
-
 work=$(mktemp -d "$cache_root/wxmsw-build.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-say "fetching source package $src_package $version into $work"
-(cd "$work" && apt-get source -qq "$src_package=$version" >/dev/null) ||
-  die "apt-get source $src_package=$version failed"
-srcdir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'wxwidgets*' | head -n 1)
-[[ -n "$srcdir" && -x "$srcdir/configure" ]] || die "no unpacked source with a configure script in $work"
+srcdir=$(fetch_source "$src_package" "$version" "$work")
+[[ -x "$srcdir/configure" ]] || die "no configure script in $srcdir"
 
 # --- Build ------------------------------------------------------------------
 mkdir -p "$work/build"

@@ -8,15 +8,17 @@ packages=(
   googletest libgtest-dev
   libwxgtk3.2-dev
   libcli11-dev
+  libexpat1-dev yaz
   xvfb xauth xterm
   perl
   mingw-w64 wine wine64 libz-mingw-w64-dev
 )
 # Cross-building for Windows and running the result: the compilers, zlib for
-# the toolkit, make and apt-get source for tools/build-wxmsw.sh, and wine.
+# the toolkit, make and apt-get source for tools/build-wxmsw.sh (and the
+# autotools for tools/build-expat-msw.sh), and wine.
 packages+=(
   mingw-w64 libz-mingw-w64-dev
-  make dpkg-dev
+  make dpkg-dev autoconf automake libtool
   wine wine64
 )
 # The Windows packages: wixl and msibuild make the installer (MSI), groff
@@ -30,7 +32,7 @@ packages+=(xdotool imagemagick)
 packages+=(clang libclang-rt-14-dev)
 # Extra packages for benchmarks: tools/install-deps.sh --extra
 if [[ "${1:-}" == "--extra" ]]; then
-  packages+=(yaz time valgrind)
+  packages+=(time valgrind)
 fi
 
 missing=()

@@ -110,6 +110,9 @@ inline constexpr char kUnderway[] = "Conversion underway. Please wait%s";
 // The five characters of the length field, each widened as a signed character.
 inline constexpr char kNonNumericLength[] =
     "Error; non-numerics in length:%x %x %x %x %x Processing terminated%s%s";
+// An XML input that is not well-formed: its line, column and the parser's reason.
+inline constexpr char kXmlNotWellFormed[] =
+    "Error; XML not well-formed at line %lu column %lu: %s. Processing terminated%s%s";
 inline constexpr char kOutOfMemory[] = "\rOut of memory. Job halted\r";
 inline constexpr char kPendingFull[] = "\rOut of storage space for pending records. Job halted\r";
 inline constexpr char kStoreFull[] = "\rOut of storage space in buffer %d. Job halted\r";

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "ascii.h"
+#include "config.h"
+#include "marcxml.h"
 #include "messages.h"
 #include "numbers.h"
 #include "platform/platform.h"
@@ -273,7 +275,8 @@ void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, 
   try {
     if (!OpenRunFiles(run, inputPath, outputPath, logPath)) return;
     EmitMessage(Compose(msg::kUnderway, kLineEnd));
-    interrupted = ReadRecords(run);
+    // XML records take the same road from here as exchange records.
+    interrupted = LooksLikeXml(run.input) ? ReadXmlRecords(run) : ReadRecords(run);
     // A length that could not be read leaves the held group unknown to be
     // complete: its records are reported as still pending, as any are.
     if (!interrupted && !ReadFailed(run.input)) EndOfInput(run);

@@ -30,6 +30,7 @@ enum class RecordProblem : int16_t {
   kBadIssn = 11,         // an ISSN that does not normalise, used as it is
   kShortRecord = 13,     // the input ended inside the record
   kDamaged = 14,         // framing broken (length, terminator): skipped, when the run goes on past such records
+  kNotExchangeRecord = 17,  // an XML record that no ISO 2709 record can hold; skipped
   kTitleOnly = 22,
   kIssnOnly = 29,
 };

@@ -37,6 +37,8 @@ class TextFile {
   bool ReadFailed() const { return !writing_ && failed_; }
   std::string_view PeekPlain(int32_t count);
   void Pass(size_t count) { pos_ += std::min(count, len_ - pos_); }
+  std::string_view PeekRaw(size_t count);
+  size_t ReadRaw(char* dst, size_t count);
   void Watch(BufferWatcher* watcher) { watcher_ = watcher; }
   uint64_t Offset() const { return base_ + pos_; }
 
@@ -159,6 +161,25 @@ std::string_view TextFile::PeekPlain(int32_t count) {
   return {buffer_.get() + pos_, plain};
 }
 
+std::string_view TextFile::PeekRaw(size_t count) {
+  if (writing_) return {};
+  Fill(std::min(count, kBufferSize));
+  return {buffer_.get() + pos_, std::min(count, len_ - pos_)};
+}
+
+size_t TextFile::ReadRaw(char* dst, size_t count) {
+  if (writing_ || count == 0) return 0;
+  if (pos_ < len_) {
+    const size_t n = std::min(count, len_ - pos_);
+    std::memcpy(dst, buffer_.get() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+  // Past what the buffer holds, straight from the file into the caller's room.
+  const int64_t got = platform::ReadNative(native_, dst, count);
+  return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
 bool TextFile::Flush() {
   const bool ok = platform::WriteNative(native_, buffer_.get(), len_);
   if (!ok) failed_ = true;
@@ -231,6 +252,10 @@ std::string_view PeekPlain(TextFile* file, int32_t count) { return file ? file->
 void PassChars(TextFile* file, size_t count) {
   if (file) file->Pass(count);
 }
+
+std::string_view PeekRaw(TextFile* file, size_t count) { return file ? file->PeekRaw(count) : std::string_view(); }
+
+size_t ReadRaw(TextFile* file, char* buffer, size_t count) { return file ? file->ReadRaw(buffer, count) : 0; }
 
 void WatchBuffer(TextFile* file, BufferWatcher* watcher) {
   if (file) file->Watch(watcher);

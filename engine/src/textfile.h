@@ -58,6 +58,12 @@ bool SkipThrough(TextFile* file, char stop, std::string& kept, size_t keep);
 uint64_t ReadOffset(TextFile* file);
 // Reads up to count characters; answers how many were read (0 at the end).
 int32_t ReadUpTo(TextFile* file, int32_t count, char* buffer);
+// Bytes as they lie in the file, for input that is not text (XML, which
+// has its own encodings and line ends): PeekRaw shows up to count of the
+// next bytes (fewer at the end, or beyond the buffer's size) without
+// reading them; ReadRaw reads up to count bytes, 0 at the end.
+std::string_view PeekRaw(TextFile* file, size_t count);
+size_t ReadRaw(TextFile* file, char* buffer, size_t count);
 // Reads and drops up to count characters; answers how many were dropped.
 int32_t SkipChars(TextFile* file, int32_t count);
 // 1 when all count bytes were written (buffered: a late failure shows in CloseFile).

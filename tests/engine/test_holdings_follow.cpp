@@ -15,13 +15,6 @@ using namespace zeb::test;
 
 namespace {
 
-// holdings.dat with the USMARC row's holdings-link flag set as given.
-std::string Table(int link) {
-  return "OCLC Serials Union List,22,a,245,anp,1,3,,852,abhIt,866,a,866,z*,0,,0,,\r\n"
-         "USMARC,22,a,245,anp," +
-         std::to_string(link) + ",3,,852,abhIt,866,a,866,z*,0,,0,,\r\n";
-}
-
 const std::string kHint =
     "Holdings records seem to follow their bibliographic records: choose a format whose holdings follow them.\r\n";
 
@@ -75,7 +68,7 @@ struct Outcome {
 };
 
 Outcome Convert(int link, const std::string& input) {
-  ConvertHarness h({{"holdings.dat", Table(link)}});
+  ConvertHarness h({{"holdings.dat", LinkFlagTable(link)}});
   EXPECT_EQ(h.Convert(input), 1);
   return {h.Output(), h.Log(), h.messages};
 }

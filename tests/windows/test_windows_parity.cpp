@@ -45,10 +45,46 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 // past damaged records.
 constexpr int kTypes[] = {0, 1, 1 | ZEB_CONVERT_RECOVER};
 
+constexpr const char* kXmlDocument =
+    "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\r\n"
+    "<record><leader>00000cy  a22000003  4500</leader><controlfield tag=\"001\">h1</controlfield>"
+    "<controlfield tag=\"004\">b1</controlfield><datafield tag=\"852\" ind1=\" \" ind2=\" \">"
+    "<subfield code=\"a\">Main \u011A\u0D0A</subfield><subfield code=\"h\">QA1</subfield></datafield>"
+    "<datafield tag=\"866\" ind1=\" \" ind2=\" \"><subfield code=\"a\">v.1-10 \u0A0D\u1A1A</subfield></datafield>"
+    "</record>\r\n<record><leader>00000nas a2200000 a 4500</leader><controlfield tag=\"001\">b1</controlfield>"
+    "<datafield tag=\"022\" ind1=\" \" ind2=\" \"><subfield code=\"a\">0028-0836</subfield></datafield>"
+    "<datafield tag=\"245\" ind1=\"1\" ind2=\"0\"><subfield code=\"a\">Nature</subfield></datafield>"
+    "</record>\r\n</collection>\r\n";
+
+// The document as UTF-16 little-endian, with a byte-order mark.
+std::string Utf16Xml() {
+  std::string out = "\xFF\xFE";
+  const std::string utf8 = kXmlDocument;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    unsigned unit = c;
+    size_t n = 1;
+    if (c >= 0xE0) {
+      unit = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+             (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+      n = 3;
+    } else if (c >= 0xC0) {
+      unit = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+      n = 2;
+    }
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>(unit >> 8);
+    i += n;
+  }
+  return out;
+}
+
 // Files made here for what the fixtures lack: records separated by CR LF
 // (read as one character in text mode) and by blanks, a Ctrl-Z inside a
 // record, holdings with their bibliographic record, and a damaged record
-// after CR LF pairs (its byte offset counts them as two bytes each).
+// after CR LF pairs (its byte offset counts them as two bytes each); the
+// same as XML in UTF-16 with CR LF line ends (whose bytes hold many a CR,
+// LF and Ctrl-Z that XML must not take as text-mode ones), and XML cut short.
 std::vector<Case> GeneratedCases(const fs::path& folder) {
   const std::string holdings = BuildRecord({Control("001", "h1"), Control("004", "b1"),
                                             Data("852", ' ', ' ', {{'a', "Main"}, {'h', "QA1"}}),
@@ -67,6 +103,8 @@ std::vector<Case> GeneratedCases(const fs::path& folder) {
       {"gen_blanks_unskipped", holdings + "  " + biblio + "  ", "0"},
       {"gen_ctrl_z", holdings + withCtrlZ, "0"},
       {"gen_damaged_after_crlf", holdings + "\r\n" + biblio.substr(0, 40) + "\x1d\r\n" + biblio + "\r\n", "1"},
+      {"gen_xml_utf16", Utf16Xml(), "0"},
+      {"gen_xml_cut", std::string(kXmlDocument).substr(0, 300), "0"},
   };
   std::vector<Case> cases;
   for (const File& f : files) {
@@ -81,7 +119,7 @@ std::vector<Case> GeneratedCases(const fs::path& folder) {
 std::vector<Case> FixtureCases() {
   std::vector<Case> cases;
   int n = 0;
-  for (const char* folder : {"broken", "convert", "app", "fuzz/convert/corpus"}) {
+  for (const char* folder : {"broken", "convert", "app", "marcxml", "fuzz/convert/corpus", "fuzz/marcxml/corpus"}) {
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(ZEB_FIXTURES_DIR) / folder)) {
       if (!entry.is_regular_file()) continue;
       for (int type : kTypes)

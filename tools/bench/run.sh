@@ -8,8 +8,13 @@
 #   tools/bench/run.sh --memory [A B]     conversion alone on two sizes (default 100 and 1000 MB)
 #   tools/bench/run.sh --profile [SIZE]   callgrind profile of one conversion (default 20 MB)
 #
+# --xml runs any mode on the generated file rendered as MARCXML (by
+# yaz-marcdump -o marcxml; SIZE stays that of the exchange file, the XML is
+# about 2.4 times as large), and compares with yaz-marcdump -i marcxml -o marc
+# writing the exchange form; the profile mode then profiles that too.
+#
 # Options: --runs N (default 6), --seed N (default 1), --file PATH (an existing
-# ISO 2709 file instead of a generated one), --data DIR (where generated files
+# ISO 2709 or MARCXML file instead of a generated one), --data DIR (where generated files
 # are kept; default tools/bench/data), --no-build.
 set -euo pipefail
 export LC_ALL=C
@@ -24,6 +29,7 @@ seed=1
 file=""
 data="$root/tools/bench/data"
 do_build=1
+xml=0
 
 usage() {
   awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0" >&2
@@ -39,6 +45,7 @@ while [[ $# -gt 0 ]]; do
     --file) file=${2:?}; shift ;;
     --data) data=${2:?}; shift ;;
     --no-build) do_build=0 ;;
+    --xml) xml=1 ;;
     -h|--help) usage ;;
     *) [[ "$1" =~ ^[1-9][0-9]*$ ]] || usage; sizes+=("$1") ;;
   esac
@@ -80,8 +87,21 @@ generated() {
     echo "Generating $path ..." >&2
     "$bin/zeb_bench_generate" --size "$1" --seed "$seed" --out "$path" >&2
   fi
+  if [[ $xml -eq 1 ]]; then
+    local iso=$path
+    path="${iso%.mrc}.xml"
+    if [[ ! -f "$path" || ! -f "$path.meta" ]]; then
+      echo "Rendering $path as MARCXML ..." >&2
+      yaz-marcdump -i marc -o marcxml "$iso" >"$path.part" && mv "$path.part" "$path"
+      cp "$iso.meta" "$path.meta"
+    fi
+  fi
   echo "$path"
 }
+
+# yaz-marcdump's part: a plain dump of an exchange file, or MARCXML read and
+# written as exchange records (the same work as a conversion's reading).
+yaz_of() { if [[ $xml -eq 1 ]]; then yaz=(yaz-marcdump -i marcxml -o marc "$1"); else yaz=(yaz-marcdump "$1"); fi; }
 
 # Records and bytes of the input: from the generator's notes, or counted.
 describe() {
@@ -163,6 +183,7 @@ speed() {
   declare -A times=()
   local calls="" run name us
   harness "$input" /dev/null /dev/null
+  yaz_of "$input"
   local cores pin=()
   cores=$(nproc)
   for (( run = 1; run <= runs; run++ )); do
@@ -177,7 +198,7 @@ speed() {
     calls+=" $(calc "$(value convert_seconds "$scratch/convert") * 1000000")"
     time_it "${pin[@]}" cat "$input" >/dev/null
     times[cat]+=" $elapsed_us"
-    time_it "${pin[@]}" yaz-marcdump "$input" >/dev/null
+    time_it "${pin[@]}" "${yaz[@]}" >/dev/null
     times[yaz]+=" $elapsed_us"
   done
 
@@ -267,6 +288,13 @@ profile() {
   echo; echo "Instructions by function, with what it calls:"
   by_function yes "$out" "$total"
   echo; echo "Full data: $out (callgrind_annotate or kcachegrind)"
+  [[ $xml -eq 1 ]] || return 0
+  yaz_of "$input"
+  echo; echo "Profiling ${yaz[*]} under callgrind ..."
+  valgrind --tool=callgrind --callgrind-out-file="$out.yaz" "${yaz[@]}" >/dev/null 2>"$scratch/valgrind"
+  local theirs; theirs=$(awk '/^summary:|^totals:/ { print $2; exit }' "$out.yaz")
+  printf 'yaz-marcdump: %s instructions in all, %.0f per record; Convert takes %.2f of that (target at most 0.5)\n' \
+    "$theirs" "$(calc "$theirs / $records")" "$(calc "$total / $theirs")"
 }
 
 case "$mode" in

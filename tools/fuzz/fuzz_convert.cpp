@@ -30,14 +30,19 @@
 #include <utility>
 #include <vector>
 
-#include "convert.h"
 #include "fuzz_support.h"
+#include "marcxml.h"
 #include "state.h"
 
 namespace {
 
 using zeb::fuzz::Check;
-using zeb::fuzz::Fail;
+using zeb::fuzz::ClosingMessages;
+using zeb::fuzz::Convert;
+using zeb::fuzz::IsHaltMessage;
+using zeb::fuzz::kFollowHint;
+using zeb::fuzz::OnDisk;
+using zeb::fuzz::Summary;
 
 // How the length fields of the input frame its records.
 struct Framing {
@@ -125,75 +130,6 @@ Framing Frame(std::string_view bytes, bool recover) {
   return framing;
 }
 
-bool IsHaltMessage(const std::string& m) {
-  return m == "\rOut of storage space in buffer 0. Job halted\r" ||
-         m == "\rOut of storage space in buffer 1. Job halted\r" ||
-         m == "\rOut of storage space in buffer 2. Job halted\r" ||
-         m == "\rOut of storage space for pending records. Job halted\r" || m == "\rOut of memory. Job halted\r";
-}
-
-std::string OnDisk(std::string_view text) {
-  std::string disk;
-  for (char c : text) {
-    if (c == '\n') disk.push_back('\r');
-    disk.push_back(c);
-  }
-  return disk;
-}
-
-struct Summary {
-  bool complete = false;
-  long processed = 0;
-  long output = 0;
-  int errors = 0;
-  int warnings = 0;
-  long skipped = -1;  // damaged records skipped, when going on past them
-};
-
-// The messages that close a run: the end message, the damaged records
-// skipped when going on past them, and the counts.
-size_t ClosingMessages(bool recover) { return recover ? 3 : 2; }
-
-// Runs a conversion of the bytes and checks its messages; answers its summary.
-Summary Convert(std::string_view bytes, const std::string& dir, bool recover) {
-  zeb::fuzz::WriteFile(dir + "in.mrc", bytes);
-  zeb::fuzz::ClearMessages();
-  Check(zeb::RunConvert(1 | (recover ? ZEB_CONVERT_RECOVER : 0), (dir + "in.mrc").c_str(), (dir + "out.txt").c_str(),
-                        (dir + "run.log").c_str(), "0") == 1,
-        "Convert answers other than 1");
-  const std::vector<std::string>& m = zeb::fuzz::Messages();
-  Check(m.size() >= (recover ? 6u : 5u), "a run hands out too few messages");
-  Check(m[0] == "Using default holdings fields for type USMARC\r\n" &&
-            m[1] == "Using default biblio fields for type USMARC\r\n" &&
-            m[2] == "Conversion underway. Please wait\r\n",
-        "a run does not begin with its setup and underway messages");
-  Summary s;
-  char word[16] = {};
-  int used = 0;
-  const std::string& endMessage = m[m.size() - ClosingMessages(recover)];
-  Check(std::sscanf(endMessage.c_str(), "Conversion %15s : records processed %ld records output %ld\r\n%n", word,
-                    &s.processed, &s.output, &used) == 3 &&
-            static_cast<size_t>(used) == endMessage.size(),
-        "a run's end message is malformed");
-  if (recover) {
-    const std::string& skipped = m[m.size() - 2];
-    Check(std::sscanf(skipped.c_str(), "Damaged records skipped %ld\r\n%n", &s.skipped, &used) == 1 &&
-              static_cast<size_t>(used) == skipped.size(),
-          "a run's count of damaged records is malformed");
-  }
-  Check(std::string_view(word) == "complete" || std::string_view(word) == "interrupted", "a run ends neither way");
-  s.complete = std::string_view(word) == "complete";
-  Check(std::sscanf(m.back().c_str(), "Errors %d Warnings %d\r\n%n", &s.errors, &s.warnings, &used) == 2 &&
-            static_cast<size_t>(used) == m.back().size(),
-        "a run's counts message is malformed");
-  Check(s.output <= s.processed && s.errors >= 0 && s.warnings >= 0, "a run's counts do not add up");
-
-  const std::string output = zeb::fuzz::ReadFile(dir + "out.txt");
-  Check(output.empty() || output.ends_with("\r\n\r\n"), "the output ends inside a line");
-  Check(output.empty() || s.output > 0, "output was written for no group");
-  return s;
-}
-
 // The log holds the record reports, each naming a record by its number and
 // quoting it as it was read (nothing when it was cut short), the non-digit
 // message where there is one, and the end messages; the reports add up to
@@ -217,26 +153,17 @@ void CheckLog(const std::string& log, const Framing& framing, const Summary& s, 
       pos += nonDigit.size();
       continue;
     }
-    const size_t eol = body.find("\r\n", pos);
-    Check(eol != std::string_view::npos, "the log holds something that is no report");
-    const std::string header(body.substr(pos, eol + 2 - pos));
-    int number = 0;
-    int code = 0;
-    if (std::sscanf(header.c_str(), "Record %d", &number) != 1 ||
-        (std::sscanf(header.c_str(), "Record %*d invalid : error %d", &code) != 1 &&
-         std::sscanf(header.c_str(), "Record %*d : warning %d", &code) != 1))
-      Fail("the log holds something that is no report");
+    const zeb::fuzz::ReportLine report = zeb::fuzz::ReadReportLine(body.substr(pos));
+    const int number = report.number;
+    const int code = report.code;
     Check(code == 1 || code == 6 || code == 8 || code == 11 || code == 13 || code == 22 || code == 29 ||
-              (recover && code == 14),
+              (recover && code == zeb::fuzz::kDamagedCode),
           "the log reports an unknown problem code");
-    const bool error = code <= 20;
-    const std::string at =
-        code == 14 && number >= 1 && number <= framing.records ? " at byte " + std::to_string(framing.ByteOffset(number))
-                                                               : "";
-    Check(header == "Record " + std::to_string(number) + (error ? " invalid : error " : " : warning ") +
-                        std::to_string(code) + at + "\r\n",
-          "a report line is malformed");
-    (error ? errors : warnings) += 1;
+    Check(code != zeb::fuzz::kDamagedCode ||
+              (number >= 1 && number <= framing.records && report.offset == framing.ByteOffset(number)),
+          "a damaged record is reported at another place");
+    const std::string& header = report.line;
+    (code <= 20 ? errors : warnings) += 1;
     std::string_view quoted;
     if (code == 14) {
       Check(number >= 1 && number <= framing.records && framing.Damaged(number),
@@ -261,17 +188,6 @@ void CheckLog(const std::string& log, const Framing& framing, const Summary& s, 
   Check(errors == s.errors && warnings == s.warnings, "the log's reports do not add up to the counts");
   Check(damaged == (recover ? s.skipped : 0), "the damaged records reported are not those counted");
 }
-
-constexpr std::string_view kFollowHint =
-    "Holdings records seem to follow their bibliographic records: choose a format whose holdings follow them.\r\n";
-
-// A holdings record and its bibliographic record.
-constexpr std::string_view kGoodFile =
-    "00090nx  a2200061   4500001000600000004000900006852001300015\x1e"
-    "98765\x1e"
-    "12345678\x1e  \x1f" "aDLC\x1fhQH1\x1e\x1d"
-    "00096nas a2200061   4500001000900000022001400009245001100023\x1e"
-    "12345678\x1e  \x1f" "a0028-0836\x1e" "10\x1f" "aNature\x1e\x1d";
 
 }  // namespace
 
@@ -307,12 +223,7 @@ void ConvertAndCheck(std::string_view bytes, const std::string& dir, bool recove
   }
 
   // A run that stopped early is where something of it could linger.
-  if (s.complete) return;
-  const Summary good = Convert(kGoodFile, dir, recover);
-  Check(good.complete && good.processed == 2 && good.output == 1 && good.errors == 0 && good.warnings == 0,
-        "a good file after this one is not converted whole");
-  Check(zeb::fuzz::ReadFile(dir + "out.txt") == "0028-0836\tNature \tDLC QH1 \r\n\r\n",
-        "a good file after this one gives another line");
+  if (!s.complete) zeb::fuzz::CheckGoodFileAfter(dir, recover);
 }
 
 }  // namespace
@@ -321,6 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zeb::fuzz::LoadEngineOnce();
   const std::string& dir = zeb::engine().engineDirectory;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // XML takes a road of its own from the reading on: fuzz_marcxml's.
+  if (zeb::LooksLikeXml(bytes)) return 0;
   ConvertAndCheck(bytes, dir, false);
   ConvertAndCheck(bytes, dir, true);
   return 0;

@@ -1,7 +1,7 @@
 // Writes the seed corpus of the fuzz targets: small valid files and the broken
 // files that vendors send, one folder per target.
 //
-//   fuzz_seeds <folder>     writes <folder>/convert, holdings, config and batch
+//   fuzz_seeds <folder>     writes <folder>/convert, marcxml, holdings, config and batch
 //
 // The seeds only start the fuzzing; tools/fuzz/run.sh writes them afresh
 // before every run, and what the targets learn from them is kept, minimised,
@@ -153,6 +153,34 @@ Seeds HoldingsSeeds() {
   };
 }
 
+Seeds MarcXmlSeeds() {
+  const std::string slim = "http://www.loc.gov/MARC21/slim";
+  const std::string holdings =
+      "<record><leader>00000nx  a2200000   4500</leader><controlfield tag=\"001\">98765</controlfield>"
+      "<controlfield tag=\"004\">12345678</controlfield><datafield tag=\"852\" ind1=\" \" ind2=\" \">"
+      "<subfield code=\"a\">DLC</subfield><subfield code=\"h\">QH1</subfield></datafield></record>";
+  const std::string bib =
+      "<record><leader>00000nas a2200000   4500</leader><controlfield tag=\"001\">12345678</controlfield>"
+      "<datafield tag=\"022\" ind1=\" \" ind2=\" \"><subfield code=\"a\">0028-0836</subfield></datafield>"
+      "<datafield tag=\"245\" ind1=\"1\" ind2=\"0\"><subfield code=\"a\">Nature &amp; <![CDATA[<b>]]>"
+      "&#xE9;</subfield></datafield></record>";
+  const std::string collection = "<?xml version=\"1.0\"?>\n<collection xmlns=\"" + slim + "\">\n" + holdings + bib +
+                                 "\n</collection>\n";
+  return {
+      {"collection", collection},
+      {"prefixed", "<m:collection xmlns:m=\"" + slim + "\"><m:record><m:leader>00000nas a2200000   4500</m:leader>"
+                   "<m:controlfield tag=\"001\">1</m:controlfield></m:record></m:collection>"},
+      {"no_namespace", "\xEF\xBB\xBF <collection>" + holdings + bib + "</collection>"},
+      {"oai", "<OAI-PMH xmlns=\"http://www.openarchives.org/OAI/2.0/\"><record><metadata><record xmlns=\"" + slim +
+                  "\"><leader>00000nas a2200000   4500</leader></record></metadata></record></OAI-PMH>"},
+      {"entities", "<!DOCTYPE c [<!ENTITY t \"Nature\">]><c>" + bib + "<record>&t;</record></c>"},
+      {"bad_records", "<collection><record/><record><leader>short</leader></record><record><leader>00000nas "
+                      "a2200000   4500</leader><controlfield tag=\"1\">x</controlfield></record></collection>"},
+      {"cut_short", collection.substr(0, collection.size() / 2)},
+      {"empty_collection", "<collection/>"},
+  };
+}
+
 Seeds ConfigSeeds() {
   return {
       {"empty", ""},
@@ -210,6 +238,7 @@ int main(int argc, char** argv) {
   }
   const fs::path root = argv[1];
   WriteSeeds(root / "convert", ConvertSeeds());
+  WriteSeeds(root / "marcxml", MarcXmlSeeds());
   WriteSeeds(root / "holdings", HoldingsSeeds());
   WriteSeeds(root / "config", ConfigSeeds());
   WriteSeeds(root / "batch", BatchSeeds());

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "convert.h"
 #include "frame.h"
+#include "zebconv.h"
 #include "messages.h"
 
 namespace zeb::fuzz {
@@ -100,6 +102,92 @@ int AtoiWrapped16(std::string_view text) {
     value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(text[i] - '0'));
   if (negative) value = static_cast<uint16_t>(0u - value);
   return static_cast<int16_t>(value);
+}
+
+std::string OnDisk(std::string_view text) {
+  std::string disk;
+  for (char c : text) {
+    if (c == '\n') disk.push_back('\r');
+    disk.push_back(c);
+  }
+  return disk;
+}
+
+bool IsHaltMessage(const std::string& m) {
+  return m == "\rOut of storage space in buffer 0. Job halted\r" ||
+         m == "\rOut of storage space in buffer 1. Job halted\r" ||
+         m == "\rOut of storage space in buffer 2. Job halted\r" ||
+         m == "\rOut of storage space for pending records. Job halted\r" || m == "\rOut of memory. Job halted\r";
+}
+
+Summary Convert(std::string_view bytes, const std::string& dir, bool recover) {
+  WriteFile(dir + "in.mrc", bytes);
+  ClearMessages();
+  Check(RunConvert(1 | (recover ? ZEB_CONVERT_RECOVER : 0), (dir + "in.mrc").c_str(), (dir + "out.txt").c_str(),
+                   (dir + "run.log").c_str(), "0") == 1,
+        "Convert answers other than 1");
+  const std::vector<std::string>& m = Messages();
+  Check(m.size() >= 3 + ClosingMessages(recover), "a run hands out too few messages");
+  Check(m[0] == "Using default holdings fields for type USMARC\r\n" &&
+            m[1] == "Using default biblio fields for type USMARC\r\n" &&
+            m[2] == "Conversion underway. Please wait\r\n",
+        "a run does not begin with its setup and underway messages");
+  Summary s;
+  char word[16] = {};
+  int used = 0;
+  const std::string& endMessage = m[m.size() - ClosingMessages(recover)];
+  Check(std::sscanf(endMessage.c_str(), "Conversion %15s : records processed %ld records output %ld\r\n%n", word,
+                    &s.processed, &s.output, &used) == 3 &&
+            static_cast<size_t>(used) == endMessage.size(),
+        "a run's end message is malformed");
+  if (recover) {
+    const std::string& skipped = m[m.size() - 2];
+    Check(std::sscanf(skipped.c_str(), "Damaged records skipped %ld\r\n%n", &s.skipped, &used) == 1 &&
+              static_cast<size_t>(used) == skipped.size(),
+          "a run's count of damaged records is malformed");
+  }
+  Check(std::string_view(word) == "complete" || std::string_view(word) == "interrupted", "a run ends neither way");
+  s.complete = std::string_view(word) == "complete";
+  Check(std::sscanf(m.back().c_str(), "Errors %d Warnings %d\r\n%n", &s.errors, &s.warnings, &used) == 2 &&
+            static_cast<size_t>(used) == m.back().size(),
+        "a run's counts message is malformed");
+  Check(s.output <= s.processed && s.errors >= 0 && s.warnings >= 0, "a run's counts do not add up");
+
+  const std::string output = ReadFile(dir + "out.txt");
+  Check(output.empty() || output.ends_with("\r\n\r\n"), "the output ends inside a line");
+  Check(output.empty() || s.output > 0, "output was written for no group");
+  return s;
+}
+
+ReportLine ReadReportLine(std::string_view text) {
+  const size_t eol = text.find("\r\n");
+  Check(eol != std::string_view::npos, "the log holds something that is no report");
+  ReportLine r;
+  r.line = text.substr(0, eol + 2);
+  if (std::sscanf(r.line.c_str(), "Record %d", &r.number) != 1 ||
+      (std::sscanf(r.line.c_str(), "Record %*d invalid : error %d", &r.code) != 1 &&
+       std::sscanf(r.line.c_str(), "Record %*d : warning %d", &r.code) != 1))
+    Fail("the log holds something that is no report");
+  const bool error = r.code <= 20;
+  std::string expected = "Record " + std::to_string(r.number) + (error ? " invalid : error " : " : warning ") +
+                         std::to_string(r.code);
+  // A damaged record is named by where it starts in the file too.
+  if (r.code == kDamagedCode) {
+    unsigned long long offset = 0;
+    Check(std::sscanf(r.line.c_str() + expected.size(), " at byte %llu", &offset) == 1,
+          "a damaged record's report lacks its place");
+    r.offset = offset;
+    expected += " at byte " + std::to_string(offset);
+  }
+  Check(r.line == expected + "\r\n", "a report line is malformed");
+  return r;
+}
+
+void CheckGoodFileAfter(const std::string& dir, bool recover) {
+  const Summary good = Convert(kGoodFile, dir, recover);
+  Check(good.complete && good.processed == 2 && good.output == 1 && good.errors == 0 && good.warnings == 0,
+        "a good file after this one is not converted whole");
+  Check(ReadFile(dir + "out.txt") == kGoodFileLine, "a good file after this one gives another line");
 }
 
 }  // namespace zeb::fuzz

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the engine with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
 #
-#   tools/fuzz/run.sh [options] [TARGET...]     targets: convert holdings config batch (default: all)
+#   tools/fuzz/run.sh [options] [TARGET...]     targets: convert marcxml holdings config batch (default: all)
 #
 # Builds the fuzz targets with clang in build-fuzz (-DZEB_FUZZ=ON), writes the
 # seed corpus with fuzz_seeds, and runs every target for a set time, two at a
@@ -29,7 +29,7 @@ jobs=2
 merge=0
 do_build=1
 targets=()
-all_targets=(convert holdings config batch)
+all_targets=(convert marcxml holdings config batch)
 
 usage() {
   sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2

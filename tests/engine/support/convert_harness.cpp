@@ -90,6 +90,12 @@ std::string HoldingsRecord(std::string_view control, std::string_view link) {
                       Data("866", '4', '0', {{'8', "0"}, {'a', "v.1-v.10"}, {'z', "Lacks v.5"}})});
 }
 
+std::string LinkFlagTable(int link) {
+  return "OCLC Serials Union List,22,a,245,anp,1,3,,852,abhIt,866,a,866,z*,0,,0,,\r\n"
+         "USMARC,22,a,245,anp," +
+         std::to_string(link) + ",3,,852,abhIt,866,a,866,z*,0,,0,,\r\n";
+}
+
 std::string LogReport(int recordNumber, int code, std::string_view record) {
   std::string line = code <= 20 ? "Record " + std::to_string(recordNumber) + " invalid : error " + std::to_string(code)
                                 : "Record " + std::to_string(recordNumber) + " : warning " + std::to_string(code);

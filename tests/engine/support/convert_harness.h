@@ -72,6 +72,10 @@ std::string HoldingsRecord(std::string_view control, std::string_view link);
 // What one HoldingsRecord gives the holdings column with the default fields.
 inline constexpr std::string_view kHoldingsColumn = "DLC QH1 v.1-v.10 Lacks v.5\\n";
 
+// holdings.dat with the built-in rows, the USMARC row's holdings-link flag
+// set as given.
+std::string LinkFlagTable(int link);
+
 // A log report as ReportRecordProblem writes it, as it lies on disk.
 std::string LogReport(int recordNumber, int code, std::string_view record);
 

@@ -1,0 +1,429 @@
+#include "marcxml.h"
+
+#include <expat.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "messages.h"
+#include "run.h"
+#include "state.h"
+#include "textfile.h"
+
+namespace zeb {
+
+namespace {
+
+// Where a MARC record may be: every namespace a record's XML is written in.
+constexpr std::string_view kMarcNamespaces[] = {
+    "http://www.loc.gov/MARC21/slim",
+    "info:lc/xmlns/marcxchange-v1",
+    "info:lc/xmlns/marcxchange-v2",
+};
+// Between a name's namespace and its local part. No XML document can hold
+// this character, so no namespace name can smuggle it in.
+constexpr char kNamespaceSeparator = '\x1F';
+
+constexpr size_t kLeaderLength = 24;
+constexpr size_t kEntryLength = 12;
+constexpr size_t kTagLength = 3;
+constexpr size_t kLongestRecord = 99999;  // five length digits
+constexpr size_t kLongestField = 9999;    // four digits in a directory entry, terminator included
+constexpr char kSubfieldDelimiter = 0x1F;
+constexpr char kFieldTerminator = 0x1E;
+constexpr char kRecordTerminator = 0x1D;
+// Read at a time; the document never lies in memory as a whole.
+constexpr int kChunk = 1 << 16;
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Writes value as `digits` decimal digits with leading zeros at `to`.
+void PutDigits(char* to, size_t digits, size_t value) {
+  for (size_t i = digits; i-- > 0; value /= 10) to[i] = static_cast<char>('0' + value % 10);
+}
+
+struct Name {
+  std::string_view space;  // empty for a name without a namespace
+  std::string_view local;
+};
+
+Name SplitName(const XML_Char* name) {
+  const std::string_view whole(name);
+  const size_t cut = whole.find(kNamespaceSeparator);
+  if (cut == std::string_view::npos) return {{}, whole};
+  std::string_view local = whole.substr(cut + 1);
+  // With a prefix returned after it, as some parsers' builds do.
+  local = local.substr(0, local.find(kNamespaceSeparator));
+  return {whole.substr(0, cut), local};
+}
+
+std::string_view Attribute(const XML_Char** atts, std::string_view wanted, bool& present) {
+  for (; atts[0]; atts += 2) {
+    if (wanted == atts[0]) {
+      present = true;
+      return atts[1];
+    }
+  }
+  present = false;
+  return {};
+}
+
+// One MARC record as the XML events give it, made into its ISO 2709 form.
+class RecordBuilder {
+ public:
+  void Start() {
+    leader_.clear();
+    data_.clear();
+    entries_.clear();
+    problem_.clear();
+    haveLeader_ = false;
+  }
+
+  void StartLeader() { haveLeader_ = true; }
+
+  // A field of the record; data fields begin with their indicators.
+  void StartField(std::string_view tag) {
+    if (tag.size() != kTagLength) Fail(Compose("tag \"%s\" not three characters", std::string(tag).c_str()));
+    fieldStart_ = data_.size();
+    if (tag.size() == kTagLength) std::memcpy(tag_, tag.data(), kTagLength);
+  }
+  void StartDataField(std::string_view tag, std::string_view ind1, std::string_view ind2) {
+    StartField(tag);
+    // An indicator left out or empty is a blank, as in the exchange form.
+    AddData(ind1.empty() ? std::string_view(" ") : ind1);
+    AddData(ind2.empty() ? std::string_view(" ") : ind2);
+  }
+  void StartSubfield(std::string_view code, bool present) {
+    if (!present || code.empty()) Fail("subfield without a code");
+    const char delimiter = kSubfieldDelimiter;
+    AddData({&delimiter, 1});
+    AddData(code);
+  }
+  void EndField() {
+    const char terminator = kFieldTerminator;
+    AddData({&terminator, 1});
+    if (!problem_.empty()) return;
+    const size_t length = data_.size() - fieldStart_;
+    if (length > kLongestField) {
+      Fail(Compose("field %.3s longer than %d bytes", tag_, static_cast<int>(kLongestField)));
+      return;
+    }
+    Entry entry;
+    std::memcpy(entry.tag, tag_, kTagLength);
+    entry.length = length;
+    entry.start = fieldStart_;
+    entries_.push_back(entry);
+    CheckLength();
+  }
+
+  void AddLeader(std::string_view text) {
+    // More than a leader's length is wrong already; the rest need not be kept.
+    if (leader_.size() <= kLeaderLength) leader_.append(text.substr(0, kLeaderLength + 1 - leader_.size()));
+  }
+  void AddData(std::string_view text) {
+    if (!problem_.empty()) return;
+    data_.append(text);
+    CheckLength();
+  }
+
+  // Makes the record into `record` (emptied first); false when it cannot be
+  // an ISO 2709 record, with the reason in Problem().
+  bool Finish(std::string& record) {
+    if (problem_.empty() && !haveLeader_) Fail("no leader");
+    if (problem_.empty() && leader_.size() != kLeaderLength) {
+      const bool longer = leader_.size() > kLeaderLength;
+      Fail(Compose("leader of %s%d characters: %.*s", longer ? "more than " : "",
+                   static_cast<int>(longer ? kLeaderLength : leader_.size()), static_cast<int>(leader_.size()),
+                   leader_.data()));
+    }
+    if (!problem_.empty()) return false;
+    const size_t base = kLeaderLength + kEntryLength * entries_.size() + 1;
+    const size_t length = base + data_.size() + 1;
+    record.clear();
+    record.reserve(length);
+    record.append(leader_);
+    PutDigits(record.data(), 5, length);
+    PutDigits(record.data() + 12, 5, base);
+    char entry[kEntryLength];
+    for (const Entry& e : entries_) {
+      std::memcpy(entry, e.tag, kTagLength);
+      PutDigits(entry + 3, 4, e.length);
+      PutDigits(entry + 7, 5, e.start);
+      record.append(entry, kEntryLength);
+    }
+    record.push_back(kFieldTerminator);
+    record.append(data_);
+    record.push_back(kRecordTerminator);
+    return true;
+  }
+
+  const std::string& Problem() const { return problem_; }
+
+ private:
+  struct Entry {
+    char tag[kTagLength];
+    size_t length;
+    size_t start;
+  };
+
+  // The first reason is the one told; what follows it is not kept.
+  void Fail(std::string reason) {
+    if (problem_.empty()) problem_ = std::move(reason);
+    data_.clear();
+    data_.shrink_to_fit();
+  }
+  void CheckLength() {
+    // The field being built needs an entry too.
+    const size_t length = kLeaderLength + kEntryLength * (entries_.size() + 1) + 1 + data_.size() + 1;
+    if (length > kLongestRecord) Fail(Compose("record longer than %d bytes", static_cast<int>(kLongestRecord)));
+  }
+
+  std::string leader_;
+  bool haveLeader_ = false;
+  std::string data_;  // the fields' data, one after another
+  std::vector<Entry> entries_;
+  char tag_[kTagLength] = {' ', ' ', ' '};
+  size_t fieldStart_ = 0;
+  std::string problem_;
+};
+
+// The parser's events for one run: finds the MARC records wherever they are
+// in the document, and hands each on as it ends.
+class XmlRecords {
+ public:
+  explicit XmlRecords(Conversion& run) : run_(run) {}
+
+  // Returns true when the document was not well-formed.
+  bool Read();
+
+ private:
+  enum class Text { kNone, kLeader, kData };
+
+  static void OnStart(void* self, const XML_Char* name, const XML_Char** atts) {
+    static_cast<XmlRecords*>(self)->Guarded([&](XmlRecords& r) { r.Start(name, atts); });
+  }
+  static void OnEnd(void* self, const XML_Char*) {
+    static_cast<XmlRecords*>(self)->Guarded([](XmlRecords& r) { r.End(); });
+  }
+  static void OnText(void* self, const XML_Char* text, int length) {
+    static_cast<XmlRecords*>(self)->Guarded([&](XmlRecords& r) { r.AddText({text, static_cast<size_t>(length)}); });
+  }
+  static void OnNamespace(void* self, const XML_Char*, const XML_Char*) {
+    static_cast<XmlRecords*>(self)->sawNamespace_ = true;
+  }
+  // An entity whose value lies outside the document: never read, and never
+  // silently dropped from a record either. (A parameter entity only shapes
+  // the document type, which is not read.)
+  static void OnSkippedEntity(void* self, const XML_Char* name, int isParameterEntity) {
+    if (isParameterEntity) return;
+    auto& r = *static_cast<XmlRecords*>(self);
+    r.Stop(Compose("entity \"%s\" is not declared in the document", name));
+  }
+  static int OnExternalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+    return XML_STATUS_ERROR;
+  }
+
+  // Expat is C: nothing may be thrown through it.
+  template <class F>
+  void Guarded(F&& f) {
+    try {
+      f(*this);
+    } catch (const std::bad_alloc&) {
+      run_.halt.OutOfMemory();
+      Stop({});
+    }
+  }
+
+  // Stops the parser; a reason makes it a failure of the document.
+  void Stop(std::string reason) {
+    if (!stopped_) stopReason_ = std::move(reason);
+    stopped_ = true;
+    XML_StopParser(parser_, XML_FALSE);
+  }
+
+  bool IsMarcRecord(const Name& name) const {
+    if (name.local != "record") return false;
+    if (name.space.empty()) return !sawNamespace_;
+    for (std::string_view space : kMarcNamespaces)
+      if (name.space == space) return true;
+    return false;
+  }
+
+  void Start(const XML_Char* name, const XML_Char** atts);
+  void End();
+  void AddText(std::string_view text) {
+    if (text_ == Text::kLeader)
+      builder_.AddLeader(text);
+    else if (text_ == Text::kData)
+      builder_.AddData(text);
+  }
+  void EndRecord();
+  void ReportBadDocument();
+
+  Conversion& run_;
+  XML_Parser parser_ = nullptr;
+  bool sawNamespace_ = false;
+  bool stopped_ = false;
+  std::string stopReason_;
+  int depth_ = 0;        // of the element last started
+  int recordDepth_ = 0;  // of the MARC record being read; 0 outside one
+  bool inDataField_ = false;
+  Text text_ = Text::kNone;
+  int textDepth_ = 0;  // of the element whose text is taken
+  RecordBuilder builder_;
+  std::string record_;  // the ISO 2709 form, handed to the pending table
+  int32_t recordNumber_ = 0;
+};
+
+void XmlRecords::Start(const XML_Char* rawName, const XML_Char** atts) {
+  ++depth_;
+  if (recordDepth_ == 0) {
+    if (!IsMarcRecord(SplitName(rawName))) return;
+    recordDepth_ = depth_;
+    builder_.Start();
+    return;
+  }
+  if (text_ != Text::kNone) return;  // markup inside a value: only its text counts
+  const std::string_view local = SplitName(rawName).local;
+  bool present = false;
+  if (depth_ == recordDepth_ + 1) {
+    if (local == "leader") {
+      builder_.StartLeader();
+      text_ = Text::kLeader;
+    } else if (local == "controlfield") {
+      builder_.StartField(Attribute(atts, "tag", present));
+      text_ = Text::kData;
+    } else if (local == "datafield") {
+      bool ind = false;
+      builder_.StartDataField(Attribute(atts, "tag", present), Attribute(atts, "ind1", ind),
+                              Attribute(atts, "ind2", ind));
+      inDataField_ = true;
+      return;
+    } else {
+      return;
+    }
+    textDepth_ = depth_;
+  } else if (depth_ == recordDepth_ + 2 && inDataField_ && local == "subfield") {
+    const std::string_view code = Attribute(atts, "code", present);
+    builder_.StartSubfield(code, present);
+    text_ = Text::kData;
+    textDepth_ = depth_;
+  }
+}
+
+void XmlRecords::End() {
+  const int depth = depth_--;
+  if (recordDepth_ == 0) return;
+  if (text_ != Text::kNone) {
+    if (depth != textDepth_) return;
+    // A control field ends with its text; a subfield's field goes on.
+    const bool field = text_ == Text::kData && !inDataField_;
+    text_ = Text::kNone;
+    if (field) builder_.EndField();
+    return;
+  }
+  if (inDataField_ && depth == recordDepth_ + 1) {
+    inDataField_ = false;
+    builder_.EndField();
+  } else if (depth == recordDepth_) {
+    recordDepth_ = 0;
+    EndRecord();
+  }
+}
+
+void XmlRecords::EndRecord() {
+  ++recordNumber_;
+  if (!builder_.Finish(record_)) {
+    ReportRecordProblem(run_, recordNumber_, builder_.Problem(), RecordProblem::kNotExchangeRecord);
+    return;
+  }
+  // The same road as a record read from an exchange file.
+  HandleRecord(run_, recordNumber_, run_.pending.AddSwapping(record_, run_.halt));
+  // A halted run reads no further, as an exchange file is read no further.
+  if (run_.halt.Halted()) Stop({});
+}
+
+void XmlRecords::ReportBadDocument() {
+  const std::string reason = stopReason_.empty() ? XML_ErrorString(XML_GetErrorCode(parser_)) : stopReason_;
+  const std::string text =
+      Compose(msg::kXmlNotWellFormed,
+              static_cast<unsigned long>(XML_GetCurrentLineNumber(parser_)),
+              static_cast<unsigned long>(XML_GetCurrentColumnNumber(parser_)) + 1, reason.c_str(), kLineEnd, kLineEnd);
+  EmitMessage(text);
+  if (run_.log) WriteText(run_.log, text);
+  ++run_.errors;
+}
+
+bool XmlRecords::Read() {
+  struct Parser {
+    XML_Parser p = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+    ~Parser() {
+      if (p) XML_ParserFree(p);
+    }
+  } parser;
+  if (!parser.p) throw std::bad_alloc();
+  parser_ = parser.p;
+  XML_SetUserData(parser_, this);
+  XML_SetElementHandler(parser_, OnStart, OnEnd);
+  XML_SetCharacterDataHandler(parser_, OnText);
+  XML_SetStartNamespaceDeclHandler(parser_, OnNamespace);
+  XML_SetSkippedEntityHandler(parser_, OnSkippedEntity);
+  // No external entity or DTD is ever fetched; a reference to one fails.
+  XML_SetExternalEntityRefHandler(parser_, OnExternalEntity);
+  XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+
+  for (;;) {
+    void* room = XML_GetBuffer(parser_, kChunk);
+    if (!room) {
+      run_.halt.OutOfMemory();
+      return false;
+    }
+    const size_t got = ReadRaw(run_.input, static_cast<char*>(room), kChunk);
+    const bool last = got == 0;
+    if (XML_ParseBuffer(parser_, static_cast<int>(got), last) != XML_STATUS_OK) break;
+    if (last) return false;
+  }
+  // Stopped for a halt of the run: no fault of the document.
+  if (stopped_ && stopReason_.empty()) return false;
+  if (XML_GetErrorCode(parser_) == XML_ERROR_NO_MEMORY) {
+    run_.halt.OutOfMemory();
+    return false;
+  }
+  ReportBadDocument();
+  return true;
+}
+
+}  // namespace
+
+bool LooksLikeXml(TextFile* input) { return LooksLikeXml(PeekRaw(input, size_t{1} << 16)); }
+
+bool LooksLikeXml(std::string_view head) {
+  size_t at = 0;
+  size_t step = 1;  // bytes a character takes
+  size_t low = 0;   // which byte of a UTF-16 character carries an ASCII one
+  const auto starts = [&](std::string_view mark) { return head.substr(0, mark.size()) == mark; };
+  if (starts("\xEF\xBB\xBF")) {
+    at = 3;
+  } else if (starts("\xFF\xFE") || (head.size() >= 2 && head[0] != 0 && head[1] == 0)) {
+    at = starts("\xFF\xFE") ? 2 : 0;
+    step = 2;
+  } else if (starts("\xFE\xFF") || (head.size() >= 2 && head[0] == 0 && head[1] != 0)) {
+    at = starts("\xFE\xFF") ? 2 : 0;
+    step = 2;
+    low = 1;
+  }
+  for (; at + step <= head.size(); at += step) {
+    if (step == 2 && head[at + 1 - low] != 0) return false;
+    const char c = head[at + low];
+    if (!IsXmlSpace(c)) return c == '<';
+  }
+  return false;
+}
+
+bool ReadXmlRecords(Conversion& run) { return XmlRecords(run).Read(); }
+
+}  // namespace zeb

@@ -1,0 +1,376 @@
+// MARC records in XML go the road exchange records go: a document converts
+// to exactly the output, log and messages that its records written as an
+// exchange file give. Bad documents stop with the place and the reason;
+// records that no exchange record can hold are logged and skipped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "convert_harness.h"
+#include "record_builder.h"
+#include "scratch_folder.h"
+
+namespace fs = std::filesystem;
+using namespace zeb::test;
+
+namespace {
+
+struct Result {
+  std::vector<std::string> messages;
+  std::string output;
+  std::string log;
+};
+
+Result Convert(const std::string& input, int link = 1) {
+  ConvertHarness h({{"holdings.dat", LinkFlagTable(link)}});
+  h.Convert(input);
+  return {h.messages, h.Output(), h.Log()};
+}
+
+void ExpectSame(const Result& xml, const Result& iso) {
+  EXPECT_EQ(xml.messages, iso.messages);
+  EXPECT_EQ(xml.output, iso.output);
+  EXPECT_EQ(xml.log, iso.log);
+}
+
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// An exchange record written as a MARC 21 slim record element, its names
+// with `prefix`; the leader's length and base address zeroed, as exports
+// often leave them.
+std::string XmlRecord(std::string_view iso, const std::string& prefix = "") {
+  const size_t base = BaseAddress(iso);
+  std::string leader(iso.substr(0, kLeaderLength));
+  leader.replace(0, 5, "00000");
+  leader.replace(12, 5, "00000");
+  std::string out = "<" + prefix + "record>\n  <" + prefix + "leader>" + leader + "</" + prefix + "leader>\n";
+  for (size_t at = kLeaderLength; at + kEntryLength < base; at += kEntryLength) {
+    const std::string tag(iso.substr(at, 3));
+    const size_t length = std::stoul(std::string(iso.substr(at + 3, 4)));
+    const size_t start = std::stoul(std::string(iso.substr(at + 7, 5)));
+    const std::string_view body = iso.substr(base + start, length - 1);
+    if (tag < "010") {
+      out += "  <" + prefix + "controlfield tag=\"" + tag + "\">" + Escaped(body) + "</" + prefix + "controlfield>\n";
+      continue;
+    }
+    out += "  <" + prefix + "datafield tag=\"" + tag + "\" ind1=\"" + std::string(1, body[0]) + "\" ind2=\"" +
+           std::string(1, body[1]) + "\">\n";
+    size_t sub = body.find(kSubfield);
+    while (sub != std::string_view::npos) {
+      const size_t next = body.find(kSubfield, sub + 1);
+      const std::string_view value = body.substr(sub + 2, next == std::string_view::npos ? next : next - sub - 2);
+      out += "    <" + prefix + "subfield code=\"" + std::string(1, body[sub + 1]) + "\">" + Escaped(value) + "</" +
+             prefix + "subfield>\n";
+      sub = next;
+    }
+    out += "  </" + prefix + "datafield>\n";
+  }
+  return out + "</" + prefix + "record>\n";
+}
+
+const std::string kSlim = "http://www.loc.gov/MARC21/slim";
+
+std::string Collection(const std::string& records, const std::string& encoding = "UTF-8",
+                       const std::string& doctype = "") {
+  return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n" + doctype + "<collection xmlns=\"" + kSlim +
+         "\">\n" + records + "</collection>\n";
+}
+
+// A holdings record, its bibliographic record, and a second pair: one group
+// with a line of output each, and a title-only warning on the way.
+const std::string kHoldings1 = HoldingsRecord("h1", "b1");
+const std::string kBib1 = BibRecord("b1", "0028-0836", "Nature & science <weekly>");
+const std::string kHoldings2 = HoldingsRecord("h2", "b2");
+const std::string kBib2 = BibRecord("b2", "", "Revue d'\xC3\xA9tudes");
+const std::string kIso = kHoldings1 + kBib1 + kHoldings2 + kBib2;
+std::string XmlRecords(const std::string& prefix = "") {
+  return XmlRecord(kHoldings1, prefix) + XmlRecord(kBib1, prefix) + XmlRecord(kHoldings2, prefix) +
+         XmlRecord(kBib2, prefix);
+}
+
+// UTF-8 text (ASCII markup) as UTF-16, with a byte-order mark.
+std::string Utf16(const std::string& utf8, bool bigEndian) {
+  std::u16string units;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      units += char16_t(c);
+      ++i;
+    } else {  // two-byte sequences are all the tests use
+      units += char16_t(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+      i += 2;
+    }
+  }
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t u : units) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return out;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(MarcXml, EveryFormOfTheDocumentGivesWhatTheExchangeFileGives) {
+  const std::string records = XmlRecords();
+  // The bibliographic title as ISO-8859-1 bytes.
+  const std::string latin1 = Replace(records, "\xC3\xA9", "\xE9");
+  const struct {
+    const char* name;
+    std::string xml;
+  } forms[] = {
+      {"default namespace", Collection(records)},
+      {"prefix", "<marc:collection xmlns:marc=\"" + kSlim + "\">" + XmlRecords("marc:") + "</marc:collection>"},
+      {"no namespace at all", "<collection>" + records + "</collection>"},
+      {"MARCXchange", "<collection xmlns=\"info:lc/xmlns/marcxchange-v2\">" + records + "</collection>"},
+      {"byte-order mark, blanks and CR LF before it",
+       "\xEF\xBB\xBF \r\n\t<collection xmlns=\"" + kSlim + "\">\r\n" + Replace(records, "\n", "\r\n") + "</collection>"},
+      {"comments and processing instructions",
+       "<?xml version=\"1.0\"?><!-- export --><?xml-stylesheet href=\"a.xsl\"?><collection xmlns=\"" + kSlim +
+           "\"><!-- first -->" + Replace(records, "<leader>", "<!-- x --><leader>") + "</collection>"},
+      {"character references and CDATA",
+       Collection(Replace(Replace(records, "Nature &amp;", "&#x4E;ature &#38;"), "&lt;weekly&gt;",
+                          "<![CDATA[<weekly>]]>"))},
+      {"entities of the document's own",
+       Collection(Replace(records, "Nature ", "&nat; "), "UTF-8", "<!DOCTYPE collection [<!ENTITY nat \"Nature\">]>")},
+      {"ISO-8859-1", Collection(latin1, "ISO-8859-1")},
+      {"UTF-16 little-endian", Utf16(Collection(records, "UTF-16"), false)},
+      {"UTF-16 big-endian", Utf16(Collection(records, "UTF-16"), true)},
+      {"OAI-PMH response",
+       "<OAI-PMH xmlns=\"http://www.openarchives.org/OAI/2.0/\"><ListRecords>"
+       "<record><header><identifier>a</identifier></header><metadata>" +
+           Replace(XmlRecord(kHoldings1), "<record>", "<record xmlns=\"" + kSlim + "\">") +
+           "</metadata></record><record><metadata>" +
+           Replace(XmlRecord(kBib1) + XmlRecord(kHoldings2) + XmlRecord(kBib2), "<record>",
+                   "<record xmlns=\"" + kSlim + "\">") +
+           "</metadata></record></ListRecords></OAI-PMH>"},
+      {"elements of other kinds inside a record",
+       Collection(Replace(records, "<leader>", "<note>ignored <leader>x</leader></note><leader>"))},
+  };
+  const Result iso = Convert(kIso);
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    ExpectSame(Convert(form.xml), iso);
+  }
+}
+
+TEST(MarcXml, LoneRecordsAndEmptyDocumentsConvertAsTheirExchangeFiles) {
+  ExpectSame(Convert("<record xmlns=\"" + kSlim + "\">" + XmlRecord(kBib1).substr(8)), Convert(kBib1));
+  for (const char* empty : {"<collection xmlns=\"http://www.loc.gov/MARC21/slim\"/>", "<collection></collection>",
+                            "<marc:collection xmlns:marc=\"http://www.loc.gov/MARC21/slim\">\n</marc:collection>"}) {
+    SCOPED_TRACE(empty);
+    ExpectSame(Convert(empty), Convert(""));
+  }
+}
+
+// A run that halts (here: more records waiting than the pending table
+// holds) stops reading there, as with the exchange file; what follows,
+// even a fault of the document, is not read.
+TEST(MarcXml, AHaltedRunReadsNoFurther) {
+  std::string iso;
+  std::string xml;
+  for (int i = 0; i < 501; ++i) {
+    const std::string holdings = HoldingsRecord(Joined({"h", std::to_string(i)}), "b1");
+    iso += holdings;
+    xml += XmlRecord(holdings);
+  }
+  const Result expected = Convert(iso + kBib1);
+  ASSERT_NE(expected.messages[expected.messages.size() - 2].find("interrupted"), std::string::npos);
+  ExpectSame(Convert(Collection(xml + XmlRecord(kBib1))), expected);
+  ExpectSame(Convert("<collection>" + xml + XmlRecord(kBib1) + "<record>&nope;"), expected);
+}
+
+// Indicators left out or empty are blanks, as an exchange record carries
+// them; the same record with blanks is what they stand for.
+TEST(MarcXml, MissingIndicatorsAreBlanks) {
+  const std::string xml = Replace(Replace(XmlRecord(kBib1), "ind1=\"1\"", "ind1=\"\""), "ind2=\"0\"", "");
+  const std::string iso = BibRecord("b1", "0028-0836", "Nature & science <weekly>");
+  std::string blanks = iso;
+  const size_t title = blanks.find(std::string(1, kFieldEnd) + "10" + kSubfield + "aNature");
+  ASSERT_NE(title, std::string::npos);
+  blanks.replace(title + 1, 2, "  ");
+  ExpectSame(Convert(Collection(xml)), Convert(blanks));
+}
+
+// Records that no exchange record can hold: each is logged with code 17 and
+// the reason, counted as an error, and the records around it convert.
+TEST(MarcXml, RecordsThatCannotBeExchangeRecordsAreLoggedAndSkipped) {
+  const std::string good = XmlRecord(kHoldings1) + XmlRecord(kBib1);
+  const std::string longValue(9990, 'x');
+  const std::string bigRecord = [&] {
+    std::string fields;
+    for (int i = 0; i < 11; ++i)
+      fields += "<datafield tag=\"500\" ind1=\" \" ind2=\" \"><subfield code=\"a\">" + longValue +
+                "</subfield></datafield>";
+    return "<record><leader>00000nas a2200000 a 4500</leader>" + fields + "</record>";
+  }();
+  const struct {
+    const char* name;
+    std::string record;
+    std::string reason;
+  } cases[] = {
+      {"no leader", Replace(XmlRecord(kBib2), "<leader>00000nas  2200000   4500</leader>", ""), "no leader"},
+      {"short leader", Replace(XmlRecord(kBib2), "<leader>0", "<leader>"),
+       "leader of 23 characters: 0000nas  2200000   4500"},
+      {"long leader", Replace(XmlRecord(kBib2), "<leader>0", "<leader>00"),
+       "leader of more than 24 characters: 000000nas  2200000   4500"},
+      {"two-character tag", Replace(XmlRecord(kBib2), "tag=\"245\"", "tag=\"24\""), "tag \"24\" not three characters"},
+      {"tag left out", Replace(XmlRecord(kBib2), "tag=\"001\"", ""), "tag \"\" not three characters"},
+      {"subfield without a code", Replace(XmlRecord(kBib2), "code=\"a\"", "code=\"\""), "subfield without a code"},
+      {"field too long for its directory entry",
+       "<record><leader>00000nas a2200000 a 4500</leader><datafield tag=\"500\" ind1=\" \" ind2=\" \">"
+       "<subfield code=\"a\">" + std::string(9996, 'y') + "</subfield></datafield></record>",
+       "field 500 longer than 9999 bytes"},
+      {"record longer than 99999 bytes", bigRecord, "record longer than 99999 bytes"},
+  };
+  // The good records before and after, alone.
+  const Result expected = Convert(kHoldings1 + kBib1 + kHoldings1 + kBib1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.record, XmlRecord(kBib2));
+    const Result xml = Convert(Collection(good + c.record + good));
+    // Record 3 is the bad one; the rest is the good records' run, counted
+    // one more error and one more record number along.
+    const std::string report = OnDisk("Record 3 invalid : error 17\n" + c.reason.substr(0, 80) + "\n\n");
+    EXPECT_NE(xml.log.find(report), std::string::npos) << xml.log;
+    EXPECT_EQ(xml.output, expected.output);
+    EXPECT_EQ(xml.messages.back(), CountsMessage(1, 0));
+    EXPECT_EQ(xml.messages[xml.messages.size() - 2], EndMessage(true, 4, 2));
+  }
+}
+
+std::string Terminated(int line, int column, const std::string& reason) {
+  return "Error; XML not well-formed at line " + std::to_string(line) + " column " + std::to_string(column) + ": " +
+         reason + ". Processing terminated\r\n\r\n";
+}
+
+// A document that is not well-formed stops the run where the fault is, with
+// its place and the parser's reason; what came before it is converted, and
+// records still waiting are reported as at any interrupted end.
+TEST(MarcXml, ADocumentThatIsNotWellFormedStopsWithWhereAndWhy) {
+  const std::string head = "<collection>\n" + XmlRecord(kHoldings1) + XmlRecord(kBib1);
+  const int next = static_cast<int>(std::count(head.begin(), head.end(), '\n')) + 1;  // the line after it
+  const struct {
+    const char* name;
+    std::string xml;
+    std::string message;
+    int processed;
+  } cases[] = {
+      {"end tag of another element", head + "<record><leader>x</record>", Terminated(next, 20, "mismatched tag"), 2},
+      {"document cut short", head + XmlRecord(kHoldings2), Terminated(next + 14, 1, "no element found"), 3},
+      {"text after the document", head + "</collection>\n<collection/>", Terminated(next + 1, 1, "junk after document element"), 2},
+      {"undefined entity", head + "<record>&nope;</record>", Terminated(next, 9, "undefined entity"), 2},
+      {"byte that is not UTF-8", head + "<record>\xFF</record></collection>", Terminated(next, 9, "not well-formed (invalid token)"), 2},
+      {"external entity", "<!DOCTYPE c [<!ENTITY ext SYSTEM \"/etc/passwd\">]>\n" + head + "<record>&ext;</record>",
+       Terminated(next + 1, 9, "error in processing external entity reference"), 2},
+      {"entity declared outside the document",
+       "<!DOCTYPE c SYSTEM \"marc.dtd\">\n" + head + "<record>&ext;</record>",
+       Terminated(next + 1, 14, "entity \"ext\" is not declared in the document"), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result xml = Convert(c.xml);
+    ASSERT_GE(xml.messages.size(), 3u);
+    EXPECT_EQ(xml.messages[xml.messages.size() - 3], c.message);
+    // Holdings read after the last bibliographic record are still waiting.
+    const int pending = c.processed - 2;
+    EXPECT_EQ(xml.messages[xml.messages.size() - 2], EndMessage(false, c.processed, 1));
+    EXPECT_EQ(xml.messages.back(), CountsMessage(1 + pending, 0));
+    EXPECT_EQ(xml.output, Convert(kHoldings1 + kBib1).output);
+    EXPECT_NE(xml.log.find(OnDisk(c.message)), std::string::npos);
+  }
+}
+
+// Entities that expand to far more than the document holds are refused by
+// the parser's own guard, not expanded into memory.
+TEST(MarcXml, EntityExpansionIsBounded) {
+  std::string dtd = "<!DOCTYPE c [<!ENTITY a0 \"xxxxxxxxxx\">";
+  for (int i = 1; i < 10; ++i) {
+    const std::string prev = "&a" + std::to_string(i - 1) + ";";
+    std::string value;
+    for (int k = 0; k < 10; ++k) value += prev;
+    dtd += "<!ENTITY a" + std::to_string(i) + " \"" + value + "\">";
+  }
+  dtd += "]>";
+  const Result xml = Convert(dtd + "<collection><record><leader>&a9;</leader></record></collection>");
+  ASSERT_GE(xml.messages.size(), 3u);
+  EXPECT_NE(xml.messages[xml.messages.size() - 3].find("Error; XML not well-formed at line 1"), std::string::npos)
+      << xml.messages[xml.messages.size() - 3];
+  EXPECT_EQ(xml.messages[xml.messages.size() - 2], EndMessage(false, 0, 0));
+}
+
+#ifndef _WIN32
+fs::path FixtureDir() { return fs::path(ZEB_FIXTURES_DIR) / "marcxml"; }
+
+// Real MARCXML, and real exchange files written as MARCXML by a peer tool:
+// converting the document gives what converting the peer's exchange form of
+// it gives, with every holdings-link flag.
+TEST(MarcXml, RealDocumentsConvertAsTheirExchangeRenderings) {
+  ScratchFolder work;
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(FixtureDir())) {
+    if (entry.path().extension() != ".xml") continue;
+    ++files;
+    const fs::path rendered = work.path() / (entry.path().stem().string() + ".mrc");
+    const std::string command = "yaz-marcdump -i marcxml -o marc '" + entry.path().string() + "' > '" +
+                                rendered.string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "yaz-marcdump (Debian package yaz) is needed: " << command;
+    const std::string xml = ReadBytes(entry.path());
+    const std::string iso = ReadBytes(rendered);
+    ASSERT_FALSE(iso.empty()) << entry.path();
+    for (int link : {0, 1, 2}) {
+      SCOPED_TRACE(entry.path().filename().string() + " with flag " + std::to_string(link));
+      ExpectSame(Convert(xml, link), Convert(iso, link));
+    }
+  }
+  EXPECT_GE(files, 5);
+}
+
+// Where the peer tool errs, the engine gives the record the peer should
+// have given. (The peer also cuts a record over 99999 bytes short without a
+// word, and stops silently at the first fault of a document: there the
+// engine reports, as the tests above show.)
+TEST(MarcXml, WherePeerRenderingsErrTheRecordIsTheOneTheyShouldHaveGiven) {
+  ScratchFolder work;
+  // The peer writes an empty indicator as nothing, so the subfield's
+  // delimiter slides into the indicator's place; it should be a blank.
+  // And it takes a wrapper's own record elements for MARC records, making a
+  // record without leader of the OAI-PMH header.
+  const std::string withEmpty = Replace(XmlRecord(kBib1), "ind1=\"1\"", "ind1=\"\"");
+  const std::string oai = "<OAI-PMH xmlns=\"http://www.openarchives.org/OAI/2.0/\"><ListRecords><record><metadata>" +
+                          Replace(withEmpty, "<record>", "<record xmlns=\"" + kSlim + "\">") +
+                          "</metadata></record></ListRecords></OAI-PMH>";
+  work.Write("oai.xml", oai);
+  const std::string command = "yaz-marcdump -i marcxml -o marc '" + (work.path() / "oai.xml").string() + "' > '" +
+                              (work.path() / "oai.mrc").string() + "' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string peer = work.Read("oai.mrc");
+  std::string should = kBib1;
+  const size_t title = should.find(std::string(1, kFieldEnd) + "10" + kSubfield + "aNature");
+  should.replace(title + 1, 1, " ");
+  EXPECT_NE(peer, should);  // the peer's faults, which this test is about
+  ExpectSame(Convert(oai), Convert(should));
+}
+#endif
+
+}  // namespace
