@@ -49,6 +49,9 @@ class MarcPage : public SheetTest {
 
 TEST_F(MarcPage, ControlsFollowTheTemplate) {
   ExpectControlsFollowTemplate(page, kMarcConvertTemplate);
+  // Windows makes a button that has the focus the default for as long as it
+  // has it; the sheet's own default is what Enter presses otherwise.
+  sheet->SetTmpDefaultItem(nullptr);
   EXPECT_EQ(sheet->GetDefaultItem(), page->FindWindow(IDC_CONVERT));
   EXPECT_TRUE(Edit(IDC_PROGRESS)->IsMultiLine());
   EXPECT_FALSE(Edit(IDC_PROGRESS)->IsEditable());

@@ -14,6 +14,7 @@
 
 #include "batch.h"
 #include "batch_examples.h"
+#include "joined.h"
 #include "loaded_engine.h"
 #include "platform/windows/command.h"
 #include "scratch_folder.h"
@@ -403,7 +404,7 @@ TEST_F(Chain, ComspecNamesTheInterpreterAndTheSystemsStandsIn) {
     // It runs no step, so none completes.
     ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", "", "", nullptr), kStepFailed);
     EXPECT_EQ(ReadBytes(recorder.string() + ".cmdline"),
-              "\"" + recorder.string() + "\" /c \"\"" + batch + "\"\"");
+              test::Joined({"\"", recorder.string(), "\" /c \"\"", batch, "\"\""}));
     EXPECT_FALSE(fs::exists(fs::path(folder_) / "hdm.pl.args")) << "the recorder ran the batch file";
   }
   // An interpreter that cannot start: the system's own runs the file.

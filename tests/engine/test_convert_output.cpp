@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert_harness.h"
+#include "joined.h"
 #include "record_builder.h"
 
 using namespace zeb::test;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert_harness.h"
+#include "joined.h"
 #include "record_builder.h"
 #include "scratch_folder.h"
 

@@ -23,7 +23,6 @@
 #pragma once
 
 #include <cstddef>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,13 +67,5 @@ size_t BaseAddress(std::string_view record);
 
 // Writes bytes to a file unchanged (binary); the path's folder must exist.
 void WriteBytes(const std::string& path, std::string_view bytes);
-
-// The parts one after another. Appending avoids chains of "literal" +
-// std::string, which draw a false -Wrestrict from GCC 12 at -O3.
-inline std::string Joined(std::initializer_list<std::string_view> parts) {
-  std::string out;
-  for (std::string_view part : parts) out += part;
-  return out;
-}
 
 }  // namespace zeb::test
