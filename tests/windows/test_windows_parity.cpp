@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "joined.h"
 #include "loaded_engine.h"
 #include "record_builder.h"
 #include "scratch_folder.h"
@@ -123,7 +124,7 @@ std::vector<Case> FixtureCases() {
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(ZEB_FIXTURES_DIR) / folder)) {
       if (!entry.is_regular_file()) continue;
       for (int type : kTypes)
-        cases.push_back({"f" + std::to_string(n) + "_" + std::to_string(type), entry.path(), type, "0"});
+        cases.push_back({zeb::test::Joined({"f", std::to_string(n), "_", std::to_string(type)}), entry.path(), type, "0"});
       ++n;
     }
   }
