@@ -376,6 +376,11 @@ TEST(Convert, TheInputNamedAgainAsOutputOrLogOrTheOutputAsLogIsRefusedAndNothing
   EXPECT_EQ(h.ConvertPaths(1, in.c_str(), out.c_str(), h.Path("copy.mrc").c_str(), "0"), 1);
   EXPECT_EQ(h.messages, RunMessages({}, true, 2, 1, 0, 0));
   EXPECT_EQ(h.Output(), kBibLine);
+  // Nor are output and log both sent to the null device, which keeps no
+  // data to lose (the benchmark's runs do that).
+  const char* nullDevice = fs::exists("/dev/null") ? "/dev/null" : "NUL";
+  EXPECT_EQ(h.ConvertPaths(1, in.c_str(), nullDevice, nullDevice, "0"), 1);
+  EXPECT_EQ(h.messages, RunMessages({}, true, 2, 1, 0, 0));
 }
 
 TEST(Convert, ALogThatCannotBeWrittenIsNotReportedAsComplete) {

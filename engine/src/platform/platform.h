@@ -52,7 +52,9 @@ struct FileIdentity {
   uint64_t index = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
-// None when nothing of that name exists or it can't be looked at.
+// None when nothing of that name exists, it can't be looked at, or it is no
+// plain file: a folder, or a device such as /dev/null or NUL, which holds no
+// data a run could lose, so that output and log may both be sent there.
 std::optional<FileIdentity> IdentifyFile(const std::string& path);
 
 // Busy indication around long work; nothing where the platform has none.

@@ -86,12 +86,13 @@ bool RemoveFile(const std::string& path) { return DeleteFileW(Wide(path).c_str()
 
 std::optional<FileIdentity> IdentifyFile(const std::string& path) {
   // No access asked for: the identity is had even of a file that others
-  // hold open, and of a folder (which needs the backup flag to be opened).
+  // hold open (a folder needs the backup flag to be opened at all).
   HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(h, &info) != 0;
+  const bool known = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) != 0 &&
+                     (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   CloseHandle(h);
   if (!known) return std::nullopt;
   return FileIdentity{info.dwVolumeSerialNumber,
