@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ascii.h"
 #include "config.h"
@@ -326,23 +327,25 @@ void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, 
     EmitMessage(Compose(
         msg::kSeemsToFollow,
         kLineEnd));
-  const auto endText = [&] {
-    std::string text = Compose(interrupted ? msg::kInterrupted : msg::kComplete,
-                               static_cast<long>(run.recordsProcessed), static_cast<long>(run.recordsOutput), kLineEnd);
-    if (run.settings.recover) text += Compose(msg::kDamagedSkipped, run.damaged, kLineEnd);
-    return text;
+  // The closing messages, composed when needed: a log that fails while
+  // they are written changes what they say.
+  const auto closing = [&] {
+    std::vector<std::string> texts = {Compose(interrupted ? msg::kInterrupted : msg::kComplete,
+                                              static_cast<long>(run.recordsProcessed),
+                                              static_cast<long>(run.recordsOutput), kLineEnd)};
+    if (run.settings.recover) texts.push_back(Compose(msg::kDamagedSkipped, run.damaged, kLineEnd));
+    texts.push_back(Compose(msg::kCounts, run.errors, run.warnings, kLineEnd));
+    return texts;
   };
-  const auto countsText = [&] { return Compose(msg::kCounts, run.errors, run.warnings, kLineEnd); };
   // The log gets the closing messages first: when they do not reach it,
   // the ones shown say so.
   if (run.log) {
-    WriteText(run.log, endText() + countsText());
+    std::string all;
+    for (const std::string& text : closing()) all += text;
+    WriteText(run.log, all);
     if (!files.CloseLog()) logLost();
   }
-  EmitMessage(Compose(interrupted ? msg::kInterrupted : msg::kComplete, static_cast<long>(run.recordsProcessed),
-                      static_cast<long>(run.recordsOutput), kLineEnd));
-  if (run.settings.recover) EmitMessage(Compose(msg::kDamagedSkipped, run.damaged, kLineEnd));
-  EmitMessage(countsText());
+  for (const std::string& text : closing()) EmitMessage(text);
 }
 
 }  // namespace
