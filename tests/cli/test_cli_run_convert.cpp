@@ -2,10 +2,15 @@
 // run as a program beside a fresh copy of the engine library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cli_run.h"
 #include "loaded_engine.h"
+
+#ifdef _WIN32
+#include "pe_imports_windows.h"
+#endif
 
 namespace {
 
@@ -86,11 +91,11 @@ TEST_F(Convert, TheSameFileUnderAnyNameIsRefusedWithStatus2AndKeepsItsBytes) {
       {{"convert", "sub", "out.txt"}, "Error 1 : Cannot open input file\n"},
   };
   for (const auto& c : cases) {
-    WriteBytes(zebrinet.work() + name, record);
+    WriteBytes(U8(zebrinet.work() + name), record);
     const CliResult r = zebrinet.Run(c.arguments);
     EXPECT_EQ(r.status, 2) << c.says << "\n" << r.err;
     EXPECT_TRUE(r.err.ends_with(c.says)) << r.err;
-    EXPECT_EQ(ReadBytes(zebrinet.work() + name), record) << c.says;
+    EXPECT_EQ(ReadBytes(U8(zebrinet.work() + name)), record) << c.says;
     EXPECT_FALSE(fs::exists(zebrinet.work() + "out.txt")) << c.says;
   }
 }
@@ -143,7 +148,7 @@ TEST_F(Convert, RecoverGoesOnPastDamagedRecords) {
   std::string damaged = record;
   const int length = std::stoi(damaged.substr(0, 5)) + 1;
   damaged.replace(0, 5, std::string(5 - std::to_string(length).size(), '0') + std::to_string(length));
-  WriteBytes(zebrinet.work() + "damaged é.mrc", record + damaged + record);
+  WriteBytes(U8(zebrinet.work() + "damaged é.mrc"), record + damaged + record);
 
   CliResult r = zebrinet.Run({"convert", "damaged é.mrc", "out.txt", "--recover", "--quiet", "--log", "run é.log"});
   EXPECT_EQ(r.status, 1) << r.err;
@@ -151,7 +156,7 @@ TEST_F(Convert, RecoverGoesOnPastDamagedRecords) {
             "Conversion complete : records processed 2 records output 2\n"
             "Damaged records skipped 1\n"
             "Errors 1 Warnings 0\n");
-  EXPECT_NE(ReadBytes(zebrinet.work() + "run é.log").find("Record 2 invalid : error 14 at byte " +
+  EXPECT_NE(ReadBytes(U8(zebrinet.work() + "run é.log")).find("Record 2 invalid : error 14 at byte " +
                                                            std::to_string(record.size())),
             std::string::npos);
 
@@ -218,18 +223,41 @@ TEST(CommandLine, EveryCommandHasHelpAndTheProgramItsVersion) {
 }
 
 TEST(CommandLine, WithoutTheEngineOrOneOfItsCallsTheProgramDoesNotStart) {
+  // What the system's loader reports: on Linux a message naming what is
+  // missing; on Windows the process's status (a missing DLL, a missing
+  // entry point), as the message goes to a window or a debug channel.
+#ifdef _WIN32
+  constexpr long long kNoLibrary = 0xC0000135, kNoEntry = 0xC0000139;
+  std::vector<std::pair<std::string, long long>> cases = {{"", kNoLibrary}};
+#else
   std::vector<std::pair<std::string, const char*>> cases = {{"", "libzebconv.so"}};
+#endif
 #ifdef ZEB_NINE_EXPORTS_FILE
+#ifdef _WIN32
+  // wine binds a call the DLL lacks to a stub: there the import table
+  // shows that Windows' loader would refuse the program.
+  if (zeb::test::UnderWine()) {
+    const std::vector<std::string> imported = zeb::test::ImportedNames(ZEB_CLI_PROGRAM, "zebconv.dll");
+    EXPECT_NE(std::find(imported.begin(), imported.end(), "GetNextIndex"), imported.end());
+  } else {
+    cases.emplace_back(ZEB_NINE_EXPORTS_FILE, kNoEntry);
+  }
+#else
   cases.emplace_back(ZEB_NINE_EXPORTS_FILE, "GetNextIndex");
+#endif
 #endif
   for (const auto& [library, reported] : cases) {
     ProgramCopy zebrinet;
     zebrinet.ReplaceEngine(library);
     // Even a command that needs no engine call: the loader stops the program first.
     const CliResult r = zebrinet.Run({"--version"});
-    EXPECT_NE(r.status, 0) << reported;
     EXPECT_EQ(r.out, "") << reported;
+#ifdef _WIN32
+    EXPECT_EQ(r.status, reported) << std::hex << r.status;
+#else
+    EXPECT_NE(r.status, 0) << reported;
     EXPECT_NE(r.err.find(reported), std::string::npos) << r.err;
+#endif
   }
 }
 

@@ -1,69 +1,72 @@
 // zebrinet generate: the arguments it hands the engine, run through the
-// batch runner and stand-ins for the site's Perl scripts, and the engine's
-// failures 117 and 119.
+// system's way of running hdm.bat and stand-ins for Perl and the site's
+// scripts, and the engine's failures 117 and 119.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
-#include "batch_scratch.h"
 #include "cli_run.h"
+#include "standin_perl.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using batchtest::PerlRegistry;
-using batchtest::ReadRecord;
 
-constexpr const char* kPerl = "/usr/bin/perl";
+// holdout.cfg's preceding text in Latin-1, as older files hold it. Perl gets
+// it as it is on Linux; on Windows as the text it is, in the ANSI code page,
+// which the stand-in records in UTF-8.
+#ifdef _WIN32
+const std::string kPreceding = "Fonds \xc3\xa0:";
+#else
+const std::string kPreceding = "Fonds \xe0:";
+#endif
 
 class Generate : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kPerl)) GTEST_SKIP() << "needs " << kPerl;
-    fs::create_directories(zebrinet.work() + "perl/bin");
-    fs::create_symlink(kPerl, zebrinet.work() + "perl/bin/perl");
-    WriteBytes(registry, PerlRegistry({{"Path", zebrinet.work() + "perl"}}));
-    // The runner and the site's scripts lie beside the engine library.
-    fs::create_symlink(ZEB_BIN_DIR "/batchrun", zebrinet.dir() + "batchrun");
-    for (const char* script : {"hdm.pl", "lhdimport.pl", "lhindex.pl", "dedupekey.pl"})
-      fs::copy_file(ZEB_FIXTURES_DIR "/batch/standin.pl", zebrinet.dir() + script);
+    if (const std::string missing = StandInPerl::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    perl.emplace(zebrinet);
     WriteBytes(zebrinet.work() + "serials.txt", "0028-0836\tNature\tv.1-\n\n");
     WriteBytes(zebrinet.work() + "local fixes.txt", "");
     fs::create_directories(load);
   }
 
-  CliResult Run(std::vector<std::string> arguments) const {
-    return zebrinet.Run(arguments, {{"ZEBRINET_REGISTRY", registry}});
+  CliResult Run(std::vector<std::string> arguments, ProgramCopy::Environment more = {}) const {
+    ProgramCopy::Environment environment = perl->Found();
+    environment.insert(environment.end(), more.begin(), more.end());
+    return zebrinet.Run(arguments, environment);
   }
   std::vector<std::string> Received(const std::string& script) const {
     return ReadRecord(zebrinet.dir() + script + ".args");
   }
+  // A file of the load folder as the engine names it.
+  std::string Load(const std::string& name) const { return load + kEngineSeparator + name; }
   // hdm.pl's arguments from its output options on.
   std::vector<std::string> OutputOptions() const {
-    return {"-o", load + "/torva.dat", "-m", load + "/torva.lhm", "-l", load + "/torva.log"};
+    return {"-o", Load("torva.dat"), "-m", Load("torva.lhm"), "-l", Load("torva.log")};
   }
 
-  // The preceding text is not UTF-8: it must reach the scripts byte for byte.
   ProgramCopy zebrinet{{"holdout.cfg", "I:Fonds \xe0:\r\nD:Ask at the desk\r\n"}};
-  std::string registry = zebrinet.work() + "hklm.reg";
+  std::optional<StandInPerl> perl;
   std::string load = zebrinet.work() + "load";
 };
 
 TEST_F(Generate, TheEnginesTextsAndFilterByDefault) {
   const CliResult r = Run({"generate", "serials.txt", load, "--fixups", "local fixes.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadBytes(load + "/torva.lhi"), "lhi lhm flt 0028-0836\tNature\tv.1-\nlhi lhm flt \n");
+  EXPECT_EQ(ReadBytes(Load("torva.lhi")), "lhi lhm flt 0028-0836\tNature\tv.1-\nlhi lhm flt \n");
   EXPECT_EQ(Received("dedupekey.pl"), (std::vector<std::string>{"-i", "serials.txt", "-o", "filtered.tmp"}));
   std::vector<std::string> expected = {"filtered.tmp", "local fixes.txt"};
   for (const std::string& o : OutputOptions()) expected.push_back(o);
   expected.insert(expected.end(),
-                  {"-d", "Ask at the desk", "-i", "Fonds \xe0:", "-c", zebrinet.dir() + "holdout.cfg"});
+                  {"-d", "Ask at the desk", "-i", kPreceding, "-c", zebrinet.engineDir() + "holdout.cfg"});
   EXPECT_EQ(Received("hdm.pl"), expected);
 }
 
 TEST_F(Generate, OptionsReplaceTheDefaults) {
   const std::string filter = zebrinet.work() + "my filter.pl";
-  fs::copy_file(ZEB_FIXTURES_DIR "/batch/standin.pl", filter);
+  fs::copy_file(zebrinet.dir() + "dedupekey.pl", filter);
   CliResult r = Run({"generate", "serials.txt", load, "--filter", filter, "--default-message", "See staff",
                      "--preceding", "Held:", "--delimiter", "\\t"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -74,7 +77,7 @@ TEST_F(Generate, OptionsReplaceTheDefaults) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> expected = {"serials.txt"};
   for (const std::string& o : OutputOptions()) expected.push_back(o);
-  expected.insert(expected.end(), {"-b", "|", "-i", "Fonds \xe0:", "-c", zebrinet.dir() + "holdout.cfg"});
+  expected.insert(expected.end(), {"-b", "|", "-i", kPreceding, "-c", zebrinet.engineDir() + "holdout.cfg"});
   EXPECT_EQ(Received("hdm.pl"), expected);
   EXPECT_FALSE(fs::exists(zebrinet.dir() + "dedupekey.pl.args"));
 }
@@ -99,24 +102,34 @@ TEST_F(Generate, MissingFilesStopItBeforeTheEngineRuns) {
 }
 
 TEST_F(Generate, TheEnginesFailuresGiveTheirMessagesAndStatus2) {
-  // No Perl in the registry: 117, and nothing is written.
-  CliResult r = zebrinet.Run({"generate", "serials.txt", load},
-                             {{"ZEBRINET_REGISTRY", zebrinet.work() + "none.reg"}});
+  // hdm.bat cannot be written where a folder has its name: 119.
+  fs::create_directory(zebrinet.dir() + "hdm.bat");
+  CliResult r = Run({"generate", "serials.txt", load});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "zebrinet: generate: Unable to find Perl Interpreter\n");
-  EXPECT_FALSE(fs::exists(zebrinet.dir() + "hdm.bat"));
+  EXPECT_EQ(r.err, "zebrinet: generate: Unable to write batch file for executing Perl\n");
+  EXPECT_FALSE(fs::exists(Load("torva.lhi")));
+  fs::remove(zebrinet.dir() + "hdm.bat");
 
-  // Nothing to run the batch file with: 119.
+#ifndef _WIN32
+  // Nothing to run the batch file with: 119 too.
   fs::remove(zebrinet.dir() + "batchrun");
   r = Run({"generate", "serials.txt", load});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "zebrinet: generate: Unable to write batch file for executing Perl\n");
-  EXPECT_FALSE(fs::exists(load + "/torva.lhi"));
+  EXPECT_FALSE(fs::exists(Load("torva.lhi")));
+#endif
+
+  // No Perl in the registry: 117, and nothing is written.
+  fs::remove(zebrinet.dir() + "hdm.bat");
+  perl->Forget();
+  r = Run({"generate", "serials.txt", load});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "zebrinet: generate: Unable to find Perl Interpreter\n");
+  EXPECT_FALSE(fs::exists(zebrinet.dir() + "hdm.bat"));
 }
 
 TEST_F(Generate, AStepThatFailsStopsTheLoadAndGivesStatus2) {
-  const CliResult r = zebrinet.Run({"generate", "serials.txt", load},
-                                   {{"ZEBRINET_REGISTRY", registry}, {"ZEB_STANDIN_FAIL", "lhdimport.pl"}});
+  const CliResult r = Run({"generate", "serials.txt", load}, {{"ZEB_STANDIN_FAIL", "lhdimport.pl"}});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("zebrinet: generate: The holdings load stopped: lhdimport.pl failed. "
                        "The load files are not complete.\n"),

@@ -8,6 +8,7 @@
 #include "batch.h"
 #include "batch_examples.h"
 #include "batch_scratch.h"
+#include "joined.h"
 #include "platform/posix/registry_file.h"
 #include "state.h"
 
@@ -189,7 +190,7 @@ TEST_F(Generation, StartsTheInterpreterTheRunnerOrATerminal) {
     std::string starts;  // the program expected to start
     std::vector<std::string> args;
   } cases[] = {
-      {"interpreter", cmd.c_str(), "", ":9", "cmd", {"/c", "\"" + BatchPath() + "\""}},
+      {"interpreter", cmd.c_str(), "", ":9", "cmd", {"/c", zeb::test::Joined({"\"", BatchPath(), "\""})}},
       {"interpreter missing", "/nonexistent/cmd", "", nullptr, "batchrun", {BatchPath()}},
       {"no window wanted", nullptr, "", ":9", "batchrun", {BatchPath()}},
       {"terminal window", nullptr, term + " -hold", ":9", "term", {"-hold", "-e", runner, BatchPath()}},

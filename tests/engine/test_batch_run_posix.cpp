@@ -12,6 +12,7 @@
 #include "batch.h"
 #include "batch_examples.h"
 #include "batch_scratch.h"
+#include "joined.h"
 #include "loaded_engine.h"
 #include "state.h"
 
@@ -201,7 +202,7 @@ TEST_F(Chain, TheChainStopsAtTheFirstStepThatFails) {
 }
 
 TEST_F(Chain, RunnerEchoesLikeTheInterpreterAndGoesOnAfterAFailedLine) {
-  const std::string perl = "\"" + (scratch_ / "perl").string() + "\\bin\\perl.exe\" say.pl";
+  const std::string perl = zeb::test::Joined({"\"", (scratch_ / "perl").string(), "\\bin\\perl.exe\" say.pl"});
   WriteFile("say.pl", "print \"@ARGV\\n\";\n");
   WriteFile("t.bat", perl + " one\r\n"
                      "\r\n"
@@ -221,7 +222,7 @@ TEST_F(Chain, RunnerEchoesLikeTheInterpreterAndGoesOnAfterAFailedLine) {
   for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
   EXPECT_EQ(::pclose(pipe), 0);
 
-  const std::string prompt = "\n" + fs::current_path().string() + ">";
+  const std::string prompt = zeb::test::Joined({"\n", fs::current_path().string(), ">"});
   const std::string expected = prompt + perl + " one\none\n" +
                                prompt + "unknown-program-zeb \"x\"\n"
                                "batchrun: unknown-program-zeb: No such file or directory\n" +

@@ -16,6 +16,9 @@
 #include "batch_examples.h"
 #include "joined.h"
 #include "loaded_engine.h"
+#include "perl_key_windows.h"
+#include "quiet_console_windows.h"
+#include "scoped_env.h"
 #include "platform/windows/command.h"
 #include "scratch_folder.h"
 #include "state.h"
@@ -25,34 +28,6 @@ using namespace zeb;
 using namespace batchtest;
 
 namespace {
-
-const wchar_t kVendorKey[] = L"SOFTWARE\\VARNEX INFORMATION";
-const wchar_t kPerlKey[] = L"SOFTWARE\\VARNEX INFORMATION\\PERL5003";
-
-void RemovePerlKey() {
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, kVendorKey);
-  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kVendorKey);
-}
-
-// The Perl installation's key in the machine registry, holding the given
-// text values, written in order; removed again at the end.
-class PerlKey {
- public:
-  explicit PerlKey(std::initializer_list<std::pair<std::wstring, std::wstring>> values) {
-    RemovePerlKey();
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kPerlKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-      throw std::runtime_error("cannot create the Perl key");
-    for (const auto& [name, data] : values)
-      RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                     static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-  }
-  ~PerlKey() { RemovePerlKey(); }
-  PerlKey(const PerlKey&) = delete;
-  PerlKey& operator=(const PerlKey&) = delete;
-};
 
 std::wstring Wide(const std::string& text) { return fs::u8path(text).wstring(); }
 
@@ -66,38 +41,11 @@ std::string Utf8(const fs::path& path) {
   return out;
 }
 
-// Sets an environment variable of this process for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const wchar_t* name, const std::optional<std::wstring>& value) : name_(name) {
-    std::vector<wchar_t> old(32768, L'\0');
-    DWORD length = GetEnvironmentVariableW(name, old.data(), static_cast<DWORD>(old.size()));
-    if (length > 0) old_ = std::wstring(old.data(), length);
-    SetEnvironmentVariableW(name, value ? value->c_str() : nullptr);
-  }
-  ~ScopedEnv() { SetEnvironmentVariableW(name_.c_str(), old_ ? old_->c_str() : nullptr); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::wstring name_;
-  std::optional<std::wstring> old_;
-};
-
 // A folder name as the engine holds it: backslashes, ending with one.
 std::string EngineFolder(const fs::path& folder) {
   std::string name = fs::absolute(folder).make_preferred().string();
   while (name.ends_with('\\')) name.pop_back();
   return name + "\\";
-}
-
-std::vector<std::string> ReadRecord(const fs::path& file) {
-  std::vector<std::string> items;
-  const std::string all = ReadBytes(file);
-  size_t start = 0;
-  for (size_t end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
-    items.push_back(all.substr(start, end - start));
-  return items;
 }
 
 const fs::path kStandin = fs::path(ZEB_TEST_BIN_DIR) / ZEB_STANDIN;
@@ -146,37 +94,6 @@ TEST(Interpreter, CommandLineAndConsole) {
 }
 
 namespace {
-
-// A console for this program, shared with the interpreter, and standard
-// input from NUL, handed on to it, so that the batch file's final pause
-// never waits for a key. (Wine starts a program without a terminal with a
-// console that cannot be used; a new one is made.) Standard output and
-// error stay where they were.
-class QuietConsole {
- public:
-  QuietConsole()
-      : in_(GetStdHandle(STD_INPUT_HANDLE)), out_(GetStdHandle(STD_OUTPUT_HANDLE)), err_(GetStdHandle(STD_ERROR_HANDLE)) {
-    if (GetConsoleCP() == 0) {
-      FreeConsole();
-      AllocConsole();
-      SetStdHandle(STD_OUTPUT_HANDLE, out_);
-      SetStdHandle(STD_ERROR_HANDLE, err_);
-    }
-    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    nul_ = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
-    SetStdHandle(STD_INPUT_HANDLE, nul_);
-  }
-  ~QuietConsole() {
-    SetStdHandle(STD_INPUT_HANDLE, in_);
-    CloseHandle(nul_);
-  }
-  QuietConsole(const QuietConsole&) = delete;
-  QuietConsole& operator=(const QuietConsole&) = delete;
-
- private:
-  HANDLE in_, out_, err_;
-  HANDLE nul_;
-};
 
 // A Perl installation holding the stand-in as bin\perl.exe, named by the
 // registry; an engine folder with its (empty) scripts; an input file; a
@@ -227,7 +144,7 @@ class Chain : public ::testing::Test {
 }  // namespace
 
 TEST_F(Chain, TheSystemsInterpreterRunsTheWholeChain) {
-  ScopedEnv comspec(L"COMSPEC", std::nullopt);
+  ScopedEnv comspec("COMSPEC", nullptr);
   ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "Ask at the desk", "Holdings:", "#"),
             kGenerated);
 
@@ -239,7 +156,7 @@ TEST_F(Chain, TheSystemsInterpreterRunsTheWholeChain) {
 }
 
 TEST_F(Chain, TextsReachTheScriptsExactly) {
-  ScopedEnv comspec(L"COMSPEC", std::nullopt);
+  ScopedEnv comspec("COMSPEC", nullptr);
   struct Case {
     const char* what;
     std::string message, preceding;
@@ -293,7 +210,7 @@ class CapturedOutput {
 }  // namespace
 
 TEST_F(Chain, NamesInAnyScriptArriveUnchangedOrAreRefusedByName) {
-  ScopedEnv comspec(L"COMSPEC", std::nullopt);
+  ScopedEnv comspec("COMSPEC", nullptr);
   struct Case {
     const char* language;
     std::string name;
@@ -355,28 +272,28 @@ TEST_F(Chain, NamesInAnyScriptArriveUnchangedOrAreRefusedByName) {
 }
 
 TEST_F(Chain, TheChainStopsAtTheFirstStepThatFails) {
-  ScopedEnv comspec(L"COMSPEC", std::nullopt);
+  ScopedEnv comspec("COMSPEC", nullptr);
   const std::string stopped = "The holdings load stopped: ";
   struct Case {
-    const wchar_t* variable;  // FAIL: the script exits with 3; SKIP: it makes no files
-    const wchar_t* script;
+    const char* variable;  // FAIL: the script exits with 3; SKIP: it makes no files
+    const char* script;
     std::string step;
     std::vector<const char*> notRun;
   } cases[] = {
-      {L"ZEB_STANDIN_FAIL", L"dedupekey.pl", "the filter dedupekey.pl", {"hdm.pl", "lhdimport.pl", "lhindex.pl"}},
-      {L"ZEB_STANDIN_FAIL", L"hdm.pl", "hdm.pl", {"lhdimport.pl", "lhindex.pl"}},
-      {L"ZEB_STANDIN_SKIP", L"hdm.pl", "hdm.pl", {"lhdimport.pl", "lhindex.pl"}},
-      {L"ZEB_STANDIN_FAIL", L"lhdimport.pl", "lhdimport.pl", {"lhindex.pl"}},
-      {L"ZEB_STANDIN_FAIL", L"lhindex.pl", "lhindex.pl", {}},
+      {"ZEB_STANDIN_FAIL", "dedupekey.pl", "the filter dedupekey.pl", {"hdm.pl", "lhdimport.pl", "lhindex.pl"}},
+      {"ZEB_STANDIN_FAIL", "hdm.pl", "hdm.pl", {"lhdimport.pl", "lhindex.pl"}},
+      {"ZEB_STANDIN_SKIP", "hdm.pl", "hdm.pl", {"lhdimport.pl", "lhindex.pl"}},
+      {"ZEB_STANDIN_FAIL", "lhdimport.pl", "lhdimport.pl", {"lhindex.pl"}},
+      {"ZEB_STANDIN_FAIL", "lhindex.pl", "lhindex.pl", {}},
   };
   const fs::path console = scratch_.path() / "console.txt";
   for (const Case& c : cases) {
-    const std::string what = fs::path(c.variable).string() + "=" + fs::path(c.script).string();
+    const std::string what = std::string(c.variable) + "=" + c.script;
     // Files of an earlier, complete run must not pass for this one's.
     ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", nullptr), kGenerated) << what;
     for (const char* script : {"hdm.pl", "lhdimport.pl", "lhindex.pl", "dedupekey.pl"})
       fs::remove(fs::path(folder_) / (std::string(script) + ".args"));
-    ScopedEnv failing(c.variable, std::wstring(c.script));
+    ScopedEnv failing(c.variable, c.script);
     Messages messages;
     int32_t result = 0;
     {
@@ -400,7 +317,7 @@ TEST_F(Chain, ComspecNamesTheInterpreterAndTheSystemsStandsIn) {
   fs::copy_file(kStandin, recorder);
   const std::string batch = folder_ + "hdm.bat";
   {
-    ScopedEnv comspec(L"COMSPEC", recorder.wstring());
+    ScopedEnv comspec("COMSPEC", Utf8(recorder).c_str());
     // It runs no step, so none completes.
     ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", "", "", nullptr), kStepFailed);
     EXPECT_EQ(ReadBytes(recorder.string() + ".cmdline"),
@@ -408,7 +325,7 @@ TEST_F(Chain, ComspecNamesTheInterpreterAndTheSystemsStandsIn) {
     EXPECT_FALSE(fs::exists(fs::path(folder_) / "hdm.pl.args")) << "the recorder ran the batch file";
   }
   // An interpreter that cannot start: the system's own runs the file.
-  ScopedEnv comspec(L"COMSPEC", scratch_.path().wstring() + L"\\missing.exe");
+  ScopedEnv comspec("COMSPEC", (Utf8(scratch_.path()) + "\\missing.exe").c_str());
   std::filesystem::remove(fs::path(folder_) / "hdm.pl.args");
   ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", "", "", nullptr), kGenerated);
   EXPECT_EQ(Received("hdm.pl").front(), input_);
@@ -417,7 +334,7 @@ TEST_F(Chain, ComspecNamesTheInterpreterAndTheSystemsStandsIn) {
 TEST_F(Chain, WritesTheWorkedExampleByteForByte) {
   const fs::path recorder = scratch_.path() / "interpreter.exe";
   fs::copy_file(kStandin, recorder);
-  ScopedEnv comspec(L"COMSPEC", recorder.wstring());
+  ScopedEnv comspec("COMSPEC", Utf8(recorder).c_str());
   key_.emplace(std::initializer_list<std::pair<std::wstring, std::wstring>>{{L"Path", L"C:\\Perl"}});
   ASSERT_EQ(GenerateBatch(R"(C:\Data\serials.txt)", R"(D:\Load)", R"(C:\Data\fix1.txt;C:\Data\fix2.txt)",
                           "dedupekey.pl", "Ask at the desk", "Holdings:", "#"),
@@ -429,7 +346,7 @@ TEST_F(Chain, WritesTheWorkedExampleByteForByte) {
 TEST_F(Chain, WithoutPerlOrBatchFileNothingRuns) {
   const fs::path recorder = scratch_.path() / "interpreter.exe";
   fs::copy_file(kStandin, recorder);
-  ScopedEnv comspec(L"COMSPEC", recorder.wstring());
+  ScopedEnv comspec("COMSPEC", Utf8(recorder).c_str());
   const fs::path batch = fs::path(folder_) / "hdm.bat";
   WriteBytes(batch, "earlier");
   key_.emplace(std::initializer_list<std::pair<std::wstring, std::wstring>>{{L"Version", L"5.003"}});
@@ -446,7 +363,7 @@ TEST_F(Chain, WithoutPerlOrBatchFileNothingRuns) {
 }
 
 TEST_F(Chain, TheLoadedLibraryGeneratesThroughItsExports) {
-  ScopedEnv comspec(L"COMSPEC", std::nullopt);
+  ScopedEnv comspec("COMSPEC", nullptr);
   LoadedEngine lib;
   for (const char* script : {"hdm.pl", "lhdimport.pl", "lhindex.pl", "dedupekey.pl"})
     WriteBytes(fs::path(lib.dir()) / script, "");

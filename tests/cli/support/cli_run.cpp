@@ -1,21 +1,17 @@
 #include "cli_run.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
 
 namespace fs = std::filesystem;
+
+fs::path U8(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 ProgramCopy::ProgramCopy(std::initializer_list<File> files) {
   fs::create_directories(dir());
   fs::create_directories(work());
-  fs::copy_file(ZEB_CLI_PROGRAM, dir() + "zebrinet");
+  fs::copy_file(ZEB_CLI_PROGRAM, dir() + kProgramName);
   fs::copy_file(ZEB_ENGINE_LIBRARY_FILE, dir() + fs::path(ZEB_ENGINE_LIBRARY_FILE).filename().string());
-  for (const File& f : files) WriteBytes(dir() + f.name, f.bytes);
+  for (const File& f : files) WriteBytes(U8(dir() + f.name), f.bytes);
 }
 
 void ProgramCopy::ReplaceEngine(const std::string& library) const {
@@ -24,42 +20,13 @@ void ProgramCopy::ReplaceEngine(const std::string& library) const {
   if (!library.empty()) fs::copy_file(library, engine);
 }
 
-std::string ProgramCopy::Read(const std::string& nameInDir) const { return ReadBytes(dir() + nameInDir); }
-
-CliResult ProgramCopy::Run(const std::vector<std::string>& arguments, const Environment& environment) const {
-  const std::string program = dir() + "zebrinet";
-  const std::string outFile = m_folder.dir() + "stdout";
-  const std::string errFile = m_folder.dir() + "stderr";
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    // Only calls that are safe after fork from here on, then exec.
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-        ::chdir(work().c_str()) != 0)
-      ::_exit(127);
-    ::unsetenv("COMSPEC");
-    ::setenv("ZEBRINET_TERMINAL", "", 1);
-    for (const auto& [name, value] : environment) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
-    }
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-  }
-  CliResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = ReadBytes(outFile);
-  result.err = ReadBytes(errFile);
-  return result;
+std::string EngineFolder(const std::string& dir) {
+#ifdef _WIN32
+  const std::u8string name = fs::absolute(U8(dir)).make_preferred().u8string();
+  return std::string(name.begin(), name.end());
+#else
+  return dir;
+#endif
 }
+
+std::string ProgramCopy::Read(const std::string& nameInDir) const { return ReadBytes(U8(dir() + nameInDir)); }

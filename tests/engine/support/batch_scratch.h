@@ -16,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "scoped_env.h"
+#include "scratch_folder.h"
+
 namespace batchtest {
 
 namespace fs = std::filesystem;
@@ -62,16 +65,6 @@ inline std::string ReadFile(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The items of a file of NUL-terminated texts, as the stand-ins record them.
-inline std::vector<std::string> ReadRecord(const fs::path& p) {
-  std::vector<std::string> items;
-  std::string all = ReadFile(p);
-  size_t start = 0;
-  for (size_t end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
-    items.push_back(all.substr(start, end - start));
-  return items;
-}
-
 // A registry file holding the Perl installation's key with the given text
 // values, in order.
 inline std::string PerlRegistry(std::initializer_list<std::pair<std::string, std::string>> values) {
@@ -95,26 +88,6 @@ inline std::string PerlRegistry(std::initializer_list<std::pair<std::string, std
   }
   return text;
 }
-
-// Sets an environment variable for the life of the object (null: unset).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-    else ::unsetenv(name_.c_str());
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 // The settings every batch test runs with: no command interpreter of
 // Windows, no terminal window, and standard input that is no terminal, so

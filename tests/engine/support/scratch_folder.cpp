@@ -41,3 +41,12 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
+
+std::vector<std::string> ReadRecord(const std::filesystem::path& file) {
+  std::vector<std::string> items;
+  const std::string all = ReadBytes(file);
+  size_t start = 0;
+  for (size_t end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
+    items.push_back(all.substr(start, end - start));
+  return items;
+}

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class ScratchFolder {
  public:
@@ -28,3 +29,7 @@ class ScratchFolder {
 // Raw bytes of any file; empty when it does not exist.
 std::string ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
+
+// The items of a file of NUL-terminated texts, as the stand-ins for Perl and
+// the command interpreter record what they were given.
+std::vector<std::string> ReadRecord(const std::filesystem::path& file);
