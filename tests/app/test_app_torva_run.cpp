@@ -24,6 +24,7 @@
 #include "resource.h"
 #include "scoped_env.h"
 #include "scratch_folder.h"
+#include "script_names.h"
 #include "sheet.h"
 #include "standin_perl.h"
 #include "torva_page.h"
@@ -47,6 +48,16 @@ using Quiet = batchtest::QuietConsole;
 #else
 using Quiet = batchtest::QuietLaunch;
 #endif
+
+// Each line of the text with the tags of the stand-in steps it went through.
+std::string Tagged(const std::string& text, const std::string& tags) {
+  std::string tagged;
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    tagged += tags;
+    tagged.append(text, start, end - start + 1);
+  }
+  return tagged;
+}
 
 constexpr const char* kDone = "Conversion to VX format complete. Check the log file for any errors.";
 
@@ -129,11 +140,8 @@ TEST_F(TorvaRun, TheFirstPagesOutputBecomesTheLoadFiles) {
   EXPECT_EQ(prompts.messages[0].text, kDone);
 
   // Every step's output carries the tags of the steps the data went through.
-  std::string expected;
-  for (size_t start = 0, end; (end = converted.find('\n', start)) != std::string::npos; start = end + 1)
-    expected += "lhi lhm flt " + converted.substr(start, end - start + 1);
   const std::string out = load + kEngineSeparator;
-  EXPECT_EQ(ReadBytes(out + "torva.lhi"), expected);
+  EXPECT_EQ(ReadBytes(out + "torva.lhi"), Tagged(converted, "lhi lhm flt "));
   for (const char* name : {"torva.dat", "torva.lhm", "torva.lhd", "torva.log"})
     EXPECT_TRUE(fs::exists(out + name)) << name;
   EXPECT_EQ(Received("dedupekey.pl"), (std::vector<std::string>{"-i", text, "-o", "filtered.tmp"}));
@@ -179,21 +187,8 @@ TEST_F(TorvaRun, TheFirstPagesOutputBecomesTheLoadFiles) {
 // pages. Under Windows a load whose names the system's code pages cannot
 // carry to Perl is refused, naming the text, before anything runs.
 TEST_F(TorvaRun, NamesInAnyScriptArriveUnchangedOrAreRefusedByName) {
-  struct Name {
-    const char* language;
-    std::string text;
-    // Whether a load with it reaches Perl on a Western Windows (ANSI code
-    // page 1252, OEM 437 or 850); none: depends on the OEM code page.
-    std::optional<bool> westernWindows;
-  } names[] = {
-      {"German", "Bestände Zeitschriften", true},
-      {"French", "Périodiques reçus à Genève", true},
-      {"Scandinavian", "Tidsskrifter Ærø Øst", std::nullopt},
-      {"Greek", "Περιοδικά", false},
-      {"Cyrillic", "Журналы", false},
-  };
   const std::string marc = ReadBytes(ZEB_FIXTURES_DIR "/app/nature.marc");
-  for (const Name& n : names) {
+  for (const ScriptName& n : kScriptNames) {
     app().m_pSheet->GetBookCtrl()->SetSelection(0);
     const std::string input = work.dir() + n.text + ".mrc";
     WriteBytes(U8(input), marc);
@@ -204,7 +199,7 @@ TEST_F(TorvaRun, NamesInAnyScriptArriveUnchangedOrAreRefusedByName) {
     CTORVAGenerate* page = SecondPage();
     // The page takes the first page's output when first shown; later it
     // keeps what the user typed.
-    if (&n == &names[0]) {
+    if (&n == &kScriptNames[0]) {
       EXPECT_EQ(Edit(page, IDC_INPUT_FILE)->GetValue().utf8_string(), text);
     }
     Edit(page, IDC_INPUT_FILE)->SetValue(wxString::FromUTF8(text));
@@ -241,10 +236,7 @@ TEST_F(TorvaRun, NamesInAnyScriptArriveUnchangedOrAreRefusedByName) {
               (std::vector<std::string>{text, "-o", out + "torva.dat", "-m", out + "torva.lhm", "-l", out + "torva.log",
                                         "-d", message, "-c", EngineFolder(engine.dir()) + "holdout.cfg"}))
         << n.language;
-    std::string expected;
-    for (size_t start = 0, end; (end = converted.find('\n', start)) != std::string::npos; start = end + 1)
-      expected += "lhi lhm " + converted.substr(start, end - start + 1);
-    EXPECT_EQ(ReadBytes(U8(out + "torva.lhi")), expected) << n.language;
+    EXPECT_EQ(ReadBytes(U8(out + "torva.lhi")), Tagged(converted, "lhi lhm ")) << n.language;
 #ifdef _WIN32
     // Perl reads its command line in the ANSI code page: it sees the same.
     for (const char* script : {"hdm.pl", "lhdimport.pl", "lhindex.pl"}) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "cli_run.h"
+#include "script_names.h"
 #include "standin_perl.h"
 
 #ifdef _WIN32
@@ -19,26 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Name {
-  const char* language;
-  std::string text;
-  // Whether a load with it reaches Perl on a Western Windows (ANSI code
-  // page 1252, OEM 437 or 850); none: depends on the OEM code page.
-  std::optional<bool> westernWindows;
-};
-
-const Name kNames[] = {
-    {"German", "Bestände Zeitschriften", true},
-    {"French", "Périodiques reçus à Genève", true},
-    {"Scandinavian", "Tidsskrifter Ærø Øst", std::nullopt},
-    {"Greek", "Περιοδικά", false},
-    {"Cyrillic", "Журналы", false},
-};
-
 TEST(Names, ConvertAndFormatsTakeThemAsGiven) {
   ProgramCopy zebrinet;
   const std::string marc = ReadBytes(ZEB_FIXTURES_DIR "/app/nature.marc");
-  for (const Name& n : kNames) {
+  for (const ScriptName& n : kScriptNames) {
     const std::string input = zebrinet.work() + n.text + ".mrc";
     WriteBytes(U8(input), marc);
     const std::string output = n.text + " Ausgabe.txt";
@@ -54,7 +39,7 @@ TEST(Names, ConvertAndFormatsTakeThemAsGiven) {
     EXPECT_TRUE(fs::exists(U8(zebrinet.work() + n.text + ".log"))) << n.language;
   }
   // ASCII letters match in any case.
-  CliResult r = zebrinet.Run({"convert", zebrinet.work() + kNames[0].text + ".mrc", "x.txt", "--format", "BESTäNDE"});
+  CliResult r = zebrinet.Run({"convert", zebrinet.work() + kScriptNames[0].text + ".mrc", "x.txt", "--format", "BESTäNDE"});
   EXPECT_EQ(r.status, 0) << r.err;
 
   // Listed in columns counted in characters, not bytes.
@@ -69,7 +54,7 @@ TEST(Names, AHoldingsLoadGetsThemUnchangedOrIsRefusedNamingThem) {
   ProgramCopy zebrinet;
   StandInPerl perl(zebrinet);
 
-  for (const Name& n : kNames) {
+  for (const ScriptName& n : kScriptNames) {
     const std::string input = zebrinet.work() + n.text + ".txt";
     WriteBytes(U8(input), "0028-0836\tNature\tv.1-\n\n");
     const std::string load = zebrinet.work() + "Ausgabe " + n.text;

@@ -22,31 +22,13 @@
 #include "platform/windows/command.h"
 #include "scratch_folder.h"
 #include "state.h"
+#include "utf8_path.h"
 
 namespace fs = std::filesystem;
 using namespace zeb;
 using namespace batchtest;
 
 namespace {
-
-std::wstring Wide(const std::string& text) { return fs::u8path(text).wstring(); }
-
-fs::path U8(const std::string& text) { return fs::path(Wide(text)); }
-
-std::string Utf8(const fs::path& path) {
-  const std::wstring wide = path.wstring();
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-// A folder name as the engine holds it: backslashes, ending with one.
-std::string EngineFolder(const fs::path& folder) {
-  std::string name = fs::absolute(folder).make_preferred().string();
-  while (name.ends_with('\\')) name.pop_back();
-  return name + "\\";
-}
 
 const fs::path kStandin = fs::path(ZEB_TEST_BIN_DIR) / ZEB_STANDIN;
 
@@ -105,8 +87,8 @@ class Chain : public ::testing::Test {
     fs::copy_file(kStandin, scratch_.path() / "perl" / "bin" / "perl.exe");
     perlRoot_ = fs::absolute(scratch_.path() / "perl").make_preferred().string();
     key_.emplace(std::initializer_list<std::pair<std::wstring, std::wstring>>{{L"Version", L"5.003"},
-                                                                               {L"Path", Wide(perlRoot_)}});
-    folder_ = EngineFolder(scratch_.path() / "engine");
+                                                                               {L"Path", U8(perlRoot_).wstring()}});
+    folder_ = EngineFolder(Utf8(scratch_.path() / "engine") + "/");
     fs::create_directories(folder_);
     for (const char* script : {"hdm.pl", "lhdimport.pl", "lhindex.pl", "dedupekey.pl"})
       WriteBytes(fs::path(folder_) / script, "");
@@ -355,7 +337,7 @@ TEST_F(Chain, WithoutPerlOrBatchFileNothingRuns) {
   EXPECT_EQ(GenerateBatch(input_.c_str(), "", "", "", "", "", nullptr), kNoPerl);
   EXPECT_EQ(ReadBytes(batch), "earlier");
 
-  key_.emplace(std::initializer_list<std::pair<std::wstring, std::wstring>>{{L"Path", Wide(perlRoot_)}});
+  key_.emplace(std::initializer_list<std::pair<std::wstring, std::wstring>>{{L"Path", U8(perlRoot_).wstring()}});
   fs::remove(batch);
   fs::create_directory(batch);
   EXPECT_EQ(GenerateBatch(input_.c_str(), "", "", "", "", "", nullptr), kNoBatchFile);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "scratch_folder.h"
+#include "utf8_path.h"
 
 struct CliResult {
   // The exit status. POSIX: 128 + the signal's number when one ended it.
@@ -42,11 +43,6 @@ inline constexpr char kEngineSeparator = '/';
 inline constexpr const char* kProgramName = "zebrinet";
 #endif
 
-std::filesystem::path U8(const std::string& utf8);
-
-// A folder ending with "/" as the engine names the folder it lies in,
-// ending with its separator (on Windows absolute, with backslashes).
-std::string EngineFolder(const std::string& dir);
 
 class ProgramCopy {
  public:

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <vector>
+
+#include "utf8_path.h"
 #else
 #include <cstdlib>
 #endif
@@ -31,15 +33,12 @@ class ScopedEnv {
 #ifdef _WIN32
   // The process's own block, which CreateProcess hands on; not the C
   // runtime's copy.
-  static std::wstring Wide(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end())).wstring();
-  }
+  static std::wstring Wide(const std::string& text) { return U8(text).wstring(); }
   static std::optional<std::string> Get(const std::string& name) {
     std::vector<wchar_t> value(32768, L'\0');
     const DWORD length = GetEnvironmentVariableW(Wide(name).c_str(), value.data(), static_cast<DWORD>(value.size()));
     if (length == 0 || length >= value.size()) return std::nullopt;
-    const std::u8string text = std::filesystem::path(std::wstring(value.data(), length)).u8string();
-    return std::string(text.begin(), text.end());
+    return Utf8(std::filesystem::path(std::wstring(value.data(), length)));
   }
   static void Set(const std::string& name, const std::optional<std::string>& value) {
     SetEnvironmentVariableW(Wide(name).c_str(), value ? Wide(*value).c_str() : nullptr);
