@@ -34,8 +34,8 @@ class ConvertWatch {
     return 1;
   }
 
-  // After the run: what --quiet held back is shown when it is all there is
-  // to say why the run did not happen.
+  // After the run: --quiet shows why the run stopped early, if it did, and
+  // the closing messages; everything when the run did not happen at all.
   ExitStatus Finish() {
     if (m_quiet) Write(stderr, m_outcome.Ended() ? m_closing : m_all);
     return m_outcome.Status();
@@ -50,14 +50,14 @@ class ConvertWatch {
       return;
     }
     m_all += shown;
-    if (closing) m_closing += shown;
+    if (closing || TellsWhyTheRunStopped(message)) m_closing += shown;
   }
 
   bool m_quiet;
   LineEnds m_lineEnds;
   RunOutcome m_outcome;
   std::string m_all;      // every message, for --quiet
-  std::string m_closing;  // the closing messages, for --quiet
+  std::string m_closing;  // why the run stopped, and the closing messages, for --quiet
 };
 
 // Collects the engine's messages of a holdings generation: they name what

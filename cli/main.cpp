@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   convertCommand->add_option("--skip", convert.skip, "Characters between records to skip; default 0")
       ->type_name("N")
       ->check(CLI::Range(0, 32767));
-  convertCommand->add_flag("--quiet", convert.quiet, "Show only the closing messages");
+  convertCommand->add_flag("--quiet", convert.quiet, "Show only why a run stopped early, if it did, and the closing messages");
   convertCommand->add_flag("--recover", convert.recover,
                            "Go on past damaged records (a wrong length), reporting and skipping each");
 

@@ -11,7 +11,7 @@ namespace {
 
 // The numbers that a message composed from `format` carries, in order; none
 // when the message was not composed from it. The engine's formats hold
-// "%d", "%ld", "%x" and "%s". Those "%s" that end the format take the line
+// "%d", "%ld", "%lld", "%lu", "%x" and "%s". Those "%s" that end the format take the line
 // end; any other text runs up to the character that follows it in the
 // format, or to the end when a conversion does.
 std::optional<std::vector<long>> NumbersIn(std::string_view format, std::string_view text) {
@@ -30,7 +30,8 @@ std::optional<std::vector<long>> NumbersIn(std::string_view format, std::string_
       ++t;
       continue;
     }
-    f += f + 1 < format.size() && format[f + 1] == 'l' ? 2 : 1;
+    ++f;
+    while (f < format.size() && format[f] == 'l') ++f;
     if (f == format.size()) return std::nullopt;
     const char conversion = format[f++];
     if (conversion == 's') {
@@ -38,7 +39,7 @@ std::optional<std::vector<long>> NumbersIn(std::string_view format, std::string_
       if (t == std::string_view::npos) return std::nullopt;
       continue;
     }
-    if (conversion != 'd' && conversion != 'x') return std::nullopt;
+    if (conversion != 'd' && conversion != 'u' && conversion != 'x') return std::nullopt;
     long value = 0;
     const auto [end, error] =
         std::from_chars(text.data() + t, text.data() + text.size(), value, conversion == 'x' ? 16 : 10);
@@ -98,6 +99,17 @@ bool RunOutcome::Take(std::string_view message) {
       return true;
     }
   }
+  return false;
+}
+
+bool TellsWhyTheRunStopped(std::string_view message) {
+  static constexpr const char* kReasons[] = {
+      msg::kNonNumericLength, msg::kXmlNotWellFormed, msg::kCtrlZLeftUnread,  msg::kOutOfMemory,
+      msg::kPendingFull,      msg::kStoreFull,        msg::kCannotWriteOutput, msg::kCannotReadInput,
+      msg::kCannotWriteLog,
+  };
+  for (const char* reason : kReasons)
+    if (NumbersIn(reason, message)) return true;
   return false;
 }
 

@@ -53,4 +53,9 @@ class RunOutcome {
   std::optional<long> m_errors;
 };
 
+// Whether a message of a run tells why it stopped before the end of its
+// input, or why what it wrote is not all: the message that goes with a halt
+// or an interruption.
+bool TellsWhyTheRunStopped(std::string_view message);
+
 }  // namespace zeb::cli

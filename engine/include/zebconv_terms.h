@@ -132,6 +132,13 @@ inline constexpr char kNonNumericLength[] =
 // An XML input that is not well-formed: its line, column and the parser's reason.
 inline constexpr char kXmlNotWellFormed[] =
     "Error; XML not well-formed at line %lu column %lu: %s. Processing terminated%s%s";
+// Text ends at a Ctrl-Z: the input left unread after one (its byte offset,
+// and the bytes after it), when they are more than blanks and line ends.
+inline constexpr char kCtrlZLeftUnread[] =
+    "Error %d : Input ends at a Ctrl-Z at byte %lld; %lld bytes after it not read%s";
+// Written to the log: bytes between records that a run going on past
+// damaged records passed over, how many and where they start.
+inline constexpr char kBytesSkipped[] = "Skipped %lld bytes at byte %lld: no record starts there%s";
 inline constexpr char kOutOfMemory[] = "\rOut of memory. Job halted\r";
 inline constexpr char kPendingFull[] = "\rOut of storage space for pending records. Job halted\r";
 inline constexpr char kStoreFull[] = "\rOut of storage space in buffer %d. Job halted\r";

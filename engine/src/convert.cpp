@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ascii.h"
 #include "config.h"
+#include "exchange_reader.h"
 #include "marcxml.h"
 #include "messages.h"
 #include "numbers.h"
@@ -22,8 +22,6 @@
 namespace zeb {
 
 namespace {
-
-constexpr int32_t kLengthDigits = 5;
 
 class WaitCursor {
  public:
@@ -63,158 +61,6 @@ class RunFiles {
 
   Conversion& run_;
 };
-
-// Emits a message and writes the same text to the run's log, if it has one.
-void EmitAndLog(Conversion& run, const std::string& text) {
-  EmitMessage(text);
-  if (run.log) WriteText(run.log, text);
-}
-
-// The five characters as the message shows them: each widened as a signed
-// character, so a byte from 0x80 up prints as ffffff80 and on.
-std::string NonNumericMessage(const char (&field)[kLengthDigits]) {
-  auto shown = [&](int i) { return static_cast<unsigned>(static_cast<int32_t>(static_cast<signed char>(field[i]))); };
-  return Compose(msg::kNonNumericLength, shown(0), shown(1),
-                 shown(2), shown(3), shown(4), kLineEnd, kLineEnd);
-}
-
-constexpr char kRecordTerminator = 0x1d;
-// A damaged record's first characters, as the log quotes them.
-constexpr size_t kQuotedChars = 80;
-
-bool AllDigits(const char (&field)[kLengthDigits]) {
-  return std::all_of(std::begin(field), std::end(field), [](char c) { return ascii::IsDigit(c); });
-}
-
-// A damaged record whose first characters `seen` (from its first length
-// character on) have been read, up to its record terminator when `ended`:
-// otherwise the input is passed to just after the next one, or to its end.
-// The record is reported as starting at byte `offset`.
-void SkipDamaged(Conversion& run, int32_t recordNumber, uint64_t offset, std::string seen, bool ended) {
-  if (seen.size() > kQuotedChars) seen.resize(kQuotedChars);
-  if (!ended) SkipThrough(run.input, kRecordTerminator, seen, kQuotedChars);
-  ReportDamagedRecord(run, recordNumber, offset, seen);
-}
-
-// The same for a damaged record whose first characters `seen` still lie
-// unread where the input file's buffer holds them: it ends at the first
-// record terminator among them, if there is one.
-void SkipDamagedInPlace(Conversion& run, int32_t recordNumber, uint64_t offset, std::string_view seen) {
-  const size_t terminator = seen.find(kRecordTerminator);
-  const bool ended = terminator != std::string_view::npos;
-  if (ended) seen = seen.substr(0, terminator + 1);
-  // A copy: passing the characters lets the buffer move.
-  std::string quoted(seen.substr(0, kQuotedChars));
-  PassChars(run.input, seen.size());
-  SkipDamaged(run, recordNumber, offset, std::move(quoted), ended);
-}
-
-// Reads one record whose length field has been read into `record` and
-// handles it. Lengths above the old 32767 limit are records like any other,
-// up to the 99999 the field can hold. The record's text goes into its
-// pending row, and `record` gets an empty buffer in exchange, ready for the
-// next record. A run that goes on past damaged records reads no further
-// than a record terminator, so that a record that ends before its length
-// says loses nothing of the next one.
-void ReadRecord(Conversion& run, int32_t recordNumber, uint64_t offset, const char (&field)[kLengthDigits],
-                int32_t length, std::string& record) {
-  record.clear();
-  record.reserve(static_cast<size_t>(length));
-  record.append(field, kLengthDigits);
-  if (run.settings.recover) {
-    ReadThrough(run.input, length - kLengthDigits, kRecordTerminator, record);
-    const bool ended = record.back() == kRecordTerminator;
-    if (record.size() != static_cast<size_t>(length) || !ended) {
-      SkipDamaged(run, recordNumber, offset, record.substr(0, kQuotedChars), ended);
-      return;
-    }
-  } else if (ReadBlockAppending(run.input, length - kLengthDigits, record) != 1) {
-    run.halt.code = HaltCode::kShortRecord;
-    ReportRecordProblem(run, recordNumber, {}, RecordProblem::kShortRecord);
-    return;
-  }
-  HandleRecord(run, recordNumber, run.pending.AddSwapping(record, run.halt));
-}
-
-// Reads record after record until the input ends or the run must stop.
-// Answers true when the reading stopped at a length field with a non-digit.
-// A record that lies whole in the input file's buffer and needs no
-// translation is handled where it lies; any other is read into a buffer of
-// its own. The bytes taken are the same either way.
-//
-// A run that goes on past damaged records takes a length field with a
-// non-digit, a length of 5 or less, and a length that does not end on the
-// record's first terminator (or runs past the end of the input) as the mark
-// of a damaged record: that record reaches to its first record terminator,
-// and the reading goes on after it.
-bool ReadRecords(Conversion& run) {
-  const int16_t intervening = run.settings.intervening;
-  const bool recover = run.settings.recover;
-  int32_t recordNumber = 0;
-  char field[kLengthDigits];
-  std::string record;  // the buffer a record is read into when not in place
-  for (;;) {
-    const uint64_t offset = recover ? ReadOffset(run.input) : 0;
-    // The length field, looked at in place when it can be.
-    const std::string_view head = PeekPlain(run.input, kLengthDigits);
-    const bool headInPlace = head.size() == kLengthDigits;
-    if (headInPlace) {
-      std::memcpy(field, head.data(), kLengthDigits);
-    } else if (recover) {
-      // A record terminator among the last few characters ends a damaged
-      // record there; fewer than five others end the input.
-      std::string got;
-      ReadThrough(run.input, kLengthDigits, kRecordTerminator, got);
-      if (got.empty() || (got.size() < kLengthDigits && got.back() != kRecordTerminator)) break;
-      if (run.halt.Halted()) break;
-      if (got.back() == kRecordTerminator) {
-        SkipDamaged(run, ++recordNumber, offset, got, true);
-        if (intervening > 0) SkipChars(run.input, intervening);
-        continue;
-      }
-      std::memcpy(field, got.data(), kLengthDigits);
-    } else if (ReadBlock(run.input, kLengthDigits, field) != 1) {
-      break;
-    }
-    if (run.halt.Halted()) break;
-    ++recordNumber;
-    const bool digits = AllDigits(field);
-    if (!digits && !recover) {
-      EmitAndLog(run, NonNumericMessage(field));
-      ++run.errors;
-      return true;
-    }
-    const int32_t length = digits ? DigitsValue({field, kLengthDigits}) : 0;
-    if (length <= kLengthDigits && !recover) break;
-    if (length <= kLengthDigits) {
-      if (headInPlace)
-        SkipDamagedInPlace(run, recordNumber, offset, head);
-      else
-        SkipDamaged(run, recordNumber, offset, std::string(field, kLengthDigits), false);
-      if (intervening > 0) SkipChars(run.input, intervening);
-      continue;
-    }
-    const std::string_view whole = headInPlace ? PeekPlain(run.input, length) : std::string_view();
-    // Making room for the record may have moved the buffer; the rows that
-    // referred to it have been given copies, or the run halted.
-    if (run.halt.Halted()) break;
-    if (whole.size() == static_cast<size_t>(length)) {
-      // A record ends at its first terminator, wherever it is read.
-      if (recover && whole.find(kRecordTerminator) != whole.size() - 1) {
-        SkipDamagedInPlace(run, recordNumber, offset, whole);
-      } else {
-        PassChars(run.input, whole.size());
-        // Its pending row refers to it where the buffer holds it.
-        HandleRecord(run, recordNumber, run.pending.AddInPlace(whole, run.halt));
-      }
-    } else {
-      if (headInPlace) PassChars(run.input, kLengthDigits);
-      ReadRecord(run, recordNumber, offset, field, length, record);
-    }
-    if (intervening > 0) SkipChars(run.input, intervening);
-  }
-  return false;
-}
 
 // Why the run may not write its output or log where it was told to: the
 // file named is the input, or the log is the output, by whatever names
@@ -288,6 +134,11 @@ void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, 
     run.halt.OutOfMemory();
   }
 
+  // Why the run halted was shown when it did; the log keeps it too.
+  if (run.log && run.halt.Halted()) {
+    const std::string reason = run.halt.Reason();
+    if (!reason.empty()) WriteText(run.log, reason + "\n");
+  }
   // Records still waiting at a normal end never found their bibliographic
   // record; after a halt, or where the input could not be read on, they are
   // dropped unreported.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "iso2709.h"
 #include "messages.h"
 #include "run.h"
 #include "state.h"
@@ -28,14 +29,6 @@ constexpr std::string_view kMarcNamespaces[] = {
 // this character, so no namespace name can smuggle it in.
 constexpr char kNamespaceSeparator = '\x1F';
 
-constexpr size_t kLeaderLength = 24;
-constexpr size_t kEntryLength = 12;
-constexpr size_t kTagLength = 3;
-constexpr size_t kLongestRecord = 99999;  // five length digits
-constexpr size_t kLongestField = 9999;    // four digits in a directory entry, terminator included
-constexpr char kSubfieldDelimiter = 0x1F;
-constexpr char kFieldTerminator = 0x1E;
-constexpr char kRecordTerminator = 0x1D;
 // Read at a time; the document never lies in memory as a whole.
 constexpr int kChunk = 1 << 16;
 

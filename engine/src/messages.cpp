@@ -68,6 +68,11 @@ void Report(Conversion& run, std::string line, std::string_view recordText, Reco
 
 }  // namespace
 
+void EmitAndLog(Conversion& run, const std::string& text) {
+  EmitMessage(text);
+  if (run.log) WriteText(run.log, text);
+}
+
 void ReportRecordProblem(Conversion& run, int32_t recordNumber, std::string_view recordText, RecordProblem code) {
   const int number = static_cast<int16_t>(code);
   Report(run,

@@ -22,6 +22,9 @@ intptr_t RegisterCallback(intptr_t userValue, ProgressCallback callback);
 
 class Conversion;
 
+// Emits a message and writes the same text to the run's log, if it has one.
+void EmitAndLog(Conversion& run, const std::string& text);
+
 // What is wrong with a record; codes up to 20 are errors, above 20 warnings.
 enum class RecordProblem : int16_t {
   kNoBibliographic = 1,  // holdings still pending at the end of the input

@@ -19,16 +19,11 @@
 #endif
 
 #include "ascii.h"
+#include "iso2709.h"
 #include "numbers.h"
 #include "store.h"
 
 namespace zeb {
-
-constexpr char kSubfieldDelimiter = '\x1f';
-constexpr char kFieldTerminator = '\x1e';
-constexpr char kRecordTerminator = '\x1d';
-constexpr size_t kDirectoryStart = 24;
-constexpr size_t kEntrySize = 12;
 
 // One directory entry whose field lies wholly within the record.
 struct FieldEntry {
@@ -36,25 +31,6 @@ struct FieldEntry {
   int32_t length;  // field length from the directory, terminator included
   size_t data;     // position of the field's first character in the record
 };
-
-// Whether every character is a decimal digit. Eight are tested at a time:
-// in (w - 0x30..) a byte below '0' borrows, and in (w + 0x46..) a byte above
-// '9' reaches 0x80, so a high bit in either marks a non-digit (a borrow or
-// carry can only spread from a byte that is itself marked).
-inline bool AllDigits(std::string_view chars) {
-  constexpr uint64_t kZeros = 0x3030303030303030ULL;
-  constexpr uint64_t kPastNine = 0x4646464646464646ULL;
-  constexpr uint64_t kHighs = 0x8080808080808080ULL;
-  size_t i = 0;
-  for (; chars.size() - i >= 8; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, chars.data() + i, 8);
-    if (((word - kZeros) | (word + kPastNine)) & kHighs) return false;
-  }
-  for (; i < chars.size(); ++i)
-    if (!ascii::IsDigit(chars[i])) return false;
-  return true;
-}
 
 // A directory number (base address, field length, starting position): the
 // plain decimal value of its digits (nine at most), never wrapped to 16 bits;
@@ -108,7 +84,9 @@ inline int16_t EntryTag(const char* entry) {
 
 // The base address of the record, or -1 when it has none.
 inline int32_t ReadBaseAddress(std::string_view record) {
-  return record.size() < 17 ? -1 : DirectoryNumber(record.substr(12, 5));
+  return record.size() < kBaseAddressAt + kBaseAddressDigits
+             ? -1
+             : DirectoryNumber(record.substr(kBaseAddressAt, kBaseAddressDigits));
 }
 
 // Walks the directory in order. For each entry, choose(int16_t tag) answers
@@ -125,11 +103,11 @@ void WalkDirectory(std::string_view record, Choose&& choose, Visit&& visit) {
   const int32_t base = ReadBaseAddress(record);
   if (base < 0) return;
   const size_t limit = static_cast<size_t>(base);
-  for (size_t pos = kDirectoryStart; pos + kEntrySize < limit && pos + kEntrySize <= record.size();
-       pos += kEntrySize) {
-    // Exactly kEntrySize characters, the loop's bound being checked: the
+  for (size_t pos = kDirectoryStart; pos + kEntryLength < limit && pos + kEntryLength <= record.size();
+       pos += kEntryLength) {
+    // Exactly kEntryLength characters, the loop's bound being checked: the
     // compiler then knows every piece's size below.
-    const std::string_view entry(record.data() + pos, kEntrySize);
+    const std::string_view entry(record.data() + pos, kEntryLength);
     const int16_t tag = EntryTag(entry.data());
     const auto choice = choose(tag);
     if (!choice) continue;

@@ -55,6 +55,7 @@ void Halt::OutOfMemory() noexcept {
 }
 
 void Halt::PendingFull() noexcept {
+  if (!Halted()) fullBuffer = 0;
   code = HaltCode::kStoreFull;
   EmitMessage(kPendingFullText);
 }
@@ -62,10 +63,19 @@ void Halt::PendingFull() noexcept {
 void Halt::StoreFull(int buffer) {
   // Halted before the notice is composed: without memory for it, the halt
   // still stands.
+  if (!Halted()) fullBuffer = buffer;
   code = HaltCode::kStoreFull;
   if (fullNoticeGiven) return;
   fullNoticeGiven = true;
   EmitMessage(Compose(msg::kStoreFull, buffer - 1));
+}
+
+std::string Halt::Reason() const {
+  std::string text;
+  if (code == HaltCode::kOutOfMemory) text = kOutOfMemoryText;
+  if (code == HaltCode::kStoreFull) text = fullBuffer > 0 ? Compose(msg::kStoreFull, fullBuffer - 1) : kPendingFullText;
+  std::erase(text, '\r');
+  return text;
 }
 
 int16_t PendingTable::AddSwapping(std::string& recordText, Halt& halt) {

@@ -30,7 +30,14 @@ struct Halt {
   HaltCode code = HaltCode::kNone;
   bool fullNoticeGiven = false;  // the store-full notice is given once a run
 
+  // Which room ran out, for the log: a store buffer (1 to 3), or 0 for the
+  // pending rows.
+  int fullBuffer = 0;
+
   bool Halted() const { return code != HaltCode::kNone; }
+  // The message that told of the halt, without its CRs; empty for a record
+  // cut short, which is reported as a record problem of its own.
+  std::string Reason() const;
   // Halts for want of memory, with its message, unless already halted.
   // Never throws.
   void OutOfMemory() noexcept;

@@ -41,6 +41,9 @@ class TextFile {
   size_t ReadRaw(char* dst, size_t count);
   void Watch(BufferWatcher* watcher) { watcher_ = watcher; }
   uint64_t Offset() const { return base_ + pos_; }
+  bool AtCtrlZ();
+  void PassCtrlZ();
+  RestAfterCtrlZ ReadRest();
 
  private:
   // Makes at least `want` raw bytes available unless the file ends first.
@@ -143,6 +146,47 @@ int32_t TextFile::ReadWith(int32_t count, Put&& put, int stop) {
     pos_ += pair ? 2 : 1;
   }
   return static_cast<int32_t>(done);
+}
+
+bool TextFile::AtCtrlZ() {
+  if (writing_) return false;
+  if (pos_ == len_) Fill(1);
+  return pos_ < len_ && buffer_[pos_] == kCtrlZ;
+}
+
+void TextFile::PassCtrlZ() {
+  if (!AtCtrlZ()) return;
+  ++pos_;
+  ended_ = false;
+}
+
+RestAfterCtrlZ TextFile::ReadRest() {
+  RestAfterCtrlZ rest;
+  if (!AtCtrlZ()) return rest;
+  ++pos_;
+  const auto take = [&](const char* bytes, size_t n) {
+    rest.bytes += n;
+    for (size_t i = 0; i < n && rest.blank; ++i) {
+      const char c = bytes[i];
+      rest.blank = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == kCtrlZ;
+    }
+  };
+  take(buffer_.get() + pos_, len_ - pos_);
+  pos_ = len_;
+  crAt_ = ctrlZAt_ = kUnknown;
+  for (;;) {
+    // What the buffer held is passed: nothing of it is handed out again.
+    Moving();
+    base_ += len_;
+    len_ = pos_ = 0;
+    const int64_t got = platform::ReadNative(native_, buffer_.get(), kBufferSize);
+    if (got < 0) failed_ = true;
+    if (got <= 0) break;
+    len_ = pos_ = static_cast<size_t>(got);
+    take(buffer_.get(), len_);
+  }
+  ended_ = true;
+  return rest;
 }
 
 int32_t TextFile::Read(char* dst, int32_t count, bool discard) {
@@ -296,6 +340,14 @@ bool SkipThrough(TextFile* file, char stop, std::string& kept, size_t keep) {
 }
 
 uint64_t ReadOffset(TextFile* file) { return file ? file->Offset() : 0; }
+
+bool AtCtrlZ(TextFile* file) { return file && file->AtCtrlZ(); }
+
+void PassCtrlZ(TextFile* file) {
+  if (file) file->PassCtrlZ();
+}
+
+RestAfterCtrlZ ReadRestAfterCtrlZ(TextFile* file) { return file ? file->ReadRest() : RestAfterCtrlZ(); }
 
 int32_t ReadUpTo(TextFile* file, int32_t count, char* buffer) {
   return file ? file->Read(buffer, count, false) : 0;

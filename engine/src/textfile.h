@@ -56,6 +56,20 @@ bool SkipThrough(TextFile* file, char stop, std::string& kept, size_t keep);
 // The byte offset in the file, counted from 0, of the next character to be
 // read: the raw bytes, so a CR LF pair read as one LF counts two.
 uint64_t ReadOffset(TextFile* file);
+// Whether the next character of a file opened for reading is a Ctrl-Z,
+// which ends reading there: its byte offset is then ReadOffset's.
+bool AtCtrlZ(TextFile* file);
+// Passes that Ctrl-Z: reading goes on after it, as if it were any other
+// character between records.
+void PassCtrlZ(TextFile* file);
+// What lies after that Ctrl-Z: the bytes to the end of the file, and
+// whether all are blanks, line ends or further Ctrl-Z. Reads them all, so
+// nothing more is read from the file afterwards.
+struct RestAfterCtrlZ {
+  uint64_t bytes = 0;
+  bool blank = true;
+};
+RestAfterCtrlZ ReadRestAfterCtrlZ(TextFile* file);
 // Reads up to count characters; answers how many were read (0 at the end).
 int32_t ReadUpTo(TextFile* file, int32_t count, char* buffer);
 // Bytes as they lie in the file, for input that is not text (XML, which

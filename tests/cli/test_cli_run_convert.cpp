@@ -7,6 +7,7 @@
 
 #include "cli_run.h"
 #include "loaded_engine.h"
+#include "record_builder.h"
 
 #ifdef _WIN32
 #include "pe_imports_windows.h"
@@ -73,6 +74,33 @@ TEST_F(Convert, QuietShowsTheClosingMessagesOrWhyThereAreNone) {
   r = zebrinet.Run({"convert", kNature, "no such folder/out.txt", "--quiet"});
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(r.err.ends_with("Error 1 : Cannot create output file\n")) << r.err;
+}
+
+// A run that stops before the end of its input says why, quiet or not:
+// here a length with a letter, and more records without a 001 than can
+// wait for a bibliographic record.
+TEST_F(Convert, QuietShowsWhyARunStoppedEarly) {
+  std::string unknown;
+  for (int i = 0; i < 501; ++i)
+    unknown += zeb::test::BuildRecord({zeb::test::Data("245", '1', '0', {{'a', "Title " + std::to_string(i)}})});
+  WriteBytes(zebrinet.work() + "no 001.mrc", unknown);
+  WriteBytes(zebrinet.work() + "bad length.mrc", "00a12rest of a record");
+  const struct {
+    const char* input;
+    const char* err;
+  } cases[] = {
+      {"no 001.mrc",
+       "Out of storage space for pending records. Job halted\n"
+       "Conversion interrupted : records processed 500 records output 0\nErrors 0 Warnings 0\n"},
+      {"bad length.mrc",
+       "Error; non-numerics in length:30 30 61 31 32 Processing terminated\n\n"
+       "Conversion interrupted : records processed 0 records output 0\nErrors 1 Warnings 0\n"},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = zebrinet.Run({"convert", c.input, "out.txt", "--quiet"});
+    EXPECT_EQ(r.status, 2) << c.input;
+    EXPECT_EQ(r.err, c.err) << c.input;
+  }
 }
 
 TEST_F(Convert, TheSameFileUnderAnyNameIsRefusedWithStatus2AndKeepsItsBytes) {

@@ -166,10 +166,14 @@ TEST(BrokenFiles, RecordsBrokenOnPurpose) {
   std::vector<Case> cases;
 
   // Ctrl-Z ends a text file: the bibliographic record is cut short there, the
-  // run halts, and the holdings record waiting for it goes unreported.
+  // run halts, and the holdings record waiting for it goes unreported. What
+  // the Ctrl-Z left unread is said too.
   std::string ctrlZ = bib;
   ctrlZ[70] = '\x1a';
-  cases.push_back({"Ctrl-Z inside a record", holdings + ctrlZ, {}, false, 1, 0, 1, 0, "", CutShortReport(2)});
+  const std::string unread = "Error 1 : Input ends at a Ctrl-Z at byte " + std::to_string(holdings.size() + 70) + "; " +
+                             std::to_string(bib.size() - 71) + " bytes after it not read\r\n";
+  cases.push_back({"Ctrl-Z inside a record", holdings + ctrlZ, {unread}, false, 1, 0, 2, 0, "",
+                   CutShortReport(2) + OnDisk(unread)});
 
   // CR LF inside the title reads as one line feed, so the record takes one
   // character more from the file, the first of the next record, whose length

@@ -330,7 +330,9 @@ TEST(ConvertOutput, AFullPendingTableHaltsBeforeTheNextRecord) {
   // The records read so far are dropped without reports.
   EXPECT_EQ(h.messages, RunMessages({}, false, 500, 0, 0, 0));
   EXPECT_EQ(h.Output(), "");
-  EXPECT_EQ(h.Log(), OnDisk(EndMessage(false, 500, 0) + CountsMessage(0, 0)));
+  // Why it halted is in the log too.
+  EXPECT_EQ(h.Log(), OnDisk("Out of storage space for pending records. Job halted\n" + EndMessage(false, 500, 0) +
+                            CountsMessage(0, 0)));
 }
 
 TEST(ConvertOutput, AFullDataStoreCompletesTheGroupAndHalts) {

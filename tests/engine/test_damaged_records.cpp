@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -296,13 +298,14 @@ TEST(DamagedRecords, RealFilesWithBrokenFraming) {
   const std::string missing = Fixture("broken/mrrc-testbed__missing_terminators.mrc");
   const std::string lengths = Fixture("convert/invalid_lengths.mrc");
   const Case cases[] = {
-      // 1 lacks its terminator: read on to the end of 2, which goes with it.
-      // 3 has a base address of 36 and no directory: unknown kind, left over.
-      // 4 is a 001 alone.
+      // 1 lacks its record terminator: it ends where 2, a record that can
+      // start there, begins, and 2 (a 001 alone, without its field
+      // terminator) is read as it stands. 3 has a base address of 36 and no
+      // directory: unknown kind, left over. 4 is a 001 alone.
       {"broken/mrrc-testbed__missing_terminators.mrc",
-       DamagedReport(1, 0, missing.substr(0, 97)) + LogReport(3, 8, missing.substr(139)) +
-           LogReport(2, 1, missing.substr(97, 42)),
-       2, 3, 1},
+       DamagedReport(1, 0, missing.substr(0, 49)) + LogReport(2, 8, missing.substr(49, 48)) +
+           LogReport(4, 8, missing.substr(139)) + LogReport(3, 1, missing.substr(97, 42)),
+       3, 4, 1},
       // Lengths 50000, 25 (of 48) and 99999, then a 001 alone.
       {"convert/invalid_lengths.mrc",
        DamagedReport(1, 0, lengths.substr(0, 25)) + DamagedReport(2, 25, lengths.substr(25, 48)) +
@@ -316,6 +319,136 @@ TEST(DamagedRecords, RealFilesWithBrokenFraming) {
     EXPECT_EQ(going.log, c.reports + OnDisk(end));
     EXPECT_EQ(going.output, "");
   }
+}
+
+// The seven records of a library's export of serials (two of them without
+// an ISSN, which gives warnings).
+std::vector<std::string> SerialRecords() {
+  const std::string file = Fixture("convert/stripes-testing__marcFileForC358962.mrc");
+  std::vector<std::string> records;
+  for (size_t at = 0; at + 5 <= file.size();) {
+    const size_t length = std::stoul(file.substr(at, 5));
+    records.push_back(file.substr(at, length));
+    at += length;
+  }
+  return records;
+}
+
+// The log line for bytes that were passed over between records.
+std::string SkippedBytes(size_t bytes, size_t offset) {
+  return OnDisk("Skipped " + std::to_string(bytes) + " bytes at byte " + std::to_string(offset) +
+                ": no record starts there\n\n");
+}
+
+// What a run going on past damage says for a file without damage: what a
+// run that stops says, and that it skipped no damaged record.
+std::vector<std::string> GoingOnWithoutDamage(std::vector<std::string> messages) {
+  messages.insert(messages.end() - 1, SkippedMessage(0));
+  return messages;
+}
+
+// Bytes between records that start no record (a line end after every
+// record, as some exports write, NULs that pad old tape blocks, stray
+// bytes) are passed over by a run that goes on past damage: every record
+// converts as in the file without them, and the log notes each run of them
+// once, with where it starts and how many bytes it holds.
+TEST(DamagedRecords, BytesBetweenRecordsLoseNoRecord) {
+  const std::vector<std::string> records = SerialRecords();
+  ASSERT_EQ(records.size(), 7u);
+  std::string plain;
+  for (const std::string& record : records) plain += record;
+  const RunResult expected = Convert(plain, kStop);
+  ASSERT_EQ(expected.messages[expected.messages.size() - 2], EndMessage(true, 7, 7));
+
+  std::mt19937 random(31);
+  const auto junk = [&](size_t) {
+    std::string bytes(1 + random() % 100, ' ');
+    for (char& c : bytes) c = static_cast<char>(random() % 256);
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::function<std::string(size_t end)> after;  // what follows the record that ends at byte `end`
+    bool stray;  // bytes of any value, some of which may make a damaged record of their own
+  } cases[] = {
+      {"a line feed", [](size_t) { return std::string("\n"); }, false},
+      {"CR LF", [](size_t) { return std::string("\r\n"); }, false},
+      {"NULs to the end of a 2048-byte block", [](size_t end) { return std::string((2048 - end % 2048) % 2048, '\0'); },
+       false},
+      {"1 to 100 stray bytes", junk, true},
+      {"1 to 100 other stray bytes", junk, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string file;
+    std::vector<std::string> notes;
+    for (const std::string& record : records) {
+      file += record;
+      const std::string between = c.after(file.size());
+      if (!between.empty()) notes.push_back(SkippedBytes(between.size(), file.size()));
+      file += between;
+    }
+    const RunResult going = Convert(file, kRecover);
+    EXPECT_EQ(going.output, expected.output);
+    EXPECT_EQ(going.messages[going.messages.size() - 3], EndMessage(true, 7, 7));
+    if (c.stray) continue;
+    EXPECT_EQ(going.messages, GoingOnWithoutDamage(expected.messages));
+    // Each note once, and the log as without them besides.
+    std::string log = going.log;
+    for (const std::string& note : notes) {
+      const size_t at = log.find(note);
+      ASSERT_NE(at, std::string::npos) << note;
+      log.erase(at, note.size());
+    }
+    EXPECT_EQ(log, [&] {
+      std::string without = expected.log;
+      return without.insert(without.rfind("Errors "), OnDisk(SkippedMessage(0)));
+    }());
+  }
+}
+
+// A Ctrl-Z ends text: at the very end of a file, as old files have one,
+// quietly; before more than blanks and line ends, the run says where it
+// stopped and how much it left unread, and ends interrupted, unless it goes
+// on past damage, which passes the Ctrl-Z as a stray byte.
+TEST(DamagedRecords, ACtrlZThatLeavesRecordsUnreadIsSaid) {
+  const std::vector<std::string> records = SerialRecords();
+  std::string rest;
+  for (size_t i = 1; i < records.size(); ++i) rest += records[i];
+  const std::string first = records[0];
+  const RunResult firstAlone = Convert(first, kStop);
+  const RunResult whole = Convert(first + rest, kStop);
+
+  // Stopping: the first record converts, the others are left unread.
+  RunResult stopped = Convert(first + "\x1a" + rest, kStop);
+  EXPECT_EQ(stopped.output, firstAlone.output);
+  const std::string unread = "Error 1 : Input ends at a Ctrl-Z at byte " + std::to_string(first.size()) + "; " +
+                             std::to_string(rest.size()) + " bytes after it not read\r\n";
+  std::vector<std::string> said = firstAlone.messages;
+  said.insert(said.end() - 2, unread);
+  said[said.size() - 2] = EndMessage(false, 1, 1);
+  ASSERT_EQ(said.back().substr(0, 9), "Errors 0 ");
+  said.back().replace(0, 8, "Errors 1");
+  EXPECT_EQ(stopped.messages, said);
+  EXPECT_NE(stopped.log.find(OnDisk(unread)), std::string::npos) << stopped.log;
+
+  // Going on: every record converts; the Ctrl-Z is noted as a stray byte.
+  const RunResult going = Convert(first + "\x1a" + rest, kRecover);
+  EXPECT_EQ(going.output, whole.output);
+  EXPECT_EQ(going.messages, GoingOnWithoutDamage(whole.messages));
+  EXPECT_NE(going.log.find(SkippedBytes(1, first.size())), std::string::npos) << going.log;
+
+  // At the end, alone or with line ends after it: nothing to say.
+  for (const char* end : {"\x1a", "\x1a\r\n", "\r\n\x1a"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(end)));
+    const RunResult stopping = Convert(first + rest + end, kStop);
+    EXPECT_EQ(stopping.messages, whole.messages);
+    EXPECT_EQ(stopping.log, whole.log);
+    EXPECT_EQ(stopping.output, whole.output);
+  }
+  const RunResult goingToTheEnd = Convert(first + rest + "\x1a\r\n", kRecover);
+  EXPECT_EQ(goingToTheEnd.messages, GoingOnWithoutDamage(whole.messages));
+  EXPECT_EQ(goingToTheEnd.log.find("Skipped"), std::string::npos) << goingToTheEnd.log;
 }
 
 TEST(DamagedRecords, KeyROfHoldoutCfgGoesOnForEveryRun) {

@@ -1,0 +1,310 @@
+#include "exchange_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "iso2709.h"
+#include "messages.h"
+#include "numbers.h"
+#include "run.h"
+#include "textfile.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int32_t kLengthChars = static_cast<int32_t>(kLengthDigits);
+// A damaged record's first characters, and those of bytes passed over
+// between records, as the log quotes them.
+constexpr size_t kQuotedChars = 80;
+// How much the search for the next record start sees at once: more than
+// the longest record, within the input file's buffer.
+constexpr int32_t kLookAhead = int32_t{1} << 17;
+static_assert(static_cast<size_t>(kLookAhead) <= kFileBufferSize);
+static_assert(static_cast<size_t>(kLookAhead) > kLongestRecord);
+
+constexpr char kCtrlZ = 26;
+
+// The five characters as the message shows them: each widened as a signed
+// character, so a byte from 0x80 up prints as ffffff80 and on.
+std::string NonNumericMessage(const char (&field)[kLengthDigits]) {
+  auto shown = [&](int i) { return static_cast<unsigned>(static_cast<int32_t>(static_cast<signed char>(field[i]))); };
+  return Compose(msg::kNonNumericLength, shown(0), shown(1), shown(2), shown(3), shown(4), kLineEnd, kLineEnd);
+}
+
+// The run being read and the number of its last record.
+struct Reading {
+  Conversion& run;
+  int32_t recordNumber = 0;
+  std::string record;  // the buffer a record is read into when not in place
+};
+
+// ---- Reading a record --------------------------------------------------
+
+// A damaged record whose first characters `seen` (from its first length
+// character on) have been read, up to its record terminator when `ended`:
+// otherwise the input is passed to just after the next one, or to its end.
+// The record is reported as starting at byte `offset`.
+void SkipDamaged(Conversion& run, int32_t recordNumber, uint64_t offset, std::string seen, bool ended) {
+  if (seen.size() > kQuotedChars) seen.resize(kQuotedChars);
+  if (!ended) SkipThrough(run.input, kRecordTerminator, seen, kQuotedChars);
+  ReportDamagedRecord(run, recordNumber, offset, seen);
+}
+
+// The same for a damaged record whose first characters `seen` still lie
+// unread where the input file's buffer holds them: it ends at the first
+// record terminator among them, if there is one.
+void SkipDamagedInPlace(Conversion& run, int32_t recordNumber, uint64_t offset, std::string_view seen) {
+  const size_t terminator = seen.find(kRecordTerminator);
+  const bool ended = terminator != std::string_view::npos;
+  if (ended) seen = seen.substr(0, terminator + 1);
+  // A copy: passing the characters lets the buffer move.
+  std::string quoted(seen.substr(0, kQuotedChars));
+  PassChars(run.input, seen.size());
+  SkipDamaged(run, recordNumber, offset, std::move(quoted), ended);
+}
+
+// A record that lies whole in the input file's buffer and needs no
+// translation is handled where it lies: its pending row refers to it there.
+void ReadInPlace(Reading& r, uint64_t offset, std::string_view whole) {
+  Conversion& run = r.run;
+  // A record ends at its first terminator, wherever it is read.
+  if (run.settings.recover && whole.find(kRecordTerminator) != whole.size() - 1) {
+    SkipDamagedInPlace(run, r.recordNumber, offset, whole);
+    return;
+  }
+  PassChars(run.input, whole.size());
+  HandleRecord(run, r.recordNumber, run.pending.AddInPlace(whole, run.halt));
+}
+
+// Any other record is read into a buffer of its own, its length field
+// being read already. Lengths above the old 32767 limit are records like any
+// other, up to the 99999 the field can hold. The record's text goes into its
+// pending row, and the buffer is given an empty one in exchange, ready for
+// the next record. A run that goes on past damaged records reads no further
+// than a record terminator, so that a record that ends before its length
+// says loses nothing of the next one.
+void ReadIntoBuffer(Reading& r, uint64_t offset, const char (&field)[kLengthDigits], int32_t length) {
+  Conversion& run = r.run;
+  std::string& record = r.record;
+  record.clear();
+  record.reserve(static_cast<size_t>(length));
+  record.append(field, kLengthDigits);
+  if (run.settings.recover) {
+    ReadThrough(run.input, length - kLengthChars, kRecordTerminator, record);
+    const bool ended = record.back() == kRecordTerminator;
+    if (record.size() != static_cast<size_t>(length) || !ended) {
+      SkipDamaged(run, r.recordNumber, offset, record.substr(0, kQuotedChars), ended);
+      return;
+    }
+  } else if (ReadBlockAppending(run.input, length - kLengthChars, record) != 1) {
+    run.halt.code = HaltCode::kShortRecord;
+    ReportRecordProblem(run, r.recordNumber, {}, RecordProblem::kShortRecord);
+    return;
+  }
+  HandleRecord(run, r.recordNumber, run.pending.AddSwapping(record, run.halt));
+}
+
+// ---- Going on past damage: where the next record starts -----------------
+
+// Whether the characters at a record boundary are framed as a record: five
+// digits giving a length above five, and the record's first terminator its
+// last character, or none among the characters seen when it reaches past
+// them (the rest is checked as it is read).
+bool FramedAt(std::string_view chars) {
+  if (chars.size() < kLengthDigits || !AllDigits(chars.substr(0, kLengthDigits))) return false;
+  const auto length = static_cast<size_t>(DigitsValue(chars.substr(0, kLengthDigits)));
+  if (length <= kLengthDigits) return false;
+  const size_t terminator = chars.substr(0, length).find(kRecordTerminator);
+  return length <= chars.size() ? terminator == length - 1 : terminator == std::string_view::npos;
+}
+
+// Whether a record can start at `at`, among characters that are no record:
+// framed as one, with a leader whose base address lies within the record,
+// among the characters seen, just after a directory of whole entries and its
+// field terminator. Asking that much of it keeps digits among stray bytes,
+// or a record's own, from being taken for a record that would swallow the
+// real one after it.
+bool RecordCanStartAt(std::string_view chars, size_t at) {
+  constexpr size_t kBaseEnd = kBaseAddressAt + kBaseAddressDigits;
+  const std::string_view rest = chars.substr(at);
+  if (rest.size() < kBaseEnd || !ascii::IsDigit(rest[0])) return false;
+  const std::string_view baseDigits = rest.substr(kBaseAddressAt, kBaseAddressDigits);
+  if (!AllDigits(baseDigits) || !FramedAt(rest)) return false;
+  const auto base = static_cast<size_t>(DigitsValue(baseDigits));
+  const auto length = static_cast<size_t>(DigitsValue(rest.substr(0, kLengthDigits)));
+  if (base <= kLeaderLength || base >= length || base > rest.size()) return false;
+  return (base - kLeaderLength - 1) % kEntryLength == 0 && rest[base - 1] == kFieldTerminator;
+}
+
+// Characters passed over while looking for the next record start.
+class Passed {
+ public:
+  void Add(uint64_t offset, std::string_view chars) {
+    if (chars.empty()) return;
+    if (!open_) {
+      open_ = true;
+      offset_ = offset;
+    }
+    quoted_.append(chars.substr(0, kQuotedChars - std::min(kQuotedChars, quoted_.size())));
+    for (char c : chars) {
+      blank_ = blank_ && (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == kCtrlZ);
+      ctrlZ_ = ctrlZ_ || c == kCtrlZ;
+    }
+  }
+  bool empty() const { return !open_; }
+  uint64_t offset() const { return offset_; }
+  const std::string& quoted() const { return quoted_; }
+  // It began as a record does, with five digits.
+  bool LikeARecord() const { return quoted_.size() >= kLengthDigits && AllDigits(quoted_.substr(0, kLengthDigits)); }
+  // A Ctrl-Z, alone or among blanks and line ends: how old files end.
+  bool OldFileEnd() const { return ctrlZ_ && blank_; }
+  void Clear() { *this = Passed(); }
+
+ private:
+  bool open_ = false;
+  uint64_t offset_ = 0;
+  std::string quoted_;
+  bool blank_ = true;
+  bool ctrlZ_ = false;
+};
+
+// What was passed over, once a record start or the end of the input is
+// reached: a damaged record when it began as one, bytes that start no record
+// otherwise, which the log notes once, with where they lie and how many they
+// are. A Ctrl-Z at the end of the file, as old files have, is no news.
+void EndPassed(Reading& r, Passed& passed, bool atEnd) {
+  if (passed.empty()) return;
+  Conversion& run = r.run;
+  if (passed.LikeARecord()) {
+    ReportDamagedRecord(run, ++r.recordNumber, passed.offset(), passed.quoted());
+  } else if (!(atEnd && passed.OldFileEnd()) && run.log) {
+    const uint64_t bytes = ReadOffset(run.input) - passed.offset();
+    WriteText(run.log, Compose(msg::kBytesSkipped, static_cast<long long>(bytes),
+                               static_cast<long long>(passed.offset()), "\n\n"));
+  }
+  passed.Clear();
+}
+
+// Passes whatever lies between the records of a run that goes on past
+// damage, up to where the next record can start; false when the input ends
+// first, or the run must stop. At a record boundary (the run's start, after
+// a record and its intervening characters) a framed record is taken as it
+// stands; anything else is passed up to the next place where a record can
+// start. What is passed is a damaged record when it runs to a record
+// terminator (reported, and a boundary follows it), and otherwise noted as
+// it ends. A Ctrl-Z is passed like any other character.
+bool SkipToRecordStart(Reading& r) {
+  Conversion& run = r.run;
+  Passed passed;
+  bool boundary = true;
+  for (;;) {
+    const std::string_view chars = PeekPlain(run.input, kLookAhead);
+    if (run.halt.Halted()) return false;
+    const uint64_t at = ReadOffset(run.input);
+    if (chars.empty()) {
+      // A CR, a Ctrl-Z, or the end of the input.
+      char c = kCtrlZ;
+      if (AtCtrlZ(run.input)) {
+        PassCtrlZ(run.input);
+      } else if (ReadUpTo(run.input, 1, &c) != 1) {
+        EndPassed(r, passed, true);
+        return false;
+      }
+      passed.Add(at, {&c, 1});
+      boundary = false;
+      continue;
+    }
+    if (boundary && FramedAt(chars)) return true;
+    // A full view keeps its last leader's worth for the next look.
+    const size_t seen = static_cast<size_t>(kLookAhead) == chars.size() ? chars.size() - kLeaderLength : chars.size();
+    const size_t terminator = chars.find(kRecordTerminator);
+    const size_t end = std::min(seen, terminator);
+    size_t start = boundary ? 1 : 0;
+    while (start < end && !RecordCanStartAt(chars, start)) ++start;
+    if (start < end) {
+      passed.Add(at, chars.substr(0, start));
+      PassChars(run.input, start);
+      EndPassed(r, passed, false);
+      return true;
+    }
+    if (terminator < seen) {
+      passed.Add(at, chars.substr(0, terminator + 1));
+      PassChars(run.input, terminator + 1);
+      ReportDamagedRecord(run, ++r.recordNumber, passed.offset(), passed.quoted());
+      passed.Clear();
+      if (run.settings.intervening > 0) SkipChars(run.input, run.settings.intervening);
+      boundary = true;
+      continue;
+    }
+    passed.Add(at, chars.substr(0, seen));
+    PassChars(run.input, seen);
+    boundary = false;
+  }
+}
+
+// ---- The end of the input ------------------------------------------------
+
+// Text ends at a Ctrl-Z. When what follows it is more than blanks and line
+// ends, input is left unread: that is said, and the run ends interrupted.
+bool CtrlZLeftInputUnread(Conversion& run) {
+  if (!AtCtrlZ(run.input)) return false;
+  const uint64_t offset = ReadOffset(run.input);
+  const RestAfterCtrlZ rest = ReadRestAfterCtrlZ(run.input);
+  if (rest.blank) return false;
+  EmitAndLog(run, Compose(msg::kCtrlZLeftUnread, 1, static_cast<long long>(offset),
+                          static_cast<long long>(rest.bytes), kLineEnd));
+  ++run.errors;
+  return true;
+}
+
+}  // namespace
+
+// A record whose length field can be looked at in place, and whose
+// characters all lie in the input file's buffer untranslated, is read in
+// place; any other is read into a buffer of its own. The bytes taken are
+// the same either way. A run that goes on past damaged records first passes
+// whatever lies before the next record start.
+bool ReadRecords(Conversion& run) {
+  const int16_t intervening = run.settings.intervening;
+  Reading r{run, 0, {}};
+  for (;;) {
+    if (run.settings.recover && !SkipToRecordStart(r)) break;
+    const uint64_t offset = ReadOffset(run.input);
+    char field[kLengthDigits];
+    const std::string_view head = PeekPlain(run.input, kLengthChars);
+    const bool headInPlace = head.size() == kLengthDigits;
+    if (headInPlace)
+      std::memcpy(field, head.data(), kLengthDigits);
+    else if (ReadBlock(run.input, kLengthChars, field) != 1)
+      break;
+    if (run.halt.Halted()) break;
+    ++r.recordNumber;
+    // Going on past damage, a record start has five digits: only a run that
+    // stops at damage meets anything else here.
+    if (!AllDigits({field, kLengthDigits})) {
+      EmitAndLog(run, NonNumericMessage(field));
+      ++run.errors;
+      return true;
+    }
+    const int32_t length = DigitsValue({field, kLengthDigits});
+    if (length <= kLengthChars) break;
+    const std::string_view whole = headInPlace ? PeekPlain(run.input, length) : std::string_view();
+    // Making room for the record may have moved the buffer; the rows that
+    // referred to it have been given copies, or the run halted.
+    if (run.halt.Halted()) break;
+    if (whole.size() == static_cast<size_t>(length)) {
+      ReadInPlace(r, offset, whole);
+    } else {
+      if (headInPlace) PassChars(run.input, kLengthDigits);
+      ReadIntoBuffer(r, offset, field, length);
+    }
+    if (intervening > 0) SkipChars(run.input, intervening);
+  }
+  return CtrlZLeftInputUnread(run);
+}
+
+}  // namespace zeb
