@@ -62,57 +62,43 @@ class RunFiles {
   Conversion& run_;
 };
 
-// Why the run may not write its output or log where it was told to: the
-// file named is the input, or the log is the output, by whatever names
-// they reach it. Its message, or none when the files are all different.
-// Only names of files that exist are compared here; a log that names the
-// output file before it exists is caught once the output is created.
-std::optional<std::string> SameFileRefusal(const char* inputPath, const char* outputPath, const char* logPath) {
-  const auto identify = [](const char* path) {
-    return path ? platform::IdentifyFile(path) : std::optional<platform::FileIdentity>();
-  };
-  const std::optional<platform::FileIdentity> input = identify(inputPath);
-  const std::optional<platform::FileIdentity> output = identify(outputPath);
-  const std::optional<platform::FileIdentity> log = identify(logPath);
-  if (input && output == input) return Compose(msg::kOutputIsInput, 1, kLineEnd);
-  if (input && log == input) return Compose(msg::kLogIsInput, 1, kLineEnd);
-  if (output && log == output) return Compose(msg::kLogIsOutput, 1, kLineEnd);
-  return std::nullopt;
-}
-
-// Opens the run's files; false, with its message, when one cannot be had.
-// Nothing is created or emptied before the names are known to be three
-// different files, and a refusal leaves no file behind that the run made.
+// Opens the run's files; false, with its message, when one cannot be had
+// or may not be written. The output and the log are opened without being
+// emptied, and only once the open files are known to be three different
+// ones (whatever names reached them, and whatever became of the names
+// since) are they emptied: a refusal loses no byte of a file that was
+// there, and leaves no file behind that the run made.
 bool OpenRunFiles(Conversion& run, const char* inputPath, const char* outputPath, const char* logPath) {
   if (OpenTextFile(inputPath, 0, &run.input) != 0) {
     EmitMessage(Compose(msg::kCannotOpenInput, 1, kLineEnd));
     return false;
   }
   run.WatchInput();
-  if (const std::optional<std::string> refusal = SameFileRefusal(inputPath, outputPath, logPath)) {
-    EmitMessage(*refusal);
+  bool outputMade = false;
+  bool logMade = false;
+  const auto refuse = [&](const std::string& message) {
+    const auto close = [](TextFile*& file, bool made, const char* path) {
+      if (file) CloseFile(file);
+      file = nullptr;
+      if (made) platform::RemoveFile(path);
+    };
+    close(run.log, logMade, logPath);
+    close(run.output, outputMade, outputPath);
+    EmitMessage(message);
     return false;
+  };
+  if (OpenTextFileKept(outputPath, &run.output, outputMade) != 0) return refuse(Compose(msg::kCannotCreateOutput, 1, kLineEnd));
+  const std::optional<platform::FileIdentity> input = IdentifyTextFile(run.input);
+  const std::optional<platform::FileIdentity> output = IdentifyTextFile(run.output);
+  if (input && output == input) return refuse(Compose(msg::kOutputIsInput, 1, kLineEnd));
+  if (logPath) {
+    if (OpenTextFileKept(logPath, &run.log, logMade) != 0) return refuse(Compose(msg::kCannotCreateLog, 1, kLineEnd));
+    const std::optional<platform::FileIdentity> log = IdentifyTextFile(run.log);
+    if (input && log == input) return refuse(Compose(msg::kLogIsInput, 1, kLineEnd));
+    if (output && log == output) return refuse(Compose(msg::kLogIsOutput, 1, kLineEnd));
   }
-  const bool outputExisted = outputPath && platform::IdentifyFile(outputPath).has_value();
-  if (OpenTextFile(outputPath, 1, &run.output) != 0) {
-    EmitMessage(Compose(msg::kCannotCreateOutput, 1, kLineEnd));
-    return false;
-  }
-  if (logPath && !outputExisted) {
-    // The output is there now: a log of another spelling may name it.
-    const std::optional<platform::FileIdentity> output = platform::IdentifyFile(outputPath);
-    if (output && platform::IdentifyFile(logPath) == output) {
-      CloseFile(run.output);
-      run.output = nullptr;
-      platform::RemoveFile(outputPath);
-      EmitMessage(Compose(msg::kLogIsOutput, 1, kLineEnd));
-      return false;
-    }
-  }
-  if (logPath && OpenTextFile(logPath, 1, &run.log) != 0) {
-    EmitMessage(Compose(msg::kCannotCreateLog, 1, kLineEnd));
-    return false;
-  }
+  if (EmptyTextFile(run.output) != 1) return refuse(Compose(msg::kCannotCreateOutput, 1, kLineEnd));
+  if (run.log && EmptyTextFile(run.log) != 1) return refuse(Compose(msg::kCannotCreateLog, 1, kLineEnd));
   return true;
 }
 

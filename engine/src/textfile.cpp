@@ -33,6 +33,7 @@ class TextFile {
   bool Write(const char* src, size_t count);
   bool WriteAsIs(const char* src, size_t count);
   bool Close();
+  platform::NativeFile* native() const { return native_; }
   bool FlushWritten() { return writing_ && native_ && Flush(); }
   bool ReadFailed() const { return !writing_ && failed_; }
   std::string_view PeekPlain(int32_t count);
@@ -289,6 +290,25 @@ int16_t OpenTextFile(const char* path, int16_t write, TextFile** file) {
   text->Attach(native);
   *file = text.release();
   return 0;
+}
+
+int16_t OpenTextFileKept(const char* path, TextFile** file, bool& created) {
+  created = false;
+  if (!file) return 1;
+  *file = nullptr;
+  if (!path) return 1;
+  auto text = std::make_unique<TextFile>(true);
+  platform::NativeFile* native = platform::OpenNativeFileKept(path, created);
+  if (!native) return 1;
+  text->Attach(native);
+  *file = text.release();
+  return 0;
+}
+
+int16_t EmptyTextFile(TextFile* file) { return file && file->native() && platform::EmptyNativeFile(file->native()) ? 1 : 0; }
+
+std::optional<platform::FileIdentity> IdentifyTextFile(TextFile* file) {
+  return file && file->native() ? platform::IdentifyNativeFile(file->native()) : std::nullopt;
 }
 
 std::string_view PeekPlain(TextFile* file, int32_t count) { return file ? file->PeekPlain(count) : std::string_view(); }

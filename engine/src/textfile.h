@@ -7,8 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/platform.h"
 
 namespace zeb {
 
@@ -31,6 +34,15 @@ class BufferWatcher {
 // Without memory for the file's buffer it throws std::bad_alloc, and
 // nothing is opened.
 int16_t OpenTextFile(const char* path, int16_t write, TextFile** file);
+// Opens for writing without emptying the file, creating it when there is
+// none (`created` says so): what the file is can then be checked before
+// EmptyTextFile loses anything in it. 0 opened, 1 not, as OpenTextFile.
+int16_t OpenTextFileKept(const char* path, TextFile** file, bool& created);
+// Empties a file opened so, before anything is written to it; 1 when done.
+int16_t EmptyTextFile(TextFile* file);
+// The identity of the open file itself; none for a device, or when it
+// can't be had.
+std::optional<platform::FileIdentity> IdentifyTextFile(TextFile* file);
 // Reading without a copy, for a file opened for reading: the longest run,
 // up to count characters, of the characters next to be read that need no
 // translation (no CR, no Ctrl-Z), as they lie in the file's buffer. Nothing

@@ -2,11 +2,13 @@
 // what it says, what the log receives, and how it stops.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -207,6 +209,9 @@ TEST(Convert, WithoutALogFileProblemsAreStillCounted) {
   EXPECT_FALSE(fs::exists(cwdLog));
 }
 
+// A run that cannot have one of its files ends at once, and leaves the
+// output as it found it: no file where there was none, every byte of one
+// that was there.
 TEST(Convert, FilesThatCannotBeHadEndTheRunAtOnce) {
   ConvertHarness h;
   zeb::test::WriteBytes(h.Path("in.mrc"), kBib);
@@ -215,24 +220,30 @@ TEST(Convert, FilesThatCannotBeHadEndTheRunAtOnce) {
   struct Case {
     std::string input, output, log;
     std::string message;
-    bool outputCreated;
   } cases[] = {
-      {h.Path("missing.mrc"), out, log, "Error 1 : Cannot open input file\r\n", false},
-      {in, nowhere, log, "Error 1 : Cannot create output file\r\n", false},
-      {in, out, nowhere, "Error 1 : Cannot create log file\r\n", true},
+      {h.Path("missing.mrc"), out, log, "Error 1 : Cannot open input file\r\n"},
+      {in, nowhere, log, "Error 1 : Cannot create output file\r\n"},
+      {in, out, nowhere, "Error 1 : Cannot create log file\r\n"},
       // A folder has no records to read.
-      {h.engine.dir(), out, log, "Error 1 : Cannot open input file\r\n", false},
-      {h.Path("folder"), out, log, "Error 1 : Cannot open input file\r\n", false},
+      {h.engine.dir(), out, log, "Error 1 : Cannot open input file\r\n"},
+      {h.Path("folder"), out, log, "Error 1 : Cannot open input file\r\n"},
   };
   fs::create_directory(h.Path("folder"));
   for (const Case& c : cases) {
-    fs::remove(out);
-    EXPECT_EQ(h.ConvertPaths(1, c.input.c_str(), c.output.c_str(), c.log.c_str(), "0"), 1);
-    std::vector<std::string> expected = DefaultSetupMessages();
-    expected.push_back(c.message);
-    EXPECT_EQ(h.messages, expected);
-    EXPECT_EQ(fs::exists(out), c.outputCreated) << c.message;
-    EXPECT_FALSE(h.engine.exists("run.log"));
+    for (const bool outputThere : {false, true}) {
+      SCOPED_TRACE(c.message + (outputThere ? " (an output file there)" : ""));
+      fs::remove(out);
+      if (outputThere) zeb::test::WriteBytes(out, "earlier output");
+      EXPECT_EQ(h.ConvertPaths(1, c.input.c_str(), c.output.c_str(), c.log.c_str(), "0"), 1);
+      std::vector<std::string> expected = DefaultSetupMessages();
+      expected.push_back(c.message);
+      EXPECT_EQ(h.messages, expected);
+      EXPECT_EQ(fs::exists(out), outputThere);
+      if (outputThere) {
+        EXPECT_EQ(h.engine.files("out.txt"), "earlier output");
+      }
+      EXPECT_FALSE(h.engine.exists("run.log"));
+    }
   }
   EXPECT_EQ(h.ConvertPaths(1, nullptr, out.c_str(), nullptr, nullptr), 1);
   EXPECT_EQ(h.messages.back(), "Error 1 : Cannot open input file\r\n");
@@ -451,6 +462,41 @@ TEST(Convert, TheInputNamedAgainAsOutputOrLogOrTheOutputAsLogIsRefusedAndNothing
   EXPECT_EQ(h.ConvertPaths(1, in.c_str(), nullDevice, nullDevice, "0"), 1);
   EXPECT_EQ(h.messages, RunMessages({}, true, 2, 1, 0, 0));
 }
+
+#ifndef _WIN32
+// The files are told apart as the run has them open, not by their names
+// beforehand: here the output's name is a link that another thread points
+// at the input and at another file in turn all the while, and whichever
+// file the run opens, the input loses nothing.
+TEST(Convert, AnOutputNameThatChangesWhileTheRunOpensItNeverEmptiesTheInput) {
+  ConvertHarness h;
+  const std::string input = kHoldings + kBib;
+  const std::string in = h.Path("in.mrc"), out = h.Path("out.txt"), flip = h.Path("flip");
+  zeb::test::WriteBytes(in, input);
+  zeb::test::WriteBytes(h.Path("other.txt"), "");
+  fs::create_symlink("in.mrc", out);
+  std::atomic<bool> done = false;
+  std::thread flipper([&] {
+    // A new link renamed over the name, so that the name is never missing.
+    for (bool toInput = false; !done; toInput = !toInput) {
+      std::error_code ignored;
+      fs::create_symlink(toInput ? "in.mrc" : "other.txt", flip, ignored);
+      fs::rename(flip, out, ignored);
+    }
+  });
+  int refused = 0;
+  int converted = 0;
+  for (int i = 0; i < 3000 && h.engine.files("in.mrc") == input; ++i) {
+    h.ConvertPaths(1, in.c_str(), out.c_str(), nullptr, "0");
+    refused += h.messages.back() == "Error 1 : Output file is the input file\r\n";
+    converted += h.messages.back() == CountsMessage(0, 0);
+  }
+  done = true;
+  flipper.join();
+  EXPECT_EQ(h.engine.files("in.mrc"), input);
+  EXPECT_GT(refused + converted, 0);
+}
+#endif
 
 TEST(Convert, ALogThatCannotBeWrittenIsNotReportedAsComplete) {
 #ifdef _WIN32

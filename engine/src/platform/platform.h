@@ -25,6 +25,13 @@ class NativeFile;  // each platform's own
 // Opens for reading, or creates or empties for writing; null when it can't.
 // A folder is never opened: it has no bytes to read.
 NativeFile* OpenNativeFile(const std::string& path, bool write);
+// Opens for writing without emptying the file, creating it when there is
+// none (`created` then says so): so that what the file is can be checked on
+// the open file before anything in it is lost. Null when it can't.
+NativeFile* OpenNativeFileKept(const std::string& path, bool& created);
+// Empties a file opened for writing that holds data (a device such as
+// /dev/null or NUL is left as it is). True when done.
+bool EmptyNativeFile(NativeFile* file);
 // Reads up to capacity bytes: how many were read, 0 at the end of the file,
 // -1 on a failure.
 int64_t ReadNative(NativeFile* file, char* buffer, size_t capacity);
@@ -44,18 +51,22 @@ bool IsRegularFile(const std::string& path);
 bool RemoveFile(const std::string& path);
 
 // What tells one file from every other, whatever name reaches it: on each
-// platform the number of its volume (device) and its number on that volume.
-// Two names of the same file (links, other spellings, relative and full
-// paths) give equal identities.
+// platform the number of its volume (device) and its number on that volume
+// (on Windows the 128-bit file id where the volume has one, as ReFS reuses
+// 64-bit indexes; the 64-bit index otherwise). Two names of the same file
+// (links, other spellings, relative and full paths) give equal identities.
 struct FileIdentity {
   uint64_t volume = 0;
   uint64_t index = 0;
+  uint64_t indexHigh = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
-// None when nothing of that name exists, it can't be looked at, or it is no
-// plain file: a folder, or a device such as /dev/null or NUL, which holds no
-// data a run could lose, so that output and log may both be sent there.
-std::optional<FileIdentity> IdentifyFile(const std::string& path);
+// The identity of a file the engine has open: the file itself, whatever
+// has become of the name it was opened by. None when it is no plain file (a
+// device such as /dev/null or NUL holds no data a run could lose, so that
+// output and log may both be sent there) or can't be looked at.
+std::optional<FileIdentity> IdentifyNativeFile(NativeFile* file);
+
 
 // Busy indication around long work; nothing where the platform has none.
 void ShowWaitCursor();

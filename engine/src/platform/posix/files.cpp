@@ -31,6 +31,40 @@ NativeFile* OpenNativeFile(const std::string& path, bool write) {
   return file;
 }
 
+NativeFile* OpenNativeFileKept(const std::string& path, bool& created) {
+  created = false;
+  for (;;) {
+    // An existing file is opened as it is; a missing one is made, and only
+    // then is it known to be the run's own. A file that appears or goes
+    // between the two tries is tried again.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno == EEXIST) continue;
+      created = fd >= 0;
+    }
+    if (fd < 0) return nullptr;
+    NativeFile* file = new (std::nothrow) NativeFile(fd);
+    if (!file) {
+      ::close(fd);
+      if (created) ::unlink(path.c_str());
+      created = false;
+    }
+    return file;
+  }
+}
+
+bool EmptyNativeFile(NativeFile* file) {
+  struct stat info {};
+  if (::fstat(file->fd, &info) != 0) return false;
+  if (!S_ISREG(info.st_mode)) return true;
+  int result;
+  do {
+    result = ::ftruncate(file->fd, 0);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 && ::lseek(file->fd, 0, SEEK_SET) == 0;
+}
+
 int64_t ReadNative(NativeFile* file, char* buffer, size_t capacity) {
   for (;;) {
     const ssize_t got = ::read(file->fd, buffer, capacity);
@@ -75,9 +109,9 @@ bool IsRegularFile(const std::string& path) {
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+std::optional<FileIdentity> IdentifyNativeFile(NativeFile* file) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (!file || ::fstat(file->fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 

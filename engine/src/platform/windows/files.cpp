@@ -1,3 +1,4 @@
+#include <cstring>
 #include <new>
 
 #include "platform/platform.h"
@@ -37,6 +38,29 @@ NativeFile* OpenNativeFile(const std::string& path, bool write) {
   NativeFile* file = new (std::nothrow) NativeFile(h);
   if (!file) CloseHandle(h);
   return file;
+}
+
+NativeFile* OpenNativeFileKept(const std::string& path, bool& created) {
+  created = false;
+  HANDLE h = OpenShared(path, GENERIC_WRITE, OPEN_ALWAYS);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  created = GetLastError() != ERROR_ALREADY_EXISTS;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool folder = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+                      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  NativeFile* file = folder ? nullptr : new (std::nothrow) NativeFile(h);
+  if (!file) {
+    CloseHandle(h);
+    if (created) DeleteFileW(Wide(path).c_str());
+    created = false;
+  }
+  return file;
+}
+
+bool EmptyNativeFile(NativeFile* file) {
+  if (GetFileType(file->handle) != FILE_TYPE_DISK) return true;
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(file->handle, start, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(file->handle) != 0;
 }
 
 int64_t ReadNative(NativeFile* file, char* buffer, size_t capacity) {
@@ -84,19 +108,26 @@ bool IsRegularFile(const std::string& path) {
 
 bool RemoveFile(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
 
-std::optional<FileIdentity> IdentifyFile(const std::string& path) {
-  // No access asked for: the identity is had even of a file that others
-  // hold open (a folder needs the backup flag to be opened at all).
-  HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+// Its 128-bit id where the volume gives one (ReFS reuses 64-bit indexes),
+// its 64-bit index otherwise. None for a folder or anything that is not a
+// file on a disk.
+std::optional<FileIdentity> IdentifyNativeFile(NativeFile* file) {
+  if (!file) return std::nullopt;
+  const HANDLE h = file->handle;
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) != 0 &&
-                     (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  CloseHandle(h);
-  if (!known) return std::nullopt;
+  if (GetFileType(h) != FILE_TYPE_DISK || GetFileInformationByHandle(h, &info) == 0 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return std::nullopt;
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(h, FileIdInfo, &id, sizeof id) != 0) {
+    FileIdentity identity{id.VolumeSerialNumber, 0, 0};
+    static_assert(sizeof id.FileId.Identifier == 2 * sizeof(uint64_t));
+    std::memcpy(&identity.index, id.FileId.Identifier, sizeof identity.index);
+    std::memcpy(&identity.indexHigh, id.FileId.Identifier + sizeof identity.index, sizeof identity.indexHigh);
+    return identity;
+  }
   return FileIdentity{info.dwVolumeSerialNumber,
-                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0};
 }
 
 }  // namespace zeb::platform
