@@ -110,34 +110,31 @@ void ReadIntoBuffer(Reading& r, uint64_t offset, const char (&field)[kLengthDigi
 
 // ---- Going on past damage: where the next record starts -----------------
 
-// Whether the characters at a record boundary are framed as a record: five
-// digits giving a length above five, and the record's first terminator its
-// last character, or none among the characters seen when it reaches past
-// them (the rest is checked as it is read).
-bool FramedAt(std::string_view chars) {
-  if (chars.size() < kLengthDigits || !AllDigits(chars.substr(0, kLengthDigits))) return false;
-  const auto length = static_cast<size_t>(DigitsValue(chars.substr(0, kLengthDigits)));
-  if (length <= kLengthDigits) return false;
-  const size_t terminator = chars.substr(0, length).find(kRecordTerminator);
-  return length <= chars.size() ? terminator == length - 1 : terminator == std::string_view::npos;
+// Whether the characters at a record boundary begin as a record does, with
+// five digits: then they are a record, or a damaged one.
+bool LikeARecord(std::string_view chars) {
+  return chars.size() >= kLengthDigits && AllDigits(chars.substr(0, kLengthDigits));
 }
 
 // Whether a record can start at `at`, among characters that are no record:
-// framed as one, with a leader whose base address lies within the record,
-// among the characters seen, just after a directory of whole entries and its
-// field terminator. Asking that much of it keeps digits among stray bytes,
-// or a record's own, from being taken for a record that would swallow the
-// real one after it.
+// five digits giving a length whose characters all lie among those seen
+// (untranslated: no CR or Ctrl-Z among them) and end on the record's first
+// record terminator, with a leader whose base address lies within the
+// record, just after a directory of whole entries and its field terminator.
+// Asking that much of it keeps digits among stray bytes, or a record's own,
+// from being taken for a record that would swallow the real one after it.
 bool RecordCanStartAt(std::string_view chars, size_t at) {
   constexpr size_t kBaseEnd = kBaseAddressAt + kBaseAddressDigits;
   const std::string_view rest = chars.substr(at);
   if (rest.size() < kBaseEnd || !ascii::IsDigit(rest[0])) return false;
+  const std::string_view lengthDigits = rest.substr(0, kLengthDigits);
   const std::string_view baseDigits = rest.substr(kBaseAddressAt, kBaseAddressDigits);
-  if (!AllDigits(baseDigits) || !FramedAt(rest)) return false;
+  if (!AllDigits(lengthDigits) || !AllDigits(baseDigits)) return false;
+  const auto length = static_cast<size_t>(DigitsValue(lengthDigits));
   const auto base = static_cast<size_t>(DigitsValue(baseDigits));
-  const auto length = static_cast<size_t>(DigitsValue(rest.substr(0, kLengthDigits)));
-  if (base <= kLeaderLength || base >= length || base > rest.size()) return false;
-  return (base - kLeaderLength - 1) % kEntryLength == 0 && rest[base - 1] == kFieldTerminator;
+  if (length > rest.size() || base <= kLeaderLength || base >= length) return false;
+  return rest.find(kRecordTerminator) == length - 1 && (base - kLeaderLength - 1) % kEntryLength == 0 &&
+         rest[base - 1] == kFieldTerminator;
 }
 
 // Characters passed over while looking for the next record start.
@@ -158,8 +155,6 @@ class Passed {
   bool empty() const { return !open_; }
   uint64_t offset() const { return offset_; }
   const std::string& quoted() const { return quoted_; }
-  // It began as a record does, with five digits.
-  bool LikeARecord() const { return quoted_.size() >= kLengthDigits && AllDigits(quoted_.substr(0, kLengthDigits)); }
   // A Ctrl-Z, alone or among blanks and line ends: how old files end.
   bool OldFileEnd() const { return ctrlZ_ && blank_; }
   void Clear() { *this = Passed(); }
@@ -172,16 +167,14 @@ class Passed {
   bool ctrlZ_ = false;
 };
 
-// What was passed over, once a record start or the end of the input is
-// reached: a damaged record when it began as one, bytes that start no record
-// otherwise, which the log notes once, with where they lie and how many they
-// are. A Ctrl-Z at the end of the file, as old files have, is no news.
+// What was passed over without meeting a record terminator, once a record
+// start or the end of the input is reached: bytes that start no record,
+// which the log notes once, with where they lie and how many they are. A
+// Ctrl-Z at the end of the file, as old files have, is no news.
 void EndPassed(Reading& r, Passed& passed, bool atEnd) {
   if (passed.empty()) return;
   Conversion& run = r.run;
-  if (passed.LikeARecord()) {
-    ReportDamagedRecord(run, ++r.recordNumber, passed.offset(), passed.quoted());
-  } else if (!(atEnd && passed.OldFileEnd()) && run.log) {
+  if (!(atEnd && passed.OldFileEnd()) && run.log) {
     const uint64_t bytes = ReadOffset(run.input) - passed.offset();
     WriteText(run.log, Compose(msg::kBytesSkipped, static_cast<long long>(bytes),
                                static_cast<long long>(passed.offset()), "\n\n"));
@@ -192,11 +185,12 @@ void EndPassed(Reading& r, Passed& passed, bool atEnd) {
 // Passes whatever lies between the records of a run that goes on past
 // damage, up to where the next record can start; false when the input ends
 // first, or the run must stop. At a record boundary (the run's start, after
-// a record and its intervening characters) a framed record is taken as it
-// stands; anything else is passed up to the next place where a record can
-// start. What is passed is a damaged record when it runs to a record
-// terminator (reported, and a boundary follows it), and otherwise noted as
-// it ends. A Ctrl-Z is passed like any other character.
+// a record and its intervening characters) five digits begin a record (or a
+// damaged one, which the reading finds); anything else is passed up to the
+// next place where a record can start. What is passed is a damaged record
+// when it runs to a record terminator first (reported, and a boundary
+// follows it), and otherwise noted as it ends. A Ctrl-Z is passed like any
+// other character.
 bool SkipToRecordStart(Reading& r) {
   Conversion& run = r.run;
   Passed passed;
@@ -218,12 +212,13 @@ bool SkipToRecordStart(Reading& r) {
       boundary = false;
       continue;
     }
-    if (boundary && FramedAt(chars)) return true;
-    // A full view keeps its last leader's worth for the next look.
-    const size_t seen = static_cast<size_t>(kLookAhead) == chars.size() ? chars.size() - kLeaderLength : chars.size();
+    if (boundary && LikeARecord(chars)) return true;
+    // A full view keeps the longest record's worth for the next look: a
+    // record that starts there may reach past it.
+    const size_t seen = static_cast<size_t>(kLookAhead) == chars.size() ? chars.size() - kLongestRecord : chars.size();
     const size_t terminator = chars.find(kRecordTerminator);
     const size_t end = std::min(seen, terminator);
-    size_t start = boundary ? 1 : 0;
+    size_t start = 0;
     while (start < end && !RecordCanStartAt(chars, start)) ++start;
     if (start < end) {
       passed.Add(at, chars.substr(0, start));
@@ -248,10 +243,12 @@ bool SkipToRecordStart(Reading& r) {
 
 // ---- The end of the input ------------------------------------------------
 
-// Text ends at a Ctrl-Z. When what follows it is more than blanks and line
-// ends, input is left unread: that is said, and the run ends interrupted.
+// Text ends at a Ctrl-Z. When the reading ended there (between records, or
+// inside a record it cut short) and what follows is more than blanks and
+// line ends, input is left unread: that is said, and the run ends
+// interrupted.
 bool CtrlZLeftInputUnread(Conversion& run) {
-  if (!AtCtrlZ(run.input)) return false;
+  if ((run.halt.Halted() && run.halt.code != HaltCode::kShortRecord) || !AtCtrlZ(run.input)) return false;
   const uint64_t offset = ReadOffset(run.input);
   const RestAfterCtrlZ rest = ReadRestAfterCtrlZ(run.input);
   if (rest.blank) return false;
@@ -291,7 +288,16 @@ bool ReadRecords(Conversion& run) {
       return true;
     }
     const int32_t length = DigitsValue({field, kLengthDigits});
-    if (length <= kLengthChars) break;
+    if (length <= kLengthChars && !run.settings.recover) break;
+    if (length <= kLengthChars) {
+      // Going on, such a length marks a damaged record.
+      if (headInPlace)
+        SkipDamagedInPlace(run, r.recordNumber, offset, head);
+      else
+        SkipDamaged(run, r.recordNumber, offset, std::string(field, kLengthDigits), false);
+      if (intervening > 0) SkipChars(run.input, intervening);
+      continue;
+    }
     const std::string_view whole = headInPlace ? PeekPlain(run.input, length) : std::string_view();
     // Making room for the record may have moved the buffer; the rows that
     // referred to it have been given copies, or the run halted.

@@ -298,14 +298,13 @@ TEST(DamagedRecords, RealFilesWithBrokenFraming) {
   const std::string missing = Fixture("broken/mrrc-testbed__missing_terminators.mrc");
   const std::string lengths = Fixture("convert/invalid_lengths.mrc");
   const Case cases[] = {
-      // 1 lacks its record terminator: it ends where 2, a record that can
-      // start there, begins, and 2 (a 001 alone, without its field
-      // terminator) is read as it stands. 3 has a base address of 36 and no
-      // directory: unknown kind, left over. 4 is a 001 alone.
+      // 1 lacks its terminator: read on to the end of 2, which goes with it.
+      // 3 has a base address of 36 and no directory: unknown kind, left over.
+      // 4 is a 001 alone.
       {"broken/mrrc-testbed__missing_terminators.mrc",
-       DamagedReport(1, 0, missing.substr(0, 49)) + LogReport(2, 8, missing.substr(49, 48)) +
-           LogReport(4, 8, missing.substr(139)) + LogReport(3, 1, missing.substr(97, 42)),
-       3, 4, 1},
+       DamagedReport(1, 0, missing.substr(0, 97)) + LogReport(3, 8, missing.substr(139)) +
+           LogReport(2, 1, missing.substr(97, 42)),
+       2, 3, 1},
       // Lengths 50000, 25 (of 48) and 99999, then a 001 alone.
       {"convert/invalid_lengths.mrc",
        DamagedReport(1, 0, lengths.substr(0, 25)) + DamagedReport(2, 25, lengths.substr(25, 48)) +
