@@ -11,17 +11,25 @@
 // - the records are framed as their length fields say, read here on their
 //   own: every complete record reaches the analysis, and the run ends
 //   complete, or interrupted by a non-digit in a length field (with that
-//   message), by a record cut short, or by a halt that says so; going on,
-//   a record whose length is not five digits or does not end on its first
-//   record terminator is damaged, reaches to that terminator (or the end),
-//   is reported with its byte offset and skipped, and the run ends complete
-//   unless it halts, saying how many it skipped;
+//   message), by a record cut short, or by a halt that says so; a Ctrl-Z
+//   where the reading ended, with more than blanks and line ends after it,
+//   is said, and the run ends interrupted; going on, five digits at a
+//   record boundary begin a record, which is damaged unless its length ends
+//   on its first record terminator, and reaches to that terminator (or a
+//   Ctrl-Z, or the end); anything else there is passed up to the next whole
+//   record that can start (its leader and directory in order, no CR or
+//   Ctrl-Z among its bytes) and noted, or, when a record terminator comes
+//   first, is a damaged record through it; damaged records are reported
+//   with their byte offsets and skipped, and the run ends complete unless
+//   it halts, saying how many it skipped;
 // - the output file holds whole lines only;
 // - the log holds the record reports, each naming a record that was read
-//   and quoting its start as it was read, the non-numerics message, and the
+//   and quoting its start as it was read, the non-numerics and Ctrl-Z
+//   messages, the notes of bytes passed over, the reason of a halt, and the
 //   end messages, and nothing else; its reports add up to the counts;
 // - nothing of an interrupted run lingers: a good file converted next gives
 //   its one line.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +59,7 @@ struct Framing {
   long damaged = 0;
   enum class End { kInputEnd, kNonDigit, kShortRecord } end = End::kInputEnd;
   std::string nonDigitMessage;
+  std::string ctrlZMessage;         // a Ctrl-Z where the reading ended left input unread
   std::string text;                 // the input as read in text mode
   std::vector<size_t> byteOffsets;  // of each character of text in the input, and of its end
   struct Extent {
@@ -59,6 +68,7 @@ struct Framing {
     bool damaged;
   };
   std::vector<Extent> extents;  // of each numbered record in text
+  std::vector<std::string> notes;  // the log's notes of bytes passed over, in order
 
   // Record n (from 1) as the run holds it.
   std::string_view Record(long n) const {
@@ -79,70 +89,166 @@ std::string NonDigitMessage(std::string_view field) {
   return text + " Processing terminated\r\n\r\n";
 }
 
-Framing Frame(std::string_view bytes, bool recover) {
-  Framing framing;
-  framing.text = zeb::fuzz::TextModeRead(bytes);
-  // Where each character was read from: a CR LF pair is one line feed.
-  for (size_t i = 0; i < bytes.size() && framing.byteOffsets.size() < framing.text.size(); ++i) {
+bool Digits(std::string_view chars) {
+  return std::all_of(chars.begin(), chars.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+long Number(std::string_view digits) {
+  long value = 0;
+  for (char c : digits) value = value * 10 + (c - '0');
+  return value;
+}
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\x1a'; }
+
+// The characters read from the bytes, a CR LF pair as one line feed, and
+// where each was read from; the first Ctrl-Z ends them unless `throughCtrlZ`.
+void Read(std::string_view bytes, bool throughCtrlZ, Framing& framing) {
+  size_t i = 0;
+  for (; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1a' && !throughCtrlZ) break;
     framing.byteOffsets.push_back(i);
     if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    framing.text.push_back(bytes[i]);
   }
-  framing.byteOffsets.push_back(bytes.size());
+  framing.byteOffsets.push_back(i);
+}
+
+// Whether a record can start at `at` among characters that are no record:
+// five digits giving a length, all of whose bytes are there untranslated
+// (no CR, no Ctrl-Z), ending on the record's first record terminator, and a
+// base address within it just after a directory of whole 12-character
+// entries and its field terminator.
+bool RecordCanStart(std::string_view bytes, const Framing& f, size_t at) {
+  const std::string_view rest = std::string_view(f.text).substr(at);
+  if (rest.size() < 17 || !Digits(rest.substr(0, 5)) || !Digits(rest.substr(12, 5))) return false;
+  const auto length = static_cast<size_t>(Number(rest.substr(0, 5)));
+  const auto base = static_cast<size_t>(Number(rest.substr(12, 5)));
+  if (length > rest.size() || base <= 24 || base >= length || (base - 25) % 12 != 0) return false;
+  if (rest.find('\x1d') != length - 1 || rest[base - 1] != '\x1e') return false;
+  const std::string_view raw = bytes.substr(f.byteOffsets[at], f.byteOffsets[at + length] - f.byteOffsets[at]);
+  return raw.find_first_of("\r\x1a") == std::string_view::npos;
+}
+
+std::string Note(size_t bytes, size_t offset) {
+  return OnDisk("Skipped " + std::to_string(bytes) + " bytes at byte " + std::to_string(offset) +
+                ": no record starts there\n\n");
+}
+
+// Going on past damage.
+void FrameGoingOn(std::string_view bytes, Framing& framing) {
+  Read(bytes, true, framing);
+  const std::string_view text = framing.text;
   const auto add = [&](size_t at, size_t length, bool damaged) {
     ++framing.records;
     (damaged ? framing.damaged : framing.analysed) += 1;
     framing.extents.push_back({at, length, damaged});
   };
-  for (size_t at = 0; at < framing.text.size();) {
-    const std::string_view rest = std::string_view(framing.text).substr(at);
-    const size_t terminator = rest.find('\x1d');
-    if (rest.size() < 5 && (!recover || terminator == std::string_view::npos)) break;
-    long length = 0;
-    bool digits = rest.size() >= 5;
-    for (size_t i = 0; digits && i < 5; ++i) {
-      digits = rest[i] >= '0' && rest[i] <= '9';
-      length = length * 10 + (rest[i] - '0');
-    }
-    if (recover) {
-      if (digits && length > 5 && terminator == static_cast<size_t>(length - 1)) {
-        add(at, static_cast<size_t>(length), false);
-        at += static_cast<size_t>(length);
+  for (size_t at = 0; at < text.size();) {
+    const std::string_view rest = text.substr(at);
+    // The first record terminator, or the Ctrl-Z or end before it.
+    const size_t stop = std::min(rest.find_first_of("\x1d\x1a"), rest.size());
+    const bool terminated = stop < rest.size() && rest[stop] == '\x1d';
+    if (rest.size() >= 5 && Digits(rest.substr(0, 5))) {
+      const auto length = static_cast<size_t>(Number(rest.substr(0, 5)));
+      if (length > 5 && terminated && stop == length - 1) {
+        add(at, length, false);
+        at += length;
       } else {
-        const size_t extent = terminator == std::string_view::npos ? rest.size() : terminator + 1;
-        add(at, extent, true);
-        at += extent;
+        add(at, stop + (terminated ? 1 : 0), true);
+        at += stop + (terminated ? 1 : 0);
       }
       continue;
     }
-    if (!digits) {
+    // No record begins here: up to the next place one can start.
+    const size_t terminator = rest.find('\x1d');
+    size_t start = at;
+    while (start < text.size() && start - at < terminator && !RecordCanStart(bytes, framing, start)) ++start;
+    if (start < text.size() && start - at < terminator) {
+      framing.notes.push_back(Note(framing.byteOffsets[start] - framing.byteOffsets[at], framing.byteOffsets[at]));
+      at = start;
+    } else if (terminator != std::string_view::npos) {
+      add(at, terminator + 1, true);
+      at += terminator + 1;
+    } else {
+      // To the end; a Ctrl-Z among blanks and line ends ends old files.
+      const bool oldEnd = rest.find('\x1a') != std::string_view::npos && std::all_of(rest.begin(), rest.end(), Blank);
+      if (!oldEnd) framing.notes.push_back(Note(framing.byteOffsets[text.size()] - framing.byteOffsets[at], framing.byteOffsets[at]));
+      at = text.size();
+    }
+  }
+}
+
+Framing Frame(std::string_view bytes, bool recover) {
+  Framing framing;
+  if (recover) {
+    FrameGoingOn(bytes, framing);
+    return framing;
+  }
+  Read(bytes, false, framing);
+  const auto add = [&](size_t at, size_t length) {
+    ++framing.records;
+    ++framing.analysed;
+    framing.extents.push_back({at, length, false});
+  };
+  size_t at = 0;  // where the reading ends
+  for (;;) {
+    const std::string_view rest = std::string_view(framing.text).substr(at);
+    if (rest.size() < 5) {
+      at = framing.text.size();
+      break;
+    }
+    if (!Digits(rest.substr(0, 5))) {
       framing.end = Framing::End::kNonDigit;
       framing.nonDigitMessage = NonDigitMessage(rest.substr(0, 5));
       return framing;
     }
-    if (length <= 5) break;
-    if (rest.size() < static_cast<size_t>(length)) {
-      framing.end = Framing::End::kShortRecord;
+    const auto length = static_cast<size_t>(Number(rest.substr(0, 5)));
+    if (length <= 5) {
+      at += 5;
       break;
     }
-    add(at, static_cast<size_t>(length), false);
-    at += static_cast<size_t>(length);
+    if (rest.size() < length) {
+      framing.end = Framing::End::kShortRecord;
+      at = framing.text.size();
+      break;
+    }
+    add(at, length);
+    at += length;
+  }
+  // Ended at a Ctrl-Z with more than blanks and line ends after it.
+  const size_t ctrlZ = bytes.find('\x1a');
+  if (ctrlZ != std::string_view::npos && at == framing.text.size()) {
+    const std::string_view after = bytes.substr(ctrlZ + 1);
+    if (!std::all_of(after.begin(), after.end(), Blank))
+      framing.ctrlZMessage = "Error 1 : Input ends at a Ctrl-Z at byte " + std::to_string(ctrlZ) + "; " +
+                             std::to_string(after.size()) + " bytes after it not read\r\n";
   }
   return framing;
 }
 
 // The log holds the record reports, each naming a record by its number and
 // quoting it as it was read (nothing when it was cut short), the non-digit
-// message where there is one, and the end messages; the reports add up to
-// the counts.
-void CheckLog(const std::string& log, const Framing& framing, const Summary& s, bool nonDigitEmitted, bool recover) {
+// and Ctrl-Z messages where there are, the notes of bytes passed over in
+// their order, the reason of a halt, and the end messages; the reports add
+// up to the counts.
+void CheckLog(const std::string& log, const Framing& framing, const Summary& s, bool nonDigitEmitted,
+              bool ctrlZSaid, const std::string& haltReason, bool recover) {
   const std::vector<std::string>& m = zeb::fuzz::Messages();
   std::string end;
   for (size_t i = m.size() - ClosingMessages(recover); i < m.size(); ++i) end += m[i];
   end = OnDisk(end);
   Check(log.ends_with(end), "the log does not end with the end messages");
-  const std::string_view body = std::string_view(log).substr(0, log.size() - end.size());
+  std::string_view body = std::string_view(log).substr(0, log.size() - end.size());
+  if (!haltReason.empty()) {
+    Check(body.ends_with(haltReason), "the log lacks the reason of the halt");
+    body.remove_suffix(haltReason.size());
+  }
   const std::string nonDigit = nonDigitEmitted ? OnDisk(framing.nonDigitMessage) : std::string();
+  const std::string ctrlZ = ctrlZSaid ? OnDisk(framing.ctrlZMessage) : std::string();
   bool nonDigitSeen = false;
+  bool ctrlZSeen = false;
+  size_t notes = 0;
   int errors = 0;
   int warnings = 0;
   long damaged = 0;
@@ -151,6 +257,18 @@ void CheckLog(const std::string& log, const Framing& framing, const Summary& s, 
       nonDigitSeen = true;
       ++errors;
       pos += nonDigit.size();
+      continue;
+    }
+    if (!ctrlZSeen && !ctrlZ.empty() && body.substr(pos).starts_with(ctrlZ)) {
+      ctrlZSeen = true;
+      ++errors;
+      pos += ctrlZ.size();
+      continue;
+    }
+    if (body.substr(pos).starts_with("Skipped ")) {
+      Check(notes < framing.notes.size() && body.substr(pos).starts_with(framing.notes[notes]),
+            "the log notes other bytes passed over");
+      pos += framing.notes[notes++].size();
       continue;
     }
     const zeb::fuzz::ReportLine report = zeb::fuzz::ReadReportLine(body.substr(pos));
@@ -185,6 +303,9 @@ void CheckLog(const std::string& log, const Framing& framing, const Summary& s, 
     pos += expected.size();
   }
   Check(nonDigitSeen == nonDigitEmitted, "the non-digit message is missing from the log");
+  Check(ctrlZSeen == ctrlZSaid, "the Ctrl-Z message is missing from the log");
+  // A halt stops the reading before the bytes it did not reach are noted.
+  Check(notes == framing.notes.size() || !haltReason.empty(), "bytes passed over are not noted");
   Check(errors == s.errors && warnings == s.warnings, "the log's reports do not add up to the counts");
   Check(damaged == (recover ? s.skipped : 0), "the damaged records reported are not those counted");
 }
@@ -204,19 +325,28 @@ void ConvertAndCheck(std::string_view bytes, const std::string& dir, bool recove
   if (!middle.empty() && middle.back() == kFollowHint) middle.pop_back();
   for (const std::string& message : middle) Check(message != kFollowHint, "the hint is out of place or repeated");
   size_t halts = 0;
-  for (const std::string& message : middle) halts += IsHaltMessage(message) ? 1 : 0;
+  std::string haltReason;
+  for (const std::string& message : middle) {
+    if (!IsHaltMessage(message)) continue;
+    ++halts;
+    for (char c : message)
+      if (c != '\r') haltReason += c;
+    haltReason = OnDisk(haltReason + "\n");
+  }
   Check(halts <= 1, "a run halts more than once");
+  const bool ctrlZSaid = halts == 0 && !framing.ctrlZMessage.empty();
   if (framing.end == Framing::End::kNonDigit && halts == 0) {
     Check(!middle.empty() && middle.back() == framing.nonDigitMessage, "a non-digit length lacks its message");
     Check(middle.size() == 1, "a run hands out an unexpected message");
   } else {
-    Check(middle.size() == halts, "a run hands out an unexpected message");
+    Check(middle.size() == halts + (ctrlZSaid ? 1 : 0), "a run hands out an unexpected message");
+    Check(!ctrlZSaid || middle.back() == framing.ctrlZMessage, "a Ctrl-Z that left input unread is not said");
   }
   CheckLog(zeb::fuzz::ReadFile(dir + "run.log"), framing, s, halts == 0 && framing.end == Framing::End::kNonDigit,
-           recover);
+           ctrlZSaid, haltReason, recover);
   if (halts == 0) {
     Check(s.processed == framing.analysed, "a complete record did not reach the analysis");
-    Check(s.complete == (framing.end == Framing::End::kInputEnd), "a run ends the wrong way");
+    Check(s.complete == (framing.end == Framing::End::kInputEnd && !ctrlZSaid), "a run ends the wrong way");
     Check(!recover || s.skipped == framing.damaged, "a damaged record was not skipped");
   } else {
     Check(s.processed <= framing.analysed && !s.complete, "a halted run ends the wrong way");
