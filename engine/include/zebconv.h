@@ -72,13 +72,13 @@ enum {
   ZEB_CONVERT_RECOVER = 0x1
 };
 
-/* Everything one conversion is asked to do. Set `size` to sizeof(ConvertOptions)
- * as your header declares it and every field you do not use to 0 (for
- * example `ConvertOptions o = {sizeof o};`): later versions only add fields at
- * the end, and the engine reads only the fields that `size` covers, taking
- * the defaults (0, null) for the others, so a program built against an
- * older header keeps working. A field added later has 0 or null as its
- * default. */
+/* Everything one conversion is asked to do. Set every field you do not use
+ * to 0 and `size` to sizeof(ConvertOptions) as your header declares it (for
+ * example `ConvertOptions o = {0}; o.size = sizeof o;`): later versions only
+ * add fields at the end, and the engine reads only the fields that `size`
+ * covers, taking the defaults (0, null) for the others, so a program built
+ * against an older header keeps working. A field added later has 0 or null
+ * as its default. */
 typedef struct ConvertOptions {
   uint32_t size;               /* bytes of this structure the caller fills */
   int32_t type;                /* format row; its low 16 bits are used */
