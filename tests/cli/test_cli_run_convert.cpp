@@ -77,17 +77,22 @@ TEST_F(Convert, QuietShowsTheClosingMessagesOrWhyThereAreNone) {
 }
 
 // A run that stops before the end of its input says why, quiet or not:
-// here a length with a letter, and more records without a 001 than can
-// wait for a bibliographic record.
+// here a length with a letter, more records without a 001 than can wait
+// for a bibliographic record, and a Ctrl-Z with a record after it.
 TEST_F(Convert, QuietShowsWhyARunStoppedEarly) {
   std::string unknown;
   for (int i = 0; i < 501; ++i)
     unknown += zeb::test::BuildRecord({zeb::test::Data("245", '1', '0', {{'a', "Title " + std::to_string(i)}})});
   WriteBytes(zebrinet.work() + "no 001.mrc", unknown);
   WriteBytes(zebrinet.work() + "bad length.mrc", "00a12rest of a record");
+  const std::string nature = ReadBytes(kNature);
+  WriteBytes(zebrinet.work() + "ctrl-z.mrc", nature + "\x1a" + nature);
+  const std::string ctrlZ = "Error 1 : Input ends at a Ctrl-Z at byte " + std::to_string(nature.size()) + "; " +
+                            std::to_string(nature.size()) + " bytes after it not read\n" +
+                            "Conversion interrupted : records processed 1 records output 1\nErrors 1 Warnings 0\n";
   const struct {
     const char* input;
-    const char* err;
+    std::string err;
   } cases[] = {
       {"no 001.mrc",
        "Out of storage space for pending records. Job halted\n"
@@ -95,6 +100,7 @@ TEST_F(Convert, QuietShowsWhyARunStoppedEarly) {
       {"bad length.mrc",
        "Error; non-numerics in length:30 30 61 31 32 Processing terminated\n\n"
        "Conversion interrupted : records processed 0 records output 0\nErrors 1 Warnings 0\n"},
+      {"ctrl-z.mrc", ctrlZ},
   };
   for (const auto& c : cases) {
     const CliResult r = zebrinet.Run({"convert", c.input, "out.txt", "--quiet"});
