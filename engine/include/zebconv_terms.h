@@ -113,6 +113,11 @@ inline constexpr char kNonNumericLength[] =
 // An XML input that is not well-formed: its line, column and the parser's reason.
 inline constexpr char kXmlNotWellFormed[] =
     "Error; XML not well-formed at line %lu column %lu: %s. Processing terminated%s%s";
+// An XML input the reader will not hold in memory: the byte where the markup
+// it stopped at starts, and why.
+inline constexpr char kXmlRefused[] = "Error; XML refused at byte %llu: %s. Processing terminated%s%s";
+// An XML input that holds no MARC record at all.
+inline constexpr char kXmlNoRecords[] = "Error; no MARC records found in the XML document%s";
 inline constexpr char kOutOfMemory[] = "\rOut of memory. Job halted\r";
 inline constexpr char kPendingFull[] = "\rOut of storage space for pending records. Job halted\r";
 inline constexpr char kStoreFull[] = "\rOut of storage space in buffer %d. Job halted\r";
