@@ -399,7 +399,8 @@ TEST(MarcXml, EntityExpansionIsBounded) {
 
 // The parser holds one piece of markup whole until it ends; one longer than
 // any MARC document needs stops the run where it starts, before it fills
-// memory. Text of any length is read piece by piece.
+// memory, as does a document whose markup the parser must keep fills more
+// than its share. Text of any length is read piece by piece.
 TEST(MarcXml, MarkupTooLongToHoldStopsTheRun) {
   const std::string head = "<collection>\n" + XmlRecord(kHoldings1) + XmlRecord(kBib1) + "<record>";
   const std::string huge(16'000'001, 'x');
@@ -420,6 +421,18 @@ TEST(MarcXml, MarkupTooLongToHoldStopsTheRun) {
     EXPECT_EQ(xml.output, Convert(kHoldings1 + kBib1).output);
     EXPECT_NE(xml.log.find(OnDisk(message)), std::string::npos);
   }
+  // Markup of any length that the parser keeps for the rest of the document
+  // (every element name it has met) is bounded in all.
+  std::string names = head + "</record>";
+  for (int i = 0; names.size() < 60'000'000; ++i) names += "<e" + std::to_string(i) + std::string(2000, 'n') + "/>";
+  const Result many = Convert(names + "</collection>");
+  ASSERT_GE(many.messages.size(), 3u);
+  const std::string refused = many.messages[many.messages.size() - 3];
+  EXPECT_TRUE(refused.starts_with("Error; XML refused at byte ") &&
+              refused.ends_with(": it needs more than 40000000 bytes of memory to read. Processing terminated\r\n\r\n"))
+      << refused;
+  EXPECT_EQ(many.messages[many.messages.size() - 2], EndMessage(false, 2, 1));
+
   // The same length of text in a value is no markup: the record is only too long.
   const Result text = Convert(head + "<leader>" + huge + "</leader></record></collection>");
   EXPECT_EQ(text.messages.back(), CountsMessage(1, 0));
