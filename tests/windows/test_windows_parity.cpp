@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "joined.h"
@@ -80,6 +82,14 @@ std::string Utf16Xml() {
   return out;
 }
 
+// The text with each pair's first text replaced by its second.
+std::string Replaced(std::string text, std::initializer_list<std::pair<std::string, std::string>> changes) {
+  for (const auto& [from, to] : changes)
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  return text;
+}
+
 // Files made here for what the fixtures lack: records separated by CR LF
 // (read as one character in text mode) and by blanks, a Ctrl-Z inside a
 // record, holdings with their bibliographic record, and a damaged record
@@ -106,6 +116,22 @@ std::vector<Case> GeneratedCases(const fs::path& folder) {
       {"gen_damaged_after_crlf", holdings + "\r\n" + biblio.substr(0, 40) + "\x1d\r\n" + biblio + "\r\n", "1"},
       {"gen_xml_utf16", Utf16Xml(), "0"},
       {"gen_xml_cut", std::string(kXmlDocument).substr(0, 300), "0"},
+      // Which record elements count, what a record may hold, and what the
+      // reader refuses.
+      {"gen_xml_schema_location",
+       Replaced(kXmlDocument, {{"xmlns=\"http://www.loc.gov/MARC21/slim\"",
+                                "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""}}),
+       "0"},
+      {"gen_xml_old_marcxchange",
+       Replaced(kXmlDocument, {{"http://www.loc.gov/MARC21/slim", "http://www.bs.dk/standards/MarcXchange"}}), "0"},
+      {"gen_xml_no_records", Replaced(kXmlDocument, {{"<leader>", "<note/><leader>"}, {"slim\"", "slim-not\""}}), "0"},
+      {"gen_xml_long_codes", Replaced(kXmlDocument, {{"ind1=\"1\"", "ind1=\"10\""}, {"code=\"h\"", "code=\"hh\""}}),
+       "0"},
+      // Holdings without their bibliographic record: reported with their leader.
+      {"gen_xml_leader_map", Replaced(kXmlDocument, {{"3  4500", "3  45 0"}, {"004\">b1", "004\">b9"}}),
+       "0"},
+      {"gen_xml_long_markup",
+       Replaced(kXmlDocument, {{"<record><leader>", "<record><leader a=\"" + std::string(16'000'001, 'x') + "\">"}}), "0"},
   };
   std::vector<Case> cases;
   for (const File& f : files) {
