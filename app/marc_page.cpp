@@ -19,6 +19,7 @@
 #include "sheet.h"
 #include "string_table.h"
 #include "templates/templates.h"
+#include "zebconv_terms.h"
 
 namespace zeb::app {
 
@@ -153,9 +154,10 @@ void CMarcConvert::OnConvert(wxCommandEvent&) {
   const std::string interval = m_strInterval.utf8_string();
   // The engine's own wait cursor shows nothing here.
   wxBusyCursor busy;
-  const int32_t type = SelectedFormatRow() | (m_ctlRecover->IsChecked() ? ZEB_CONVERT_RECOVER : 0);
-  Engine().Convert(type, input.c_str(), output.c_str(), log ? log->c_str() : nullptr,
-                   interval.c_str());
+  const ConvertOptions options =
+      ConvertRequest(SelectedFormatRow(), input.c_str(), output.c_str(), log ? log->c_str() : nullptr,
+                     interval.c_str(), m_ctlRecover->IsChecked() ? ZEB_CONVERT_RECOVER : 0);
+  Engine().ConvertEx(&options);
 }
 
 int32_t CMarcConvert::OutputCallback(const char* text, intptr_t context) {
