@@ -221,11 +221,11 @@ TEST(MarcXml, ARecordElementCountsByItsOwnNamespaceOrFirstChild) {
            "</metadata></record><record><metadata>" + XmlRecord(kHoldings2) + XmlRecord(kBib2) +
            "</metadata></record></list>",
        true},
-      {"first child another element", "<collection>" + Replace(records, "<leader>", "<note/><leader>") + "</collection>",
-       false},
+      {"first child another element",
+       "<collection>" + Replace(records, "<leader>", "<note/><leader>") + "</collection>", false},
       {"first child a leader in a foreign namespace",
-       "<collection xmlns:x=\"urn:x\">" + Replace(Replace(records, "<leader>", "<x:leader>"), "</leader>", "</x:leader>") +
-           "</collection>",
+       "<collection xmlns:x=\"urn:x\">" +
+           Replace(Replace(records, "<leader>", "<x:leader>"), "</leader>", "</x:leader>") + "</collection>",
        false},
       {"records in a foreign namespace", "<collection xmlns=\"urn:x\">" + records + "</collection>", false},
       {"records without children", "<collection><record/><record> </record></collection>", false},

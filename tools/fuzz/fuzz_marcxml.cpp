@@ -47,7 +47,8 @@ bool IsDocumentFault(const std::string& m) {
       m.starts_with(kNotWellFormed) &&
       std::sscanf(m.c_str(), "Error; XML not well-formed at line %lu column %lu: ", &line, &column) == 2 &&
       line >= 1 && column >= 1;
-  const bool refused = m.starts_with(kRefused) && std::sscanf(m.c_str(), "Error; XML refused at byte %llu: ", &byte) == 1;
+  const bool refused =
+      m.starts_with(kRefused) && std::sscanf(m.c_str(), "Error; XML refused at byte %llu: ", &byte) == 1;
   return (notWellFormed || refused) && m.ends_with(". Processing terminated\r\n\r\n");
 }
 

@@ -184,7 +184,8 @@ Seeds MarcXmlSeeds() {
       {"long_codes", "<collection>" + bib.substr(0, bib.find("ind1=\"1\"")) + "ind1=\"10\"><subfield code=\"ab\">x"
                      "</subfield></datafield></record></collection>"},
       {"oai_mismatched", "<OAI-PMH xmlns=\"http://www.openarchives.org/OAI/2.0/\"><record><metadata>" +
-                             std::string(holdings).insert(7, " xmlns=\"" + slim + "\"") + "</metadata></recrd></OAI-PMH>"},
+                             std::string(holdings).insert(7, " xmlns=\"" + slim + "\"") +
+                             "</metadata></recrd></OAI-PMH>"},
   };
 }
 
