@@ -139,6 +139,11 @@ inline constexpr char kCtrlZLeftUnread[] =
 // Written to the log: bytes between records that a run going on past
 // damaged records passed over, how many and where they start.
 inline constexpr char kBytesSkipped[] = "Skipped %lld bytes at byte %lld: no record starts there%s";
+// An XML input the reader will not hold in memory: the byte where the markup
+// it stopped at starts, and why.
+inline constexpr char kXmlRefused[] = "Error; XML refused at byte %llu: %s. Processing terminated%s%s";
+// An XML input that holds no MARC record at all.
+inline constexpr char kXmlNoRecords[] = "Error; no MARC records found in the XML document%s";
 inline constexpr char kOutOfMemory[] = "\rOut of memory. Job halted\r";
 inline constexpr char kPendingFull[] = "\rOut of storage space for pending records. Job halted\r";
 inline constexpr char kStoreFull[] = "\rOut of storage space in buffer %d. Job halted\r";

@@ -2,7 +2,10 @@
 
 #include <expat.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -15,6 +18,11 @@
 #include "state.h"
 #include "textfile.h"
 
+// The guard against entities that expand beyond measure came with 2.4.
+#if XML_MAJOR_VERSION < 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION < 4)
+#error "expat 2.4 or newer is needed"
+#endif
+
 namespace zeb {
 
 namespace {
@@ -24,13 +32,67 @@ constexpr std::string_view kMarcNamespaces[] = {
     "http://www.loc.gov/MARC21/slim",
     "info:lc/xmlns/marcxchange-v1",
     "info:lc/xmlns/marcxchange-v2",
+    "http://www.bs.dk/standards/MarcXchange",
 };
 // Between a name's namespace and its local part. No XML document can hold
 // this character, so no namespace name can smuggle it in.
 constexpr char kNamespaceSeparator = '\x1F';
+constexpr XML_Char kSeparator[] = {kNamespaceSeparator, 0};
 
 // Read at a time; the document never lies in memory as a whole.
-constexpr int kChunk = 1 << 16;
+constexpr size_t kChunk = size_t{1} << 16;
+// The parser holds a piece of markup (a tag with its attributes, a comment,
+// a processing instruction) whole until it ends; none of a MARC record comes
+// near this. Kept below 16 MiB, so that the parser's buffer, which doubles,
+// never needs more than that.
+constexpr size_t kLongestMarkup = 16'000'000;
+// All the parser may hold at once: a buffer of the longest markup, an
+// attribute value as long copied out of it, and what its tables need.
+constexpr size_t kParserMemory = 40'000'000;
+
+// The parser's memory, counted. The engine runs one conversion at a time.
+size_t parserHeld = 0;
+bool parserRefused = false;  // an allocation was refused for the limit
+
+struct alignas(std::max_align_t) Counted {
+  size_t size;
+};
+
+void* CountedMalloc(size_t size) {
+  if (size > kParserMemory - parserHeld) {
+    parserRefused = true;
+    return nullptr;
+  }
+  auto* block = static_cast<Counted*>(std::malloc(sizeof(Counted) + size));
+  if (!block) return nullptr;
+  block->size = size;
+  parserHeld += size;
+  return block + 1;
+}
+
+void CountedFree(void* p) {
+  if (!p) return;
+  Counted* block = static_cast<Counted*>(p) - 1;
+  parserHeld -= block->size;
+  std::free(block);
+}
+
+void* CountedRealloc(void* p, size_t size) {
+  if (!p) return CountedMalloc(size);
+  Counted* block = static_cast<Counted*>(p) - 1;
+  const size_t old = block->size;
+  if (size > old && size - old > kParserMemory - parserHeld) {
+    parserRefused = true;
+    return nullptr;
+  }
+  auto* moved = static_cast<Counted*>(std::realloc(block, sizeof(Counted) + size));
+  if (!moved) return nullptr;
+  moved->size = size;
+  parserHeld = parserHeld - old + size;
+  return moved + 1;
+}
+
+constexpr XML_Memory_Handling_Suite kCountedMemory = {CountedMalloc, CountedRealloc, CountedFree};
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -80,18 +142,22 @@ class RecordBuilder {
 
   // A field of the record; data fields begin with their indicators.
   void StartField(std::string_view tag) {
-    if (tag.size() != kTagLength) Fail(Compose("tag \"%s\" not three characters", std::string(tag).c_str()));
+    if (tag.size() != kTagLength) Fail(Compose("tag \"%s\" not three characters", Shown(tag).c_str()));
     fieldStart_ = data_.size();
     if (tag.size() == kTagLength) std::memcpy(tag_, tag.data(), kTagLength);
   }
   void StartDataField(std::string_view tag, std::string_view ind1, std::string_view ind2) {
     StartField(tag);
     // An indicator left out or empty is a blank, as in the exchange form.
-    AddData(ind1.empty() ? std::string_view(" ") : ind1);
-    AddData(ind2.empty() ? std::string_view(" ") : ind2);
+    for (std::string_view indicator : {ind1, ind2}) {
+      if (indicator.size() > 1) Fail(Compose("indicator \"%s\" not one ASCII character", Shown(indicator).c_str()));
+      AddData(indicator.empty() ? std::string_view(" ") : indicator);
+    }
   }
   void StartSubfield(std::string_view code, bool present) {
     if (!present || code.empty()) Fail("subfield without a code");
+    // The exchange form has one byte for it: more would shift the data.
+    if (code.size() > 1) Fail(Compose("subfield code \"%s\" not one ASCII character", Shown(code).c_str()));
     const char delimiter = kSubfieldDelimiter;
     AddData({&delimiter, 1});
     AddData(code);
@@ -141,6 +207,8 @@ class RecordBuilder {
     record.append(leader_);
     PutDigits(record.data(), 5, length);
     PutDigits(record.data() + 12, 5, base);
+    // The entry map: the directory written has entries of 4 + 5 digits.
+    record.replace(20, 4, "4500");
     char entry[kEntryLength];
     for (const Entry& e : entries_) {
       std::memcpy(entry, e.tag, kTagLength);
@@ -162,6 +230,9 @@ class RecordBuilder {
     size_t length;
     size_t start;
   };
+
+  // An attribute's value as a reason shows it: the log shows no more.
+  static std::string Shown(std::string_view value) { return std::string(value.substr(0, 80)); }
 
   // The first reason is the one told; what follows it is not kept.
   void Fail(std::string reason) {
@@ -190,11 +261,13 @@ class XmlRecords {
  public:
   explicit XmlRecords(Conversion& run) : run_(run) {}
 
-  // Returns true when the document was not well-formed.
+  // Returns true when the document was not well-formed or was refused.
   bool Read();
 
  private:
   enum class Text { kNone, kLeader, kData };
+  // Why the parser was stopped.
+  enum class Stopped { kNo, kHalt, kNotWellFormed, kRefused };
 
   static void OnStart(void* self, const XML_Char* name, const XML_Char** atts) {
     static_cast<XmlRecords*>(self)->Guarded([&](XmlRecords& r) { r.Start(name, atts); });
@@ -205,16 +278,15 @@ class XmlRecords {
   static void OnText(void* self, const XML_Char* text, int length) {
     static_cast<XmlRecords*>(self)->Guarded([&](XmlRecords& r) { r.AddText({text, static_cast<size_t>(length)}); });
   }
-  static void OnNamespace(void* self, const XML_Char*, const XML_Char*) {
-    static_cast<XmlRecords*>(self)->sawNamespace_ = true;
-  }
+  // Everything else the parser passes: only how far it got counts.
+  static void OnOther(void* self, const XML_Char*, int) { static_cast<XmlRecords*>(self)->Passed(); }
   // An entity whose value lies outside the document: never read, and never
   // silently dropped from a record either. (A parameter entity only shapes
   // the document type, which is not read.)
   static void OnSkippedEntity(void* self, const XML_Char* name, int isParameterEntity) {
     if (isParameterEntity) return;
     auto& r = *static_cast<XmlRecords*>(self);
-    r.Stop(Compose("entity \"%s\" is not declared in the document", name));
+    r.Stop(Stopped::kNotWellFormed, Compose("entity \"%s\" is not declared in the document", name));
   }
   static int OnExternalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
     return XML_STATUS_ERROR;
@@ -223,30 +295,47 @@ class XmlRecords {
   // Expat is C: nothing may be thrown through it.
   template <class F>
   void Guarded(F&& f) {
+    Passed();
     try {
       f(*this);
     } catch (const std::bad_alloc&) {
       run_.halt.OutOfMemory();
-      Stop({});
+      Stop(Stopped::kHalt, {});
     }
   }
 
-  // Stops the parser; a reason makes it a failure of the document.
-  void Stop(std::string reason) {
-    if (!stopped_) stopReason_ = std::move(reason);
-    stopped_ = true;
+  // The parser has handed on the document up to the end of the event it
+  // reports: what lies after that is markup it still holds.
+  void Passed() {
+    const XML_Index at = XML_GetCurrentByteIndex(parser_);
+    if (at >= 0) passed_ = std::max(passed_, static_cast<uint64_t>(at) + XML_GetCurrentByteCount(parser_));
+  }
+
+  void Stop(Stopped why, std::string reason) {
+    if (stopped_ == Stopped::kNo) {
+      stopped_ = why;
+      stopReason_ = std::move(reason);
+    }
     XML_StopParser(parser_, XML_FALSE);
   }
 
-  bool IsMarcRecord(const Name& name) const {
-    if (name.local != "record") return false;
-    if (name.space.empty()) return !sawNamespace_;
+  // A record element in a MARC namespace is a record; one in another
+  // namespace is not (a wrapper's own records, as OAI-PMH has). One without
+  // a namespace is decided by its first child (Start).
+  enum class Kind { kNone, kMarc, kUndecided };
+  static Kind RecordKind(const Name& name) {
+    if (name.local != "record") return Kind::kNone;
+    if (name.space.empty()) return Kind::kUndecided;
     for (std::string_view space : kMarcNamespaces)
-      if (name.space == space) return true;
-    return false;
+      if (name.space == space) return Kind::kMarc;
+    return Kind::kNone;
+  }
+  static bool IsMarcChild(const Name& name) {
+    return name.space.empty() && (name.local == "leader" || name.local == "controlfield" || name.local == "datafield");
   }
 
   void Start(const XML_Char* name, const XML_Char** atts);
+  void StartInRecord(std::string_view local, const XML_Char** atts);
   void End();
   void AddText(std::string_view text) {
     if (text_ == Text::kLeader)
@@ -255,15 +344,16 @@ class XmlRecords {
       builder_.AddData(text);
   }
   void EndRecord();
-  void ReportBadDocument();
+  void ReportDocument(const std::string& text);
 
   Conversion& run_;
   XML_Parser parser_ = nullptr;
-  bool sawNamespace_ = false;
-  bool stopped_ = false;
+  Stopped stopped_ = Stopped::kNo;
   std::string stopReason_;
-  int depth_ = 0;        // of the element last started
-  int recordDepth_ = 0;  // of the MARC record being read; 0 outside one
+  uint64_t passed_ = 0;     // bytes of the document the parser has handed on
+  int depth_ = 0;           // of the element last started
+  int recordDepth_ = 0;     // of the MARC record being read; 0 outside one
+  int undecidedDepth_ = 0;  // of a record element without a namespace, until its first child
   bool inDataField_ = false;
   Text text_ = Text::kNone;
   int textDepth_ = 0;  // of the element whose text is taken
@@ -274,14 +364,32 @@ class XmlRecords {
 
 void XmlRecords::Start(const XML_Char* rawName, const XML_Char** atts) {
   ++depth_;
+  const Name name = SplitName(rawName);
+  if (undecidedDepth_ != 0) {
+    // The first child decides; a record element that is not MARC may hold
+    // one that is, as a wrapper's record holds the MARC record.
+    const int parent = undecidedDepth_;
+    undecidedDepth_ = 0;
+    if (depth_ == parent + 1 && IsMarcChild(name)) {
+      recordDepth_ = parent;
+      builder_.Start();
+    }
+  }
   if (recordDepth_ == 0) {
-    if (!IsMarcRecord(SplitName(rawName))) return;
-    recordDepth_ = depth_;
-    builder_.Start();
+    const Kind kind = RecordKind(name);
+    if (kind == Kind::kUndecided) {
+      undecidedDepth_ = depth_;
+    } else if (kind == Kind::kMarc) {
+      recordDepth_ = depth_;
+      builder_.Start();
+    }
     return;
   }
+  StartInRecord(name.local, atts);
+}
+
+void XmlRecords::StartInRecord(std::string_view local, const XML_Char** atts) {
   if (text_ != Text::kNone) return;  // markup inside a value: only its text counts
-  const std::string_view local = SplitName(rawName).local;
   bool present = false;
   if (depth_ == recordDepth_ + 1) {
     if (local == "leader") {
@@ -310,6 +418,7 @@ void XmlRecords::Start(const XML_Char* rawName, const XML_Char** atts) {
 
 void XmlRecords::End() {
   const int depth = depth_--;
+  if (depth == undecidedDepth_) undecidedDepth_ = 0;  // no child at all: not a record
   if (recordDepth_ == 0) return;
   if (text_ != Text::kNone) {
     if (depth != textDepth_) return;
@@ -337,15 +446,10 @@ void XmlRecords::EndRecord() {
   // The same road as a record read from an exchange file.
   HandleRecord(run_, recordNumber_, run_.pending.AddSwapping(record_, run_.halt));
   // A halted run reads no further, as an exchange file is read no further.
-  if (run_.halt.Halted()) Stop({});
+  if (run_.halt.Halted()) Stop(Stopped::kHalt, {});
 }
 
-void XmlRecords::ReportBadDocument() {
-  const std::string reason = stopReason_.empty() ? XML_ErrorString(XML_GetErrorCode(parser_)) : stopReason_;
-  const std::string text =
-      Compose(msg::kXmlNotWellFormed,
-              static_cast<unsigned long>(XML_GetCurrentLineNumber(parser_)),
-              static_cast<unsigned long>(XML_GetCurrentColumnNumber(parser_)) + 1, reason.c_str(), kLineEnd, kLineEnd);
+void XmlRecords::ReportDocument(const std::string& text) {
   EmitMessage(text);
   if (run_.log) WriteText(run_.log, text);
   ++run_.errors;
@@ -353,7 +457,7 @@ void XmlRecords::ReportBadDocument() {
 
 bool XmlRecords::Read() {
   struct Parser {
-    XML_Parser p = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+    XML_Parser p = XML_ParserCreate_MM(nullptr, &kCountedMemory, kSeparator);
     ~Parser() {
       if (p) XML_ParserFree(p);
     }
@@ -363,30 +467,68 @@ bool XmlRecords::Read() {
   XML_SetUserData(parser_, this);
   XML_SetElementHandler(parser_, OnStart, OnEnd);
   XML_SetCharacterDataHandler(parser_, OnText);
-  XML_SetStartNamespaceDeclHandler(parser_, OnNamespace);
+  XML_SetDefaultHandlerExpand(parser_, OnOther);
   XML_SetSkippedEntityHandler(parser_, OnSkippedEntity);
   // No external entity or DTD is ever fetched; a reference to one fails.
   XML_SetExternalEntityRefHandler(parser_, OnExternalEntity);
   XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+  parserRefused = false;
 
+  uint64_t fed = 0;
+  bool parsed = false;
   for (;;) {
-    void* room = XML_GetBuffer(parser_, kChunk);
-    if (!room) {
-      run_.halt.OutOfMemory();
-      return false;
-    }
-    const size_t got = ReadRaw(run_.input, static_cast<char*>(room), kChunk);
+    // The parser reads markup it holds from its start again with every
+    // piece: while it holds much, the pieces grow with it. Never more than
+    // one byte past the longest markup: the buffer holds what the parser
+    // keeps and what comes next.
+    const uint64_t held = fed - std::min(passed_, fed);
+    const size_t want =
+        static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(kChunk, held), kLongestMarkup + 1 - held));
+    void* room = XML_GetBuffer(parser_, static_cast<int>(want));
+    if (!room) break;
+    const size_t got = ReadRaw(run_.input, static_cast<char*>(room), want);
+    // A read that failed is told as such by the run, not as a fault of the document.
+    if (got == 0 && ReadFailed(run_.input)) return false;
     const bool last = got == 0;
+    fed += got;
     if (XML_ParseBuffer(parser_, static_cast<int>(got), last) != XML_STATUS_OK) break;
-    if (last) return false;
+    if (last) {
+      parsed = true;
+      break;
+    }
+    if (fed - std::min(passed_, fed) > kLongestMarkup) {
+      Stop(Stopped::kRefused, Compose("markup longer than %lu bytes", static_cast<unsigned long>(kLongestMarkup)));
+      break;
+    }
+  }
+  if (parsed) {
+    if (recordNumber_ == 0) ReportDocument(Compose(msg::kXmlNoRecords, kLineEnd));
+    return false;
   }
   // Stopped for a halt of the run: no fault of the document.
-  if (stopped_ && stopReason_.empty()) return false;
+  if (stopped_ == Stopped::kHalt) return false;
+  const auto where = [&] {
+    return static_cast<unsigned long long>(stopped_ == Stopped::kRefused ? passed_ : XML_GetCurrentByteIndex(parser_));
+  };
+  if (stopped_ == Stopped::kRefused) {
+    ReportDocument(Compose(msg::kXmlRefused, where(), stopReason_.c_str(), kLineEnd, kLineEnd));
+    return true;
+  }
+  if (parserRefused) {
+    ReportDocument(Compose(msg::kXmlRefused, where(),
+                           Compose("it needs more than %lu bytes of memory to read",
+                                   static_cast<unsigned long>(kParserMemory)).c_str(),
+                           kLineEnd, kLineEnd));
+    return true;
+  }
   if (XML_GetErrorCode(parser_) == XML_ERROR_NO_MEMORY) {
     run_.halt.OutOfMemory();
     return false;
   }
-  ReportBadDocument();
+  const std::string reason = stopped_ == Stopped::kNo ? XML_ErrorString(XML_GetErrorCode(parser_)) : stopReason_;
+  ReportDocument(Compose(msg::kXmlNotWellFormed, static_cast<unsigned long>(XML_GetCurrentLineNumber(parser_)),
+                         static_cast<unsigned long>(XML_GetCurrentColumnNumber(parser_)) + 1, reason.c_str(),
+                         kLineEnd, kLineEnd));
   return true;
 }
 

@@ -222,6 +222,7 @@ size_t TextFile::ReadRaw(char* dst, size_t count) {
   }
   // Past what the buffer holds, straight from the file into the caller's room.
   const int64_t got = platform::ReadNative(native_, dst, count);
+  if (got < 0) failed_ = true;
   return got > 0 ? static_cast<size_t>(got) : 0;
 }
 

@@ -64,6 +64,43 @@ TEST_F(Convert, EachOutcomeHasItsExitStatus) {
   }
 }
 
+// MARCXML input ends each way an exchange file does, with the same statuses.
+TEST_F(Convert, MarcXmlHasTheExitStatusOfEachOutcome) {
+  const std::string record =
+      "<record><leader>00000nas a2200000 a 4500</leader><controlfield tag=\"001\">b1</controlfield>"
+      "<datafield tag=\"022\" ind1=\" \" ind2=\" \"><subfield code=\"a\">0028-0836</subfield></datafield>"
+      "<datafield tag=\"245\" ind1=\"1\" ind2=\"0\"><subfield code=\"a\">Nature</subfield></datafield></record>";
+  const std::string unmappable = std::string(record).replace(record.find("code=\"a\""), 8, "code=\"ab\"");
+  const struct {
+    const char* what;
+    std::string xml;
+    int status;
+    std::string lastLines;
+    const char* logHolds;
+  } cases[] = {
+      {"complete", "<collection>" + record + "</collection>", 0,
+       "Conversion complete : records processed 1 records output 1\nErrors 0 Warnings 0\n", ""},
+      {"a record no exchange record can hold", "<collection>" + record + unmappable + "</collection>", 1,
+       "Conversion complete : records processed 1 records output 1\nErrors 1 Warnings 0\n",
+       "Record 2 invalid : error 17"},
+      {"no MARC record", "<collection><item/></collection>", 1,
+       "Error; no MARC records found in the XML document\n"
+       "Conversion complete : records processed 0 records output 0\nErrors 1 Warnings 0\n",
+       "no MARC records found"},
+      {"not well-formed", "<collection>" + record + "\n<record></collection>", 2,
+       "Error; XML not well-formed at line 2 column 11: mismatched tag. Processing terminated\n\n"
+           "Conversion interrupted : records processed 1 records output 1\nErrors 1 Warnings 0\n",
+       "mismatched tag"},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(zebrinet.work() + "in.xml", c.xml);
+    const CliResult r = zebrinet.Run({"convert", "in.xml", "out.txt", "--log", "run.log"});
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+    EXPECT_TRUE(r.err.ends_with(c.lastLines)) << c.what << "\n" << r.err;
+    EXPECT_NE(ReadBytes(zebrinet.work() + "run.log").find(c.logHolds), std::string::npos) << c.what;
+  }
+}
+
 TEST_F(Convert, QuietShowsTheClosingMessagesOrWhyThereAreNone) {
   CliResult r = zebrinet.Run({"convert", kOrphanHoldings, "out.txt", "--quiet", "--log", "run.log"});
   EXPECT_EQ(r.status, 1);

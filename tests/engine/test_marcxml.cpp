@@ -15,6 +15,11 @@
 #include "record_builder.h"
 #include "scratch_folder.h"
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 using namespace zeb::test;
 
@@ -175,12 +180,76 @@ TEST(MarcXml, EveryFormOfTheDocumentGivesWhatTheExchangeFileGives) {
   }
 }
 
-TEST(MarcXml, LoneRecordsAndEmptyDocumentsConvertAsTheirExchangeFiles) {
+const std::string kNoRecords = "Error; no MARC records found in the XML document\r\n";
+
+// What a run says of a document that holds no MARC record: the document's
+// fault, counted as an error; the run itself is complete.
+void ExpectNoRecords(const Result& xml) {
+  EXPECT_EQ(xml.messages, RunMessages({kNoRecords}, true, 0, 0, 1, 0));
+  EXPECT_EQ(xml.log, OnDisk(kNoRecords + EndMessage(true, 0, 0) + CountsMessage(1, 0)));
+  EXPECT_EQ(xml.output, "");
+}
+
+TEST(MarcXml, ALoneRecordConvertsAsItsExchangeFileAndAnEmptyDocumentSaysItHasNone) {
   ExpectSame(Convert("<record xmlns=\"" + kSlim + "\">" + XmlRecord(kBib1).substr(8)), Convert(kBib1));
   for (const char* empty : {"<collection xmlns=\"http://www.loc.gov/MARC21/slim\"/>", "<collection></collection>",
                             "<marc:collection xmlns:marc=\"http://www.loc.gov/MARC21/slim\">\n</marc:collection>"}) {
     SCOPED_TRACE(empty);
-    ExpectSame(Convert(empty), Convert(""));
+    ExpectNoRecords(Convert(empty));
+  }
+}
+
+// A record element is a MARC record by its own name and content, whatever
+// other elements declare: in a MARC namespace, or without a namespace and
+// starting with a leader or field without one either.
+TEST(MarcXml, ARecordElementCountsByItsOwnNamespaceOrFirstChild) {
+  const std::string records = XmlRecords();
+  const std::string schema =
+      " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"urn:x marc.xsd\"";
+  const struct {
+    const char* name;
+    std::string xml;
+    bool counts;
+  } cases[] = {
+      {"unqualified records beside a schema location", "<collection" + schema + ">" + records + "</collection>", true},
+      {"unqualified records beside a foreign default namespace on a wrapper",
+       "<w:wrap xmlns:w=\"urn:wrapper\"><collection>" + records + "</collection></w:wrap>", true},
+      {"older MARCXchange namespace",
+       "<collection xmlns=\"http://www.bs.dk/standards/MarcXchange\">" + records + "</collection>", true},
+      {"a wrapper's unqualified records around unqualified MARC records",
+       "<list><record><header>a</header><metadata>" + XmlRecord(kHoldings1) + XmlRecord(kBib1) +
+           "</metadata></record><record><metadata>" + XmlRecord(kHoldings2) + XmlRecord(kBib2) +
+           "</metadata></record></list>",
+       true},
+      {"first child another element",
+       "<collection>" + Replace(records, "<leader>", "<note/><leader>") + "</collection>", false},
+      {"first child a leader in a foreign namespace",
+       "<collection xmlns:x=\"urn:x\">" +
+           Replace(Replace(records, "<leader>", "<x:leader>"), "</leader>", "</x:leader>") + "</collection>",
+       false},
+      {"records in a foreign namespace", "<collection xmlns=\"urn:x\">" + records + "</collection>", false},
+      {"records without children", "<collection><record/><record> </record></collection>", false},
+  };
+  const Result iso = Convert(kIso);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.counts)
+      ExpectSame(Convert(c.xml), iso);
+    else
+      ExpectNoRecords(Convert(c.xml));
+  }
+}
+
+// The leader written describes the directory written, whatever the
+// document's leader says there: a record reported in the log shows it.
+TEST(MarcXml, TheLeaderDescribesTheDirectoryWritten) {
+  const std::string xml = XmlRecord(kHoldings1);
+  const size_t map = xml.find("4500</leader>");
+  ASSERT_NE(map, std::string::npos);
+  for (const char* written : {"45 0", "    ", "9999"}) {
+    SCOPED_TRACE(written);
+    // Holdings without their bibliographic record: reported with their text.
+    ExpectSame(Convert(Collection(std::string(xml).replace(map, 4, written))), Convert(kHoldings1));
   }
 }
 
@@ -238,6 +307,14 @@ TEST(MarcXml, RecordsThatCannotBeExchangeRecordsAreLoggedAndSkipped) {
       {"two-character tag", Replace(XmlRecord(kBib2), "tag=\"245\"", "tag=\"24\""), "tag \"24\" not three characters"},
       {"tag left out", Replace(XmlRecord(kBib2), "tag=\"001\"", ""), "tag \"\" not three characters"},
       {"subfield without a code", Replace(XmlRecord(kBib2), "code=\"a\"", "code=\"\""), "subfield without a code"},
+      {"subfield code of two characters", Replace(XmlRecord(kBib2), "code=\"a\"", "code=\"ab\""),
+       "subfield code \"ab\" not one ASCII character"},
+      {"subfield code of two bytes", Replace(XmlRecord(kBib2), "code=\"a\"", "code=\"\xC3\xA9\""),
+       "subfield code \"\xC3\xA9\" not one ASCII character"},
+      {"first indicator of two characters", Replace(XmlRecord(kBib2), "ind1=\"1\"", "ind1=\"10\""),
+       "indicator \"10\" not one ASCII character"},
+      {"second indicator of two characters", Replace(XmlRecord(kBib2), "ind2=\"0\"", "ind2=\"0 \""),
+       "indicator \"0 \" not one ASCII character"},
       {"field too long for its directory entry",
        "<record><leader>00000nas a2200000 a 4500</leader><datafield tag=\"500\" ind1=\" \" ind2=\" \">"
        "<subfield code=\"a\">" + std::string(9996, 'y') + "</subfield></datafield></record>",
@@ -320,7 +397,80 @@ TEST(MarcXml, EntityExpansionIsBounded) {
   EXPECT_EQ(xml.messages[xml.messages.size() - 2], EndMessage(false, 0, 0));
 }
 
+// The parser holds one piece of markup whole until it ends; one longer than
+// any MARC document needs stops the run where it starts, before it fills
+// memory, as does a document whose markup the parser must keep fills more
+// than its share. Text of any length is read piece by piece.
+TEST(MarcXml, MarkupTooLongToHoldStopsTheRun) {
+  const std::string head = "<collection>\n" + XmlRecord(kHoldings1) + XmlRecord(kBib1) + "<record>";
+  const std::string huge(16'000'001, 'x');
+  const struct {
+    const char* name;
+    std::string xml;
+  } cases[] = {
+      {"attribute value", head + "<leader a=\"" + huge + "\">x</leader></record></collection>"},
+      {"comment", head + "<!--" + huge + "--></record></collection>"},
+      {"element name", head + "<x" + huge + "/></record></collection>"},
+  };
+  const std::string message = "Error; XML refused at byte " + std::to_string(head.size()) +
+                              ": markup longer than 16000000 bytes. Processing terminated\r\n\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result xml = Convert(c.xml);
+    EXPECT_EQ(xml.messages, RunMessages({message}, false, 2, 1, 1, 0));
+    EXPECT_EQ(xml.output, Convert(kHoldings1 + kBib1).output);
+    EXPECT_NE(xml.log.find(OnDisk(message)), std::string::npos);
+  }
+  // Markup of any length that the parser keeps for the rest of the document
+  // (every element name it has met) is bounded in all.
+  std::string names = head + "</record>";
+  for (int i = 0; names.size() < 60'000'000; ++i) names += "<e" + std::to_string(i) + std::string(2000, 'n') + "/>";
+  const Result many = Convert(names + "</collection>");
+  ASSERT_GE(many.messages.size(), 3u);
+  const std::string refused = many.messages[many.messages.size() - 3];
+  EXPECT_TRUE(refused.starts_with("Error; XML refused at byte ") &&
+              refused.ends_with(": it needs more than 40000000 bytes of memory to read. Processing terminated\r\n\r\n"))
+      << refused;
+  EXPECT_EQ(many.messages[many.messages.size() - 2], EndMessage(false, 2, 1));
+
+  // The same length of text in a value is no markup: the record is only too long.
+  const Result text = Convert(head + "<leader>" + huge + "</leader></record></collection>");
+  EXPECT_EQ(text.messages.back(), CountsMessage(1, 0));
+  EXPECT_NE(text.log.find("Record 3 invalid : error 17"), std::string::npos);
+}
+
 #ifndef _WIN32
+// A document whose reading fails after its first bytes: the run says the
+// input could not be read, as for an exchange file, and not that the
+// document is not well-formed.
+TEST(MarcXml, AReadErrorIsToldAsSuch) {
+  ConvertHarness h;
+  WriteBytes(h.Path("in.mrc"), "placeholder");
+  // Once the run has opened its input, a socket whose peer has gone takes
+  // the file's place: its reads give the document's start, then fail.
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const std::string start = "<collection>\n" + XmlRecord(kBib1) + "<record>";
+  ASSERT_EQ(write(pair[0], start.data(), start.size()), static_cast<ssize_t>(start.size()));
+  ASSERT_EQ(write(pair[1], "x", 1), 1);  // unread by its peer, so the peer's end resets the socket
+  close(pair[0]);
+  bool swapped = false;
+  h.onMessage = [&](const std::string& message) {
+    if (message != UnderwayMessage()) return;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (fs::read_symlink(fd.path(), error) != fs::path(h.Path("in.mrc"))) continue;
+      swapped = dup2(pair[1], std::stoi(fd.path().filename().string())) >= 0;
+    }
+  };
+  h.ConvertPaths(1, h.Path("in.mrc").c_str(), h.Path("out.txt").c_str(), h.Path("run.log").c_str(), "0");
+  close(pair[1]);
+  ASSERT_TRUE(swapped);
+  const std::string message = "Error 1 : Cannot read input file\r\n";
+  EXPECT_EQ(h.messages, RunMessages({message}, false, 1, 1, 1, 0));
+  EXPECT_EQ(h.Log(), OnDisk(message + EndMessage(false, 1, 1) + CountsMessage(1, 0)));
+}
+
 fs::path FixtureDir() { return fs::path(ZEB_FIXTURES_DIR) / "marcxml"; }
 
 // Real MARCXML, and real exchange files written as MARCXML by a peer tool:

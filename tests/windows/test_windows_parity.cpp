@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "joined.h"
@@ -86,12 +88,25 @@ std::string Utf16Xml() {
   return out;
 }
 
+// The document in UTF-8, as it declares then, with each pair's first text
+// replaced by its second.
+std::string Utf8Xml(std::initializer_list<std::pair<std::string, std::string>> changes) {
+  std::string text = kXmlDocument;
+  text.replace(text.find("UTF-16"), 6, "UTF-8");
+  for (const auto& [from, to] : changes)
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  return text;
+}
+
 // Files made here for what the fixtures lack: records separated by CR LF
 // (read as one character in text mode) and by blanks, a Ctrl-Z inside a
 // record, holdings with their bibliographic record, and a damaged record
 // after CR LF pairs (its byte offset counts them as two bytes each); the
 // same as XML in UTF-16 with CR LF line ends (whose bytes hold many a CR,
-// LF and Ctrl-Z that XML must not take as text-mode ones), and XML cut short.
+// LF and Ctrl-Z that XML must not take as text-mode ones), XML cut short,
+// and XML whose records count or not, hold what no exchange record can, or
+// that the reader refuses.
 std::vector<Case> GeneratedCases(const fs::path& folder) {
   const std::string holdings = BuildRecord({Control("001", "h1"), Control("004", "b1"),
                                             Data("852", ' ', ' ', {{'a', "Main"}, {'h', "QA1"}}),
@@ -112,6 +127,22 @@ std::vector<Case> GeneratedCases(const fs::path& folder) {
       {"gen_damaged_after_crlf", holdings + "\r\n" + biblio.substr(0, 40) + "\x1d\r\n" + biblio + "\r\n", "1"},
       {"gen_xml_utf16", Utf16Xml(), "0"},
       {"gen_xml_cut", std::string(kXmlDocument).substr(0, 300), "0"},
+      // Which record elements count, what a record may hold, and what the
+      // reader refuses.
+      {"gen_xml_schema_location",
+       Utf8Xml({{"xmlns=\"http://www.loc.gov/MARC21/slim\"",
+                 "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""}}),
+       "0"},
+      {"gen_xml_old_marcxchange",
+       Utf8Xml({{"http://www.loc.gov/MARC21/slim", "http://www.bs.dk/standards/MarcXchange"}}), "0"},
+      {"gen_xml_no_records", Utf8Xml({{"slim\"", "slim-not\""}}), "0"},
+      {"gen_xml_long_codes", Utf8Xml({{"ind1=\"1\"", "ind1=\"10\""}, {"code=\"h\"", "code=\"hh\""}}), "0"},
+      // Holdings without their bibliographic record: reported with their leader.
+      {"gen_xml_leader_map", Utf8Xml({{"3  4500", "3  45 0"}, {"004\">b1", "004\">b9"}}), "0"},
+      {"gen_xml_long_markup",
+       Utf8Xml({{"</record>\r\n<record><leader>",
+                 "</record>\r\n<record><leader a=\"" + std::string(16'000'001, 'x') + "\">"}}),
+       "0"},
   };
   std::vector<Case> cases;
   for (const File& f : files) {

@@ -178,6 +178,14 @@ Seeds MarcXmlSeeds() {
                       "a2200000   4500</leader><controlfield tag=\"1\">x</controlfield></record></collection>"},
       {"cut_short", collection.substr(0, collection.size() / 2)},
       {"empty_collection", "<collection/>"},
+      {"schema_location", "<collection xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                          "xsi:schemaLocation=\"" + slim + " marc.xsd\">" + holdings + bib + "</collection>"},
+      {"unqualified_wrapper", "<list><record><header/><metadata>" + holdings + "</metadata></record></list>"},
+      {"long_codes", "<collection>" + bib.substr(0, bib.find("ind1=\"1\"")) + "ind1=\"10\"><subfield code=\"ab\">x"
+                     "</subfield></datafield></record></collection>"},
+      {"oai_mismatched", "<OAI-PMH xmlns=\"http://www.openarchives.org/OAI/2.0/\"><record><metadata>" +
+                             std::string(holdings).insert(7, " xmlns=\"" + slim + "\"") +
+                             "</metadata></recrd></OAI-PMH>"},
   };
 }
 

@@ -17,10 +17,12 @@
 #   --merge          afterwards, minimise everything each target has, up to a
 #                    size per target, into its committed corpus (libFuzzer -merge=1)
 #   --no-build       use the targets already built
+#
+# ZEB_FUZZ_BUILD names another build folder than build-fuzz.
 set -euo pipefail
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build="$root/build-fuzz"
+build="${ZEB_FUZZ_BUILD:-$root/build-fuzz}"
 bin="$build/tools/fuzz"
 inputs="$root/tests/fixtures/fuzz"
 
@@ -32,7 +34,8 @@ targets=()
 all_targets=(convert marcxml holdings config batch)
 
 usage() {
-  sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2
+  # The comment at the top, up to the first line of code.
+  awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2
   exit 2
 }
 
@@ -43,8 +46,12 @@ while [[ $# -gt 0 ]]; do
     --merge) merge=1 ;;
     --no-build) do_build=0 ;;
     -h|--help) usage ;;
-    convert|holdings|config|batch) targets+=("$1") ;;
-    *) usage ;;
+    -*) usage ;;
+    *)
+      # Every target the usage names, and only those.
+      [[ " ${all_targets[*]} " == *" $1 "* ]] || usage
+      targets+=("$1")
+      ;;
   esac
   shift
 done
@@ -60,11 +67,12 @@ fi
 rm -rf "$build/seeds"
 "$bin/fuzz_seeds" "$build/seeds"
 
-# Longest input each target is given: a record may hold 99999 characters,
-# holdout.cfg is read to its 1024th character and holdings.dat to its 20th line.
+# Longest input each target is given: a record may hold 99999 characters
+# (as XML, some more), holdout.cfg is read to its 1024th character and
+# holdings.dat to its 20th line.
 max_len() {
   case "$1" in
-    convert) echo 120000 ;;
+    convert|marcxml) echo 120000 ;;
     holdings) echo 8192 ;;
     config) echo 2048 ;;
     batch) echo 4096 ;;
@@ -74,7 +82,7 @@ max_len() {
 # The short files are tried at their full length from the start; MARC input
 # grows by libFuzzer's length control, as long inputs are slow to mutate.
 len_control() {
-  [[ "$1" == convert ]] || echo -len_control=0
+  [[ "$1" == convert || "$1" == marcxml ]] || echo -len_control=0
 }
 
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
@@ -127,7 +135,7 @@ done
 # by every build and replayed by the tests as well.
 merge_cap() {
   case "$1" in
-    convert) echo 4096 ;;
+    convert|marcxml) echo 4096 ;;
     holdings) echo 2048 ;;
     config) echo 2048 ;;
     batch) echo 1024 ;;
