@@ -9,6 +9,7 @@
 #include "generate_rules.h"
 #include "run_outcome.h"
 #include "zebconv.h"
+#include "zebconv_terms.h"
 
 namespace zeb::cli {
 
@@ -78,6 +79,11 @@ class GenerateWatch {
  private:
   std::string m_text;
 };
+
+// The program's own text of a failure, and the engine's, which tells more.
+std::string WithEngineText(const std::string& own, const std::string& engine) {
+  return engine.empty() ? own : own + ". " + engine;
+}
 
 }  // namespace
 
@@ -178,6 +184,10 @@ int RunGenerate(const GenerateOptions& options) {
   }
 
   const rules::TorvaArguments arguments = rules::BuildArguments(entries);
+  // Nobody at the console (a scheduler's run, input from a file or pipe):
+  // the final pause would wait for ever, and the exit status tells the outcome.
+  const bool unattended = options.noWait || !InputIsInteractive();
+  SetEnvironment(kNoWaitVariable, unattended ? "1" : "0");
   GenerateWatch watch;
   OutputToScreen(reinterpret_cast<intptr_t>(&watch), &GenerateWatch::Callback);
   const int32_t result = GenerateTORVAFiles(
@@ -189,10 +199,10 @@ int RunGenerate(const GenerateOptions& options) {
     case rules::GenerateResult::Done:
       return kExitOk;
     case rules::GenerateResult::NoPerl:
-      Complain("generate", "Unable to find Perl Interpreter");
+      Complain("generate", WithEngineText("Unable to find Perl Interpreter", watch.Text()));
       break;
     case rules::GenerateResult::NoBatchFile:
-      Complain("generate", "Unable to write batch file for executing Perl");
+      Complain("generate", WithEngineText("Unable to write batch file for executing Perl", watch.Text()));
       break;
     case rules::GenerateResult::StepFailed:
     case rules::GenerateResult::TextRefused:

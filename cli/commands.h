@@ -40,6 +40,7 @@ struct GenerateOptions {
   std::optional<std::string> defaultMessage;  // none: the engine's text
   std::optional<std::string> precedingText;   // none: the engine's text
   std::string delimiter;
+  bool noWait = false;  // hdm.bat ends without waiting for a key
 };
 int RunGenerate(const GenerateOptions& options);
 

@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
   generateCommand->add_option("--delimiter", generate.delimiter,
                               "The data's delimiter if not tab: one character, or \\ and one character")
       ->type_name("D");
+  generateCommand->add_flag("--no-wait", generate.noWait,
+                            "End without waiting for a key (so it does when input is not a console)");
 
   // Left to the parser, a word that is no command reads as a missing one.
   if (argc > 1 && words[1][0] != '-') {
