@@ -429,16 +429,16 @@ std::optional<std::string> FindPerlRoot() {
 std::string PerlProgram(std::string_view perlRoot) { return std::string(perlRoot) + "\\bin\\perl.exe"; }
 
 std::string NoPerlMessage(const std::optional<std::string>& perlRoot) {
+  const std::string key = "the key HKEY_LOCAL_MACHINE\\" + LoadEngineString(kPerlRegistryKey) + " (" +
+                          platform::MachineRegistryName() + ")";
   std::string text = "Perl was not found: ";
   if (perlRoot) {
-    text += "there is no " + PerlProgram(*perlRoot) + ", where the value Path";
+    text += "there is no " + PerlProgram(*perlRoot) + ", where the value Path of " + key + " leads.";
   } else {
-    text += "there is no value Path";
+    text += key + " has no value Path.";
   }
-  text += " of the key HKEY_LOCAL_MACHINE\\" + LoadEngineString(kPerlRegistryKey) + " (" +
-          platform::MachineRegistryName() +
-          ") leads. Set Path to the Perl folder, the one that holds bin\\perl.exe; the help page on holdings "
-          "generation tells how (\"Where ZEB finds Perl and the scripts\").\r\n";
+  text += " Set Path to the Perl folder, the one that holds bin\\perl.exe; the help page on holdings generation "
+          "tells how (\"Where ZEB finds Perl and the scripts\").\r\n";
   return text;
 }
 

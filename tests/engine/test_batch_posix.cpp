@@ -159,11 +159,12 @@ TEST_F(Generation, WritesTheWorkedExampleByteForByteAndRunsIt) {
 
 TEST_F(Generation, WithoutPerlNothingIsWrittenOrRun) {
   WriteFile(BatchPath(), "earlier");
+  const std::string key =
+      "the key HKEY_LOCAL_MACHINE\\SOFTWARE\\VARNEX INFORMATION\\PERL5003 (in " + registryFile_ + ")";
   const std::string help =
-      " of the key HKEY_LOCAL_MACHINE\\SOFTWARE\\VARNEX INFORMATION\\PERL5003 (in " + registryFile_ +
-      ") leads. Set Path to the Perl folder, the one that holds bin\\perl.exe; the help page on holdings generation "
-      "tells how (\"Where ZEB finds Perl and the scripts\").\r\n";
-  const std::string noValue = "Perl was not found: there is no value Path" + help;
+      " Set Path to the Perl folder, the one that holds bin\\perl.exe; the help page on holdings generation tells how "
+      "(\"Where ZEB finds Perl and the scripts\").\r\n";
+  const std::string noValue = "Perl was not found: " + key + " has no value Path." + help;
   struct Case {
     const char* what;
     std::string registry;
@@ -174,7 +175,8 @@ TEST_F(Generation, WithoutPerlNothingIsWrittenOrRun) {
       // The folder of the interpreter instead of the installation's: the
       // batch file would call ...\bin\bin\perl.exe.
       {"a key that leads to the wrong folder", PerlRegistry({{"Path", perlRoot_ + "/bin"}}),
-       "Perl was not found: there is no " + perlRoot_ + "/bin\\bin\\perl.exe, where the value Path" + help},
+       "Perl was not found: there is no " + perlRoot_ + "/bin\\bin\\perl.exe, where the value Path of " + key +
+           " leads." + help},
   };
   for (const Case& c : cases) {
     WriteFile(registryFile_, c.registry);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "batch_scratch.h"
 #include "joined.h"
 #include "loaded_engine.h"
+#include "standin_perl.h"
 #include "state.h"
 
 using namespace zeb;
@@ -21,24 +23,19 @@ using namespace batchtest;
 
 namespace {
 
-constexpr const char* kPerl = "/usr/bin/perl";
 const char* const kScripts[] = {"hdm.pl", "lhdimport.pl", "lhindex.pl", "dedupekey.pl"};
 
-// A Perl installation, an engine folder with the runner and the stand-in
-// scripts, a registry naming the installation, an input file, and a current
-// directory of its own.
+// The stand-in Perl installation with the runner and the stand-in scripts
+// beside the engine, an input file, and a current directory of its own.
 class Chain : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kPerl)) GTEST_SKIP() << "needs " << kPerl;
-    fs::create_directories(scratch_ / "perl/bin");
-    fs::create_symlink(kPerl, scratch_ / "perl/bin/perl");
-    registryFile_ = (scratch_ / "hklm.reg").string();
-    WriteFile(registryFile_, PerlRegistry({{"Version", "5.003"}, {"Path", (scratch_ / "perl").string()}}));
-    registry_.emplace("ZEBRINET_REGISTRY", registryFile_.c_str());
-
+    if (const std::string missing = StandInPerl::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     folder_ = (scratch_ / "engine").string() + "/";
-    PlaceEngineFiles(folder_);
+    fs::create_directories(folder_);
+    perl_.emplace(scratch_.dir(), folder_);
+    for (const auto& [name, value] : perl_->Found())
+      found_.push_back(std::make_unique<ScopedEnv>(name.c_str(), value ? value->c_str() : nullptr));
     engine().engineDirectory = folder_;
 
     input_ = (scratch_ / "data/serials.txt").string();
@@ -55,20 +52,13 @@ class Chain : public ::testing::Test {
     engine().engineDirectory.clear();
   }
 
-  // The runner and the stand-in scripts beside the engine library.
-  static void PlaceEngineFiles(const std::string& folder) {
-    fs::create_directories(folder);
-    fs::create_symlink(ZEB_BIN_DIR "/batchrun", folder + "batchrun");
-    for (const char* script : kScripts) fs::copy_file(ZEB_FIXTURES_DIR "/batch/standin.pl", folder + script);
-  }
-
   std::vector<std::string> Received(const std::string& script) const { return ReadRecord(folder_ + script + ".args"); }
   std::string Load(const std::string& name) const { return ReadFile(fs::path(output_) / name); }
 
   QuietLaunch quiet_;
   ScratchDir scratch_;
-  std::string registryFile_;
-  std::optional<ScopedEnv> registry_;
+  std::optional<StandInPerl> perl_;
+  std::vector<std::unique_ptr<ScopedEnv>> found_;
   std::string folder_;
   std::string input_;
   std::string output_;
@@ -227,20 +217,16 @@ TEST_F(Chain, RunnerEchoesLikeTheInterpreterAndGoesOnAfterAFailedLine) {
 }
 
 TEST(LoadedLibrary, GeneratesThroughItsExports) {
-  if (!fs::exists(kPerl)) GTEST_SKIP() << "needs " << kPerl;
+  if (const std::string missing = StandInPerl::Missing(); !missing.empty()) GTEST_SKIP() << missing;
   QuietLaunch quiet;
   ScratchDir scratch;
-  fs::create_directories(scratch / "perl/bin");
-  fs::create_symlink(kPerl, scratch / "perl/bin/perl");
-  const std::string registryFile = (scratch / "hklm.reg").string();
-  WriteFile(registryFile, PerlRegistry({{"Path", (scratch / "perl").string()}}));
-  ScopedEnv registry("ZEBRINET_REGISTRY", registryFile.c_str());
   const std::string input = (scratch / "in.txt").string();
   WriteFile(input, "0028-0836\tNature\n\n");
 
   LoadedEngine lib;
-  fs::create_symlink(ZEB_BIN_DIR "/batchrun", lib.dir() + "batchrun");
-  for (const char* script : kScripts) fs::copy_file(ZEB_FIXTURES_DIR "/batch/standin.pl", lib.dir() + script);
+  const StandInPerl perl(scratch.dir(), lib.dir());
+  const std::string registryFile = *perl.Found().front().second;
+  ScopedEnv registry("ZEBRINET_REGISTRY", registryFile.c_str());
   EXPECT_STREQ(lib.GetFilterScriptName(), "dedupekey.pl");
 
   // No output folder: the load files land in the current directory, as does the filter's output.
