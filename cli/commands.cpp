@@ -160,8 +160,10 @@ int RunGenerate(const GenerateOptions& options) {
   entries.delimiter = options.delimiter;
   entries.defaultMessage = options.defaultMessage.value_or(engineText(GetOverrideMessageText()));
   entries.precedingText = options.precedingText.value_or(engineText(GetPrecedingMessageText()));
-  entries.filterName = options.filter.value_or(engineText(GetFilterScriptName()));
-  entries.useFilter = !options.noFilter && !entries.filterName.empty();
+  // As on ZEB's page: the filter runs when asked for (--filter, with a name
+  // or the engine's), else as the page's check box starts.
+  entries.filterName = options.filter && !options.filter->empty() ? *options.filter : engineText(GetFilterScriptName());
+  entries.useFilter = (options.filter || (!options.noFilter && rules::kFilterByDefault)) && !entries.filterName.empty();
 
   switch (rules::FirstRefusal(entries, &rules::FileStatusReadable)) {
     case rules::Refusal::None:

@@ -35,7 +35,7 @@ struct GenerateOptions {
   std::string input;
   std::string outputDirectory;
   std::string fixups;
-  std::optional<std::string> filter;  // none: the engine's filter script
+  std::optional<std::string> filter;  // empty: the engine's filter script; none: rules::kFilterByDefault
   bool noFilter = false;
   std::optional<std::string> defaultMessage;  // none: the engine's text
   std::optional<std::string> precedingText;   // none: the engine's text

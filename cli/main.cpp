@@ -76,9 +76,13 @@ int main(int argc, char** argv) {
   generateCommand->add_option("INPUT", generate.input, "The tab-separated text")->required();
   generateCommand->add_option("OUTDIR", generate.outputDirectory, "The folder for the load files")->required();
   generateCommand->add_option("--fixups", generate.fixups, "Fix-up files, separated by ';'")->type_name("A;B");
-  CLI::Option* filter = generateCommand->add_option(
-      "--filter", generate.filter, "The filter script; default the engine's (dedupekey.pl)")->type_name("NAME");
-  CLI::Option* noFilter = generateCommand->add_flag("--no-filter", generate.noFilter, "Run without a filter");
+  CLI::Option* filter =
+      generateCommand
+          ->add_option("--filter", generate.filter,
+                       "Run a filter; without NAME the engine's (dedupekey.pl)")
+          ->type_name("[NAME]")
+          ->expected(0, 1);
+  CLI::Option* noFilter = generateCommand->add_flag("--no-filter", generate.noFilter, "Run without a filter (the default)");
   filter->excludes(noFilter);
   generateCommand->add_option("--default-message", generate.defaultMessage, "Default message; default the engine's")
       ->type_name("TEXT");
@@ -88,7 +92,7 @@ int main(int argc, char** argv) {
                               "The data's delimiter if not tab: one character, or \\ and one character")
       ->type_name("D");
   generateCommand->add_flag("--no-wait", generate.noWait,
-                            "End without waiting for a key (so it does when input is not a console)");
+                            "Skip the final pause (so when input is no console)");
 
   // Left to the parser, a word that is no command reads as a missing one.
   if (argc > 1 && words[1][0] != '-') {

@@ -8,6 +8,7 @@
 
 #include "batch_examples.h"
 #include "cli_run.h"
+#include "generate_rules.h"
 #include "standin_perl.h"
 
 namespace {
@@ -53,8 +54,14 @@ class Generate : public ::testing::Test {
   std::string load = zebrinet.work() + "load";
 };
 
-TEST_F(Generate, TheEnginesTextsAndFilterByDefault) {
-  const CliResult r = Run({"generate", "serials.txt", load, "--fixups", "local fixes.txt"});
+TEST_F(Generate, TheEnginesTextsByDefaultAndItsFilterWhenAsked) {
+  // As ZEB's page starts: no filter unless asked for.
+  CliResult r = Run({"generate", "serials.txt", load, "--fixups", "local fixes.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(zeb::rules::kFilterByDefault, fs::exists(zebrinet.dir() + "dedupekey.pl.args"));
+  EXPECT_EQ(ReadBytes(Load("torva.lhi")), "lhi lhm 0028-0836\tNature\tv.1-\nlhi lhm \n");
+
+  r = Run({"generate", "serials.txt", load, "--fixups", "local fixes.txt", "--filter"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadBytes(Load("torva.lhi")), "lhi lhm flt 0028-0836\tNature\tv.1-\nlhi lhm flt \n");
   EXPECT_EQ(Received("dedupekey.pl"), (std::vector<std::string>{"-i", "serials.txt", "-o", "filtered.tmp"}));
@@ -149,7 +156,7 @@ TEST_F(Generate, AStepThatFailsStopsTheLoadAndGivesStatus2) {
   for (const char* how : {batchtest::kFailStep, batchtest::kMinusOneStep, batchtest::kCrashStep}) {
     for (const auto& step : steps) {
       const std::string what = std::string(how) + "=" + step.script;
-      const CliResult r = Run({"generate", "serials.txt", load}, {{how, step.script}});
+      const CliResult r = Run({"generate", "serials.txt", load, "--filter"}, {{how, step.script}});
       EXPECT_EQ(r.status, 2) << what;
       EXPECT_NE(r.err.find("zebrinet: generate: The holdings load stopped: " + std::string(step.name) +
                            " failed. The load files are not complete.\n"),
@@ -162,7 +169,7 @@ TEST_F(Generate, AStepThatFailsStopsTheLoadAndGivesStatus2) {
 
 TEST_F(Generate, AnUnattendedRunEndsWithoutWaiting) {
   // Input that is no console, as a scheduler gives: hdm.bat skips its pause.
-  CliResult r = Run({"generate", "serials.txt", load});
+  CliResult r = Run({"generate", "serials.txt", load, "--filter"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Conversion to VX format complete"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Press any key"), std::string::npos) << r.out;
