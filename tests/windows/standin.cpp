@@ -9,8 +9,9 @@
 // chain. It also records the script's command line as given
 // ("<script>.wide") and as a program that reads it in the ANSI code page
 // sees it, as Perl does ("<script>.ansi"), both in UTF-8.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <fstream>
 #include <iterator>
