@@ -1,4 +1,5 @@
-// The ten calls of the engine library, as ZEB makes them. Every call goes
+// The calls of the engine library, as ZEB makes them: the ten of its first
+// version and ConvertEx, through which ZEB converts. Every call goes
 // through this table, so a test can put recording stand-ins in place of the
 // library; the program itself always uses the library's exports.
 #pragma once
@@ -18,10 +19,11 @@ struct EngineCalls {
   decltype(&::GetPrecedingMessageText) GetPrecedingMessageText;
   decltype(&::OutputToScreen) OutputToScreen;
   decltype(&::SaveFormat) SaveFormat;
+  decltype(&::ConvertEx) ConvertEx;
 };
 
-// The exports of the library ZEB is linked with. Naming all ten here is
-// also what makes the loader bind every one of them when the program starts.
+// The exports of the library ZEB is linked with. Naming all of them here is
+// also what makes the loader bind every one when the program starts.
 const EngineCalls& LinkedEngine();
 
 // The calls in use: the linked library unless a test installed others.

@@ -19,6 +19,7 @@
 #include "sheet.h"
 #include "string_table.h"
 #include "templates/templates.h"
+#include "zebconv_terms.h"
 
 namespace zeb::app {
 
@@ -156,9 +157,10 @@ void CMarcConvert::OnConvert(wxCommandEvent&) {
   const std::string interval = m_strInterval.utf8_string();
   // The engine's own wait cursor shows nothing here.
   wxBusyCursor busy;
-  const int32_t type = SelectedFormatRow() | (m_ctlRecover->IsChecked() ? ZEB_CONVERT_RECOVER : 0);
-  Engine().Convert(type, input.c_str(), output.c_str(), log ? log->c_str() : nullptr,
-                   interval.c_str());
+  const ConvertOptions options =
+      ConvertRequest(SelectedFormatRow(), input.c_str(), output.c_str(), log ? log->c_str() : nullptr,
+                     interval.c_str(), m_ctlRecover->IsChecked() ? ZEB_CONVERT_RECOVER : 0);
+  Engine().ConvertEx(&options);
   // A refused run wrote nothing there, and the name may be the input's own:
   // the second stage keeps what it had, but never that name.
   if (sheet && RunRefused(std::string_view(m_strLog).substr(logBefore)))

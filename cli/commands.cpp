@@ -110,8 +110,11 @@ int RunConvert(const ConvertOptions& options) {
   ConvertWatch watch(options.quiet);
   OutputToScreen(reinterpret_cast<intptr_t>(&watch), &ConvertWatch::Callback);
   const std::string skip = std::to_string(options.skip);
-  Convert(choice.row | (options.recover ? ZEB_CONVERT_RECOVER : 0), options.input.c_str(), options.output.c_str(), options.log ? options.log->c_str() : nullptr,
-          skip.c_str());
+  const ::ConvertOptions run =
+      ConvertRequest(choice.row, options.input.c_str(), options.output.c_str(),
+                     options.log ? options.log->c_str() : nullptr, skip.c_str(),
+                     options.recover ? ZEB_CONVERT_RECOVER : 0);
+  ConvertEx(&run);
   OutputToScreen(0, nullptr);
   return watch.Finish();
 }

@@ -1,13 +1,15 @@
 /* zebconv: the conversion engine's exported interface.
  *
- * Ten entry points with plain C names. Every argument is an integer or a
- * pointer; texts the engine returns stay the engine's and must be copied,
- * texts the caller passes stay the caller's. Records cross as the fixed
- * little-endian layouts below, in arrays the caller owns and sizes for
- * ZEB_MAX_FORMATS rows. */
+ * Eleven entry points with plain C names: the ten of the first version and
+ * ConvertEx, which takes its options in a structure of its own. Every
+ * argument is an integer or a pointer; texts the engine returns stay the
+ * engine's and must be copied, texts the caller passes stay the caller's.
+ * Records cross as the fixed little-endian layouts below, in arrays the
+ * caller owns and sizes for ZEB_MAX_FORMATS rows. */
 #ifndef ZEBCONV_H
 #define ZEBCONV_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(_WIN32)
@@ -54,15 +56,48 @@ typedef struct MessageFieldSpec {
  * only) and the user value given to OutputToScreen. The result is ignored. */
 typedef int32_t (*ProgressCallback)(const char* text, intptr_t userValue);
 
-/* Or'd into Convert's type, whose low 16 bits are the format row (its other
- * bits are ignored): the run goes on past a damaged record (a length field
- * that is not five digits, or a length that does not end on the record's
- * terminator), which it reports, counts and skips, instead of stopping. */
-enum { ZEB_CONVERT_RECOVER = 0x40000000 };
-
-/* Runs one MARC-to-ASCII conversion; always answers 1. */
+/* Runs one MARC-to-ASCII conversion with default options: format row `type`
+ * (its low 16 bits; the other bits are ignored), the three files (logPath may
+ * be null: no log) and the intervening count as decimal text. Always answers
+ * 1; the outcome is told through the registered callback. */
 ZEBCONV_API int32_t Convert(int32_t type, const char* inputPath, const char* outputPath,
                             const char* logPath, const char* interveningText);
+
+/* Bits of ConvertOptions.flags. */
+enum {
+  /* Go on past a damaged record (a length field that is not five digits, or
+   * a length that does not end on the record's terminator), and past bytes
+   * between records that start no record: each is reported, counted and
+   * skipped, instead of stopping the run. */
+  ZEB_CONVERT_RECOVER = 0x1
+};
+
+/* Everything one conversion is asked to do. Set `size` to sizeof(ConvertOptions)
+ * as your header declares it and every field you do not use to 0 (for
+ * example `ConvertOptions o = {sizeof o};`): later versions only add fields at
+ * the end, and the engine reads only the fields that `size` covers, taking
+ * the defaults (0, null) for the others, so a program built against an
+ * older header keeps working. A field added later has 0 or null as its
+ * default. */
+typedef struct ConvertOptions {
+  uint32_t size;               /* bytes of this structure the caller fills */
+  int32_t type;                /* format row; its low 16 bits are used */
+  const char* inputPath;       /* the file of MARC records (UTF-8) */
+  const char* outputPath;      /* the text file to make (UTF-8) */
+  const char* logPath;         /* the log file to make, or null for none */
+  const char* interveningText; /* characters to skip after each record, as decimal text; null: 0 */
+  uint32_t flags;              /* ZEB_CONVERT_ bits; a bit this engine does not know is refused */
+  uint32_t reserved;           /* 0; keeps the first version free of padding on every platform */
+} ConvertOptions;
+
+/* The size of the first version: ConvertEx refuses anything smaller. */
+#define ZEB_CONVERT_OPTIONS_SIZE_V1 (offsetof(ConvertOptions, reserved) + sizeof(uint32_t))
+
+/* Runs one MARC-to-ASCII conversion as `options` ask. Always answers 1, as
+ * Convert does; a null `options`, a `size` below ZEB_CONVERT_OPTIONS_SIZE_V1 or
+ * an unknown flag gives a message through the registered callback and runs
+ * nothing. */
+ZEBCONV_API int32_t ConvertEx(const ConvertOptions* options);
 
 /* Results of GenerateTORVAFiles besides 0 (every step of hdm.bat succeeded), 117 (no Perl)
  * and 119 (no batch file). Each comes with a message, through the registered callback,
@@ -112,6 +147,11 @@ static_assert(offsetof(FormatEntry, holdingsLink) == 46);
 static_assert(sizeof(MessageFieldSpec) == 26);
 static_assert(offsetof(MessageFieldSpec, text) == 2);
 static_assert(sizeof(MessageFieldSpec) * ZEB_SPEC_SLOTS == 156);
+static_assert(offsetof(ConvertOptions, type) == 4);
+static_assert(offsetof(ConvertOptions, inputPath) == 8);
+// The first version ends without padding on every platform, so that no field
+// added later can fall where an older caller left padding bytes unset.
+static_assert(ZEB_CONVERT_OPTIONS_SIZE_V1 % alignof(const char*) == 0);
 static_assert(std::endian::native == std::endian::little, "the record layouts are little-endian");
 #else
 _Static_assert(sizeof(FormatEntry) == 48, "FormatEntry is 48 bytes");

@@ -1,5 +1,5 @@
 // What the engine and the programs that call it both rely on, beyond the
-// calls and layouts of zebconv.h: the answers of GenerateTORVAFiles, the
+// calls and layouts of zebconv.h: a conversion's options filled in, the answers of GenerateTORVAFiles, the
 // values of a format's holdings-link flag, the mark of a line-ending
 // subfield code, how a tag is read from text, and the texts of a
 // conversion's messages. Each is named here once, and both sides use the
@@ -27,6 +27,21 @@ enum GenerateAnswer : int32_t {
 // it holds "1": hdm.bat then ends without waiting for a key, and no window
 // is opened for it. A program run without anyone at its console sets it.
 inline constexpr const char* kNoWaitVariable = "ZEBRINET_NO_WAIT";
+
+// The options of one conversion, of this header's version: the fields
+// given, every other at its default.
+inline ConvertOptions ConvertRequest(int32_t type, const char* inputPath, const char* outputPath,
+                                     const char* logPath, const char* interveningText, uint32_t flags = 0) {
+  ConvertOptions options{};
+  options.size = sizeof options;
+  options.type = type;
+  options.inputPath = inputPath;
+  options.outputPath = outputPath;
+  options.logPath = logPath;
+  options.interveningText = interveningText;
+  options.flags = flags;
+  return options;
+}
 
 // Values of FormatEntry::holdingsLink. Separate: holdings come in records
 // of their own that carry a 004, each group before its bibliographic
@@ -102,6 +117,10 @@ inline constexpr char kBiblioFromConfig[] = "Config file overrides biblio fields
 inline constexpr char kDefaultBiblio[] = "Using default biblio fields for type %s%s";
 inline constexpr char kTypeFromConfig[] = "MARC type set to %s by config file%s";
 inline constexpr char kUnknownTypeFromConfig[] = "Unknown MARC type :%d:specified by config file%s";
+// ConvertEx's options that cannot be run; the number is always 1.
+inline constexpr char kNoOptions[] = "Error %d : No conversion options given%s";
+inline constexpr char kOptionsTooShort[] = "Error %d : Conversion options of %u bytes; at least %u needed%s";
+inline constexpr char kUnknownOptions[] = "Error %d : Unknown conversion options 0x%x%s";
 // Opening the files; the number is always 1.
 inline constexpr char kCannotOpenInput[] = "Error %d : Cannot open input file%s";
 inline constexpr char kCannotCreateOutput[] = "Error %d : Cannot create output file%s";

@@ -350,8 +350,7 @@ void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, 
 
 }  // namespace
 
-int32_t RunConvert(int32_t type, const char* inputPath, const char* outputPath, const char* logPath,
-                   const char* interveningText) {
+int32_t RunConvert(const ConvertOptions& options) {
   // A callback that starts a conversion while one is underway would run it
   // inside the other, over the same files and message texts: such a call
   // does nothing.
@@ -363,9 +362,9 @@ int32_t RunConvert(int32_t type, const char* inputPath, const char* outputPath, 
   } done;
 
   RunSettings settings;
-  settings.marcType = Low16(type);
-  settings.recover = (type & ZEB_CONVERT_RECOVER) != 0;
-  settings.intervening = Low16(interveningText ? AtoiView(interveningText) : 0);
+  settings.marcType = Low16(options.type);
+  settings.recover = (options.flags & ZEB_CONVERT_RECOVER) != 0;
+  settings.intervening = Low16(options.interveningText ? AtoiView(options.interveningText) : 0);
   if (SetupRun(settings) == 0) return 1;
 
   std::unique_ptr<Conversion> run;
@@ -376,8 +375,34 @@ int32_t RunConvert(int32_t type, const char* inputPath, const char* outputPath, 
     return 1;
   }
   const WaitCursor cursor;
-  PerformRun(*run, inputPath, outputPath, logPath);
+  PerformRun(*run, options.inputPath, options.outputPath, options.logPath);
   return 1;
+}
+
+int32_t RunConvertEx(const ConvertOptions* given) {
+  if (!given) {
+    EmitMessage(Compose(msg::kNoOptions, 1, kLineEnd));
+    return 1;
+  }
+  if (given->size < ZEB_CONVERT_OPTIONS_SIZE_V1) {
+    EmitMessage(Compose(msg::kOptionsTooShort, 1, static_cast<unsigned>(given->size),
+                        static_cast<unsigned>(ZEB_CONVERT_OPTIONS_SIZE_V1), kLineEnd));
+    return 1;
+  }
+  // A caller built against a newer header gives more than this engine
+  // knows: the fields it knows are read, the rest left alone. An older one
+  // gives less: the fields it did not know keep their defaults.
+  ConvertOptions options{};
+  std::memcpy(&options, given, std::min<size_t>(given->size, sizeof options));
+  options.size = sizeof options;
+  // A flag this engine does not know asks for something it cannot do: a run
+  // without it would be a silent wrong result.
+  constexpr uint32_t kKnownFlags = ZEB_CONVERT_RECOVER;
+  if ((options.flags & ~kKnownFlags) != 0) {
+    EmitMessage(Compose(msg::kUnknownOptions, 1, static_cast<unsigned>(options.flags & ~kKnownFlags), kLineEnd));
+    return 1;
+  }
+  return RunConvert(options);
 }
 
 }  // namespace zeb

@@ -3,9 +3,17 @@
 
 #include <cstdint>
 
+#include "zebconv.h"
+
 namespace zeb {
 
-int32_t RunConvert(int32_t type, const char* inputPath, const char* outputPath, const char* logPath,
-                   const char* interveningText);
+// Runs the conversion `options` ask for: a whole structure of this
+// version, its fields not given already at their defaults.
+int32_t RunConvert(const ConvertOptions& options);
+
+// ConvertEx: reads a caller's options of any version (the fields its size
+// covers, defaults for the rest) and runs them; refuses, with a message, a
+// null pointer, a size below the first version's and a flag it does not know.
+int32_t RunConvertEx(const ConvertOptions* options);
 
 }  // namespace zeb

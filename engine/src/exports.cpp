@@ -1,4 +1,4 @@
-// The ten entry points of zebconv (the load and unload steps run from the
+// The entry points of zebconv (the load and unload steps run from the
 // platform's entry point, platform/<name>/entry.cpp).
 // Each export only forwards to the module that owns the work, through one
 // guard: no exception leaves the library, and a call that meets one (a
@@ -35,7 +35,14 @@ int32_t Convert(int32_t type, const char* inputPath, const char* outputPath, con
                 const char* interveningText) {
   // 1 whatever happens; the files are closed and the message texts given
   // back on the way out.
-  return Guarded(1, [&] { return zeb::RunConvert(type, inputPath, outputPath, logPath, interveningText); });
+  // The format row alone, whatever the type's other bits hold: options
+  // come only through ConvertEx.
+  const ConvertOptions options = zeb::ConvertRequest(type, inputPath, outputPath, logPath, interveningText);
+  return Guarded(1, [&] { return zeb::RunConvert(options); });
+}
+
+int32_t ConvertEx(const ConvertOptions* options) {
+  return Guarded(1, [&] { return zeb::RunConvertEx(options); });
 }
 
 int32_t GenerateTORVAFiles(const char* inputPath, const char* outputDirectory, const char* fixupList,

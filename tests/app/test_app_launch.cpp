@@ -1,7 +1,8 @@
 // ZEB as the system loader starts it: it needs the engine library beside it
-// with all ten calls, and stops before any window appears without them.
+// with all its calls, and stops before any window appears without them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -138,14 +139,16 @@ TEST(Launch, WithTheEngineLibraryBesideItZebRunsUntilClosed) {
 }
 
 #ifdef _WIN32
-// The loader binds the program's import table before it runs: all ten
+// The loader binds the program's import table before it runs: all the
 // calls are there, by name, so none can be missing once ZEB has started.
-TEST(Launch, ZebImportsAllTenEngineCallsByNameFromTheDll) {
-  const std::vector<std::string> expected = {"Convert",           "GenerateTORVAFiles",     "GetFilterScriptName",
-                                             "GetKnownTypes",     "GetMessageDetails",      "GetNextIndex",
-                                             "GetOverrideMessageText", "GetPrecedingMessageText", "OutputToScreen",
-                                             "SaveFormat"};
-  EXPECT_EQ(zeb::test::ImportedNames(ZEB_PROGRAM, kLibrary), expected);
+TEST(Launch, ZebImportsAllEngineCallsByNameFromTheDll) {
+  const std::vector<std::string> expected = {"Convert",       "ConvertEx",         "GenerateTORVAFiles",
+                                             "GetFilterScriptName",    "GetKnownTypes",     "GetMessageDetails",
+                                             "GetNextIndex",  "GetOverrideMessageText", "GetPrecedingMessageText",
+                                             "OutputToScreen", "SaveFormat"};
+  std::vector<std::string> imported = zeb::test::ImportedNames(ZEB_PROGRAM, kLibrary);
+  std::sort(imported.begin(), imported.end());
+  EXPECT_EQ(imported, expected);
 }
 #endif
 

@@ -118,6 +118,7 @@ TEST_F(MarcPage, ConvertHandsTheEngineExactlyWhatThePageHolds) {
   ASSERT_EQ(engine.converts.size(), 1u);
   const FakeEngine::ConvertCall& call = engine.converts[0];
   EXPECT_EQ(call.type, 1);
+  EXPECT_EQ(call.flags, 0u);
   EXPECT_EQ(call.input, input);
   EXPECT_EQ(call.output, Name("out.txt"));
   EXPECT_EQ(call.log, std::nullopt);
@@ -138,13 +139,15 @@ TEST_F(MarcPage, ConvertHandsTheEngineExactlyWhatThePageHolds) {
   EXPECT_EQ(engine.converts[1].type, 2);
   EXPECT_EQ(engine.converts[1].interval, "");
 
-  // "Go on past damaged records" starts unchecked; checked, it goes with the row.
+  // "Go on past damaged records" starts unchecked; checked, it is the
+  // recovery option, beside the row.
   wxCheckBox* recover = wxStaticCast(page->FindWindow(IDC_RECOVER), wxCheckBox);
   EXPECT_FALSE(recover->IsChecked());
   recover->SetValue(true);
   Click(page, IDC_CONVERT);
   ASSERT_EQ(engine.converts.size(), 3u);
-  EXPECT_EQ(engine.converts[2].type, 2 | ZEB_CONVERT_RECOVER);
+  EXPECT_EQ(engine.converts[2].type, 2);
+  EXPECT_EQ(engine.converts[2].flags, static_cast<uint32_t>(ZEB_CONVERT_RECOVER));
 }
 
 TEST_F(MarcPage, ALogFileOnceChosenGoesWithEveryLaterConversion) {

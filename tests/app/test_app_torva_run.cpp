@@ -113,7 +113,8 @@ class TorvaRun : public ::testing::Test {
   EngineCalls m_calls{engine.Convert,       engine.GenerateTORVAFiles,     engine.GetFilterScriptName,
                       engine.GetKnownTypes, engine.GetMessageDetails,      engine.GetNextIndex,
                       engine.GetOverrideMessageText, engine.GetPrecedingMessageText, engine.OutputToScreen,
-                      engine.SaveFormat};
+                      engine.SaveFormat,
+                      engine.ConvertEx};
   const EngineCalls* m_previous = nullptr;
   bool m_installed = false;
   ScriptedPrompts prompts;

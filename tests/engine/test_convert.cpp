@@ -1,4 +1,4 @@
-// One conversion run through the exported Convert: how it reads its input,
+// One conversion run through the exported ConvertEx and Convert: how it reads its input,
 // what it says, what the log receives, and how it stops.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 
 #include "convert_harness.h"
 #include "record_builder.h"
+#include "zebconv_terms.h"
 
 namespace fs = std::filesystem;
 using namespace zeb::test;
@@ -257,6 +258,74 @@ TEST(Convert, AFormatThatNamesNoRowIsRefusedBeforeAnyFileIsOpened) {
   ConvertHarness h;
   EXPECT_EQ(h.Convert(kBib, {.type = 0x10001}), 1);
   EXPECT_EQ(h.messages, RunMessages({}, true, 1, 1, 0, 0));
+}
+
+// Convert is the format row and nothing else: high bits of its type, as a
+// sign-extended or stale value brings, turn no option on. A file with a
+// damaged record shows it: a run going on past it would skip it and say so.
+TEST(Convert, TheTypesHighBitsTurnNoOptionOn) {
+  const std::string damaged = kHoldings + "0a714" + kBib;
+  for (int32_t type : {int32_t{1}, int32_t{0x7fff0001}, int32_t{0x40000001}, static_cast<int32_t>(0xffff0001u)}) {
+    SCOPED_TRACE(type);
+    ConvertHarness h;
+    zeb::test::WriteBytes(h.Path("in.mrc"), damaged);
+    EXPECT_EQ(h.engine.Convert(type, h.Path("in.mrc").c_str(), h.Path("out.txt").c_str(), nullptr, "0"), 1);
+    EXPECT_EQ(h.messages,
+              RunMessages({"Error; non-numerics in length:30 61 37 31 34 Processing terminated\r\n\r\n"}, false, 1,
+                          0, 2, 0));
+  }
+}
+
+// ConvertEx runs nothing on options it cannot read whole or does not know,
+// and says why.
+TEST(ConvertEx, OptionsItCannotRunAreRefusedWithAMessage) {
+  struct Case {
+    const char* what;
+    bool null;
+    uint32_t size;
+    uint32_t flags;
+    const char* message;
+  } cases[] = {
+      {"no options", true, 0, 0, "Error 1 : No conversion options given\r\n"},
+      {"no size", false, 0, 0, "Error 1 : Conversion options of 0 bytes; at least "},
+      {"one field short", false, static_cast<uint32_t>(ZEB_CONVERT_OPTIONS_SIZE_V1 - 4), 0,
+       "Error 1 : Conversion options of "},
+      {"an unknown flag", false, sizeof(ConvertOptions), 0x4 | ZEB_CONVERT_RECOVER,
+       "Error 1 : Unknown conversion options 0x4\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConvertHarness h;
+    zeb::test::WriteBytes(h.Path("in.mrc"), kBib);
+    const std::string in = h.Path("in.mrc"), out = h.Path("out.txt"), log = h.Path("run.log");
+    ConvertOptions options = zeb::ConvertRequest(1, in.c_str(), out.c_str(), log.c_str(), "0", c.flags);
+    options.size = c.size;
+    h.messages.clear();
+    EXPECT_EQ(h.engine.ConvertEx(c.null ? nullptr : &options), 1);
+    ASSERT_EQ(h.messages.size(), 1u);
+    EXPECT_EQ(h.messages[0].substr(0, std::string(c.message).size()), c.message);
+    EXPECT_FALSE(h.engine.exists("out.txt"));
+    EXPECT_FALSE(h.engine.exists("run.log"));
+  }
+}
+
+// A caller built against a later header hands a longer structure: the
+// fields this engine knows are read, the rest left alone.
+TEST(ConvertEx, ALongerStructureFromALaterCallerRunsOnWhatItKnows) {
+  struct Later {
+    ConvertOptions known;
+    const char* addedLater;
+    int32_t alsoAdded;
+  };
+  ConvertHarness h;
+  zeb::test::WriteBytes(h.Path("in.mrc"), kHoldings + kBib);
+  const std::string in = h.Path("in.mrc"), out = h.Path("out.txt");
+  Later later{zeb::ConvertRequest(1, in.c_str(), out.c_str(), nullptr, nullptr), "x", 7};
+  later.known.size = sizeof later;
+  h.messages.clear();
+  EXPECT_EQ(h.engine.ConvertEx(&later.known), 1);
+  EXPECT_EQ(h.messages, RunMessages({}, true, 2, 1, 0, 0));
+  EXPECT_EQ(h.Output(), kBibLine);
 }
 
 TEST(Convert, KeyFNamingNoRowIsRefusedWithItsOwnMessage) {

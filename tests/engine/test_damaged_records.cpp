@@ -21,8 +21,9 @@ using namespace zeb::test;
 
 namespace {
 
-constexpr int32_t kUsmarc = 1;
-constexpr int32_t kRecover = kUsmarc | ZEB_CONVERT_RECOVER;
+// The USMARC row, stopping at a damaged record or going on past it.
+constexpr uint32_t kStop = 0;
+constexpr uint32_t kRecover = ZEB_CONVERT_RECOVER;
 
 std::string Fixture(const std::string& path) {
   std::ifstream in(std::string(ZEB_FIXTURES_DIR) + "/" + path, std::ios::binary);
@@ -45,9 +46,9 @@ struct RunResult {
   std::string log;
 };
 
-RunResult Convert(std::string_view input, int32_t type, const char* intervening = "0") {
+RunResult Convert(std::string_view input, uint32_t flags, const char* intervening = "0") {
   ConvertHarness h;
-  h.Convert(input, {.type = type, .intervening = intervening});
+  h.Convert(input, {.intervening = intervening, .flags = flags});
   return {h.messages, h.Output(), h.Log()};
 }
 
@@ -86,7 +87,7 @@ DamagedFile Assemble(const std::vector<Piece>& pieces) {
 // their reports in the log before anything else (every other record in
 // these files converts without a report).
 void ExpectAsTrimmed(const DamagedFile& file, const char* intervening = "0") {
-  const RunResult trimmed = Convert(file.trimmed, kUsmarc, intervening);
+  const RunResult trimmed = Convert(file.trimmed, kStop, intervening);
   const RunResult going = Convert(file.whole, kRecover, intervening);
   EXPECT_EQ(going.output, trimmed.output);
   ASSERT_GE(trimmed.messages.size(), 2u);
@@ -115,7 +116,7 @@ struct Ending {
 };
 
 void ExpectAsBefore(const DamagedFile& file, const Ending& e) {
-  const RunResult before = Convert(file.whole, kUsmarc);
+  const RunResult before = Convert(file.whole, kStop);
   EXPECT_EQ(before.messages, RunMessages(e.middle, e.complete, e.processed, e.output, e.errors, e.warnings));
   EXPECT_EQ(before.log.find("error 14"), std::string::npos);
 }
@@ -268,7 +269,7 @@ TEST(DamagedRecords, ALibrarysExportWithDamagedRecords) {
     at = e.offset + e.bytes;
   }
   trimmed += file.substr(at);
-  const RunResult cut = Convert(trimmed, kUsmarc);
+  const RunResult cut = Convert(trimmed, kStop);
   const RunResult going = Convert(file, kRecover);
   EXPECT_EQ(going.output, cut.output);
   for (const Extent& e : damaged)

@@ -1,4 +1,5 @@
-// The built library exports exactly its ten entry points and nothing else:
+// The built library exports exactly its entry points and nothing else, the
+// ten of the first version and ConvertEx:
 // the defined symbols of its dynamic symbol table, read from the ELF file.
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ std::optional<std::set<std::string>> DefinedDynamicSymbols(const Bytes& file) {
 
 }  // namespace
 
-TEST(Exports, ExactlyTheTenEntryPoints) {
+TEST(Exports, ExactlyTheTenEntryPointsAndConvertEx) {
   std::ifstream in(ZEB_BIN_DIR "/libzebconv.so", std::ios::binary);
   ASSERT_TRUE(in) << "libzebconv.so not built";
   Bytes file{std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
@@ -73,7 +74,7 @@ TEST(Exports, ExactlyTheTenEntryPoints) {
                                                 : DefinedDynamicSymbols<Elf32_Ehdr, Elf32_Shdr, Elf32_Sym>(file);
   ASSERT_TRUE(names) << "unreadable dynamic symbol table";
   const std::set<std::string> expected = {
-      "Convert",       "GenerateTORVAFiles",     "GetFilterScriptName",     "GetKnownTypes", "GetMessageDetails",
+      "Convert",       "ConvertEx",              "GenerateTORVAFiles",     "GetFilterScriptName",     "GetKnownTypes", "GetMessageDetails",
       "GetNextIndex",  "GetOverrideMessageText", "GetPrecedingMessageText", "OutputToScreen", "SaveFormat",
   };
   EXPECT_EQ(*names, expected);

@@ -1,7 +1,7 @@
 // Converts MARC files through the exports of zebconv.dll, for the comparison
 // of the Windows build with the Linux one. Reads a list of cases, one a line:
-//   <name> TAB <type> TAB <intervening text> TAB <input file>
-// and for each calls Convert with <folder>\<name>.out and <folder>\<name>.log,
+//   <name> TAB <type> TAB <flags> TAB <intervening text> TAB <input file>
+// and for each calls ConvertEx with <folder>\<name>.out and <folder>\<name>.log,
 // and writes the messages it received to <folder>\<name>.msg, each followed
 // by a NUL. Usage: zeb_win_driver <case list> <folder>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "zebconv.h"
+#include "zebconv_terms.h"
 
 namespace {
 
@@ -45,19 +46,23 @@ int wmain(int argc, wchar_t** argv) {
   while (std::getline(list, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
-    size_t a = line.find('\t'), b = line.find('\t', a + 1), c = line.find('\t', b + 1);
-    if (c == std::string::npos) {
+    const size_t a = line.find('\t'), b = line.find('\t', a + 1), f = line.find('\t', b + 1),
+                 c = line.find('\t', f + 1);
+    if (a == std::string::npos || b == std::string::npos || f == std::string::npos || c == std::string::npos) {
       std::fprintf(stderr, "bad case line: %s\n", line.c_str());
       return 2;
     }
     const std::string name = line.substr(0, a);
     const int type = std::atoi(line.substr(a + 1, b - a - 1).c_str());
-    const std::string intervening = line.substr(b + 1, c - b - 1);
+    const auto flags = static_cast<uint32_t>(std::strtoul(line.substr(b + 1, f - b - 1).c_str(), nullptr, 10));
+    const std::string intervening = line.substr(f + 1, c - f - 1);
     const std::string input = line.substr(c + 1);
     std::string messages;
     OutputToScreen(reinterpret_cast<intptr_t>(&messages), Collect);
     const std::string output = folder + name + ".out", log = folder + name + ".log";
-    Convert(type, input.c_str(), output.c_str(), log.c_str(), intervening.c_str());
+    const ConvertOptions options =
+        zeb::ConvertRequest(type, input.c_str(), output.c_str(), log.c_str(), intervening.c_str(), flags);
+    ConvertEx(&options);
     std::ofstream(folder + name + ".msg", std::ios::binary) << messages;
     ++cases;
   }

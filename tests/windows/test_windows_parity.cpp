@@ -14,6 +14,7 @@
 #include "loaded_engine.h"
 #include "record_builder.h"
 #include "scratch_folder.h"
+#include "zebconv_terms.h"
 
 namespace fs = std::filesystem;
 using namespace zeb::test;
@@ -24,6 +25,7 @@ struct Case {
   std::string name;  // file names of its results
   fs::path input;
   int type;
+  uint32_t flags;
   std::string intervening;
 };
 
@@ -44,7 +46,11 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // Each file is converted with format rows 0 and 1, and with row 1 going on
 // past damaged records.
-constexpr int kTypes[] = {0, 1, 1 | ZEB_CONVERT_RECOVER};
+constexpr struct {
+  int type;
+  uint32_t flags;
+  const char* suffix;  // of the case's name
+} kRuns[] = {{0, 0, "0"}, {1, 0, "1"}, {1, ZEB_CONVERT_RECOVER, "1r"}};
 
 constexpr const char* kXmlDocument =
     "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\r\n"
@@ -111,8 +117,8 @@ std::vector<Case> GeneratedCases(const fs::path& folder) {
   for (const File& f : files) {
     const fs::path path = folder / f.name;
     WriteBytes(path, f.bytes);
-    for (int type : kTypes)
-      cases.push_back({std::string(f.name) + "_" + std::to_string(type), path, type, f.intervening});
+    for (const auto& run : kRuns)
+      cases.push_back({std::string(f.name) + "_" + run.suffix, path, run.type, run.flags, f.intervening});
   }
   return cases;
 }
@@ -123,8 +129,8 @@ std::vector<Case> FixtureCases() {
   for (const char* folder : {"broken", "convert", "app", "marcxml", "fuzz/convert/corpus", "fuzz/marcxml/corpus"}) {
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(ZEB_FIXTURES_DIR) / folder)) {
       if (!entry.is_regular_file()) continue;
-      for (int type : kTypes)
-        cases.push_back({zeb::test::Joined({"f", std::to_string(n), "_", std::to_string(type)}), entry.path(), type, "0"});
+      for (const auto& run : kRuns)
+        cases.push_back({zeb::test::Joined({"f", std::to_string(n), "_", run.suffix}), entry.path(), run.type, run.flags, "0"});
       ++n;
     }
   }
@@ -172,7 +178,8 @@ TEST(WindowsBuild, ConvertsEveryFixtureAsTheLinuxBuildDoes) {
     if (!config.empty()) WriteBytes(winEngine / "holdout.cfg", config);
     std::string list;
     for (const Case& c : cases)
-      list += c.name + "\t" + std::to_string(c.type) + "\t" + c.intervening + "\t" + WinePath(c.input) + "\n";
+      list += c.name + "\t" + std::to_string(c.type) + "\t" + std::to_string(c.flags) + "\t" + c.intervening + "\t" +
+              WinePath(c.input) + "\n";
     WriteBytes(work.path() / "cases.txt", list);
 
     const std::string command = "WINEPREFIX=" + Quoted((fs::path(build) / "wineprefix").string()) + " " +
@@ -192,7 +199,10 @@ TEST(WindowsBuild, ConvertsEveryFixtureAsTheLinuxBuildDoes) {
       std::string messages;
       lin.OutputToScreen(reinterpret_cast<intptr_t>(&messages), Collect);
       const std::string out = (linOut / (c.name + ".out")).string(), log = (linOut / (c.name + ".log")).string();
-      lin.Convert(c.type, c.input.c_str(), out.c_str(), log.c_str(), c.intervening.c_str());
+      const std::string input = c.input.string();
+      const ConvertOptions options =
+          zeb::ConvertRequest(c.type, input.c_str(), out.c_str(), log.c_str(), c.intervening.c_str(), c.flags);
+      lin.ConvertEx(&options);
       const std::string what = c.name + " (" + c.input.filename().string() + ")";
       const struct {
         const char* kind;

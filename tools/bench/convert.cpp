@@ -1,8 +1,8 @@
-// Runs one conversion through the library's exported Convert, as the desktop
+// Runs one conversion through the library's exported ConvertEx, as the desktop
 // program does, and reports how long the call took, the memory the process
 // held before and after it, and the last messages of the run.
 //
-//   zeb_bench_convert [--type N] [--log PATH] [--intervening TEXT] [--tail N] INPUT OUTPUT
+//   zeb_bench_convert [--type N] [--log PATH] [--intervening TEXT] [--tail N] [--recover] INPUT OUTPUT
 //
 // OUTPUT and the log may be /dev/null: the engine opens them as ordinary files.
 // The report goes to standard output as "key value" lines, then one
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "zebconv.h"
+#include "zebconv_terms.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ long PeakKilobytes() {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: zeb_bench_convert [--type N] [--log PATH] [--intervening TEXT] [--tail N] "
+               "usage: zeb_bench_convert [--type N] [--log PATH] [--intervening TEXT] [--tail N] [--recover] "
                "INPUT OUTPUT\n");
   return 2;
 }
@@ -82,10 +83,13 @@ int main(int argc, char** argv) {
   const char* log = nullptr;
   const char* intervening = "0";
   size_t tail = 4;
+  uint32_t flags = 0;
   std::vector<const char*> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg.size() > 2 && arg.substr(0, 2) == "--") {
+    if (arg == "--recover") {
+      flags |= ZEB_CONVERT_RECOVER;
+    } else if (arg.size() > 2 && arg.substr(0, 2) == "--") {
       if (i + 1 >= argc) return Usage();
       const char* value = argv[++i];
       const char* end = value + std::strlen(value);
@@ -110,7 +114,8 @@ int main(int argc, char** argv) {
   OutputToScreen(reinterpret_cast<intptr_t>(&messages), Collect);
   const long before = PeakKilobytes();
   const auto start = std::chrono::steady_clock::now();
-  const int32_t result = Convert(type, paths[0], paths[1], log, intervening);
+  const ConvertOptions options = zeb::ConvertRequest(type, paths[0], paths[1], log, intervening, flags);
+  const int32_t result = ConvertEx(&options);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
   std::printf("result %d\nconvert_seconds %.6f\nrss_before_kb %ld\nrss_peak_kb %ld\nmessages %llu\n",

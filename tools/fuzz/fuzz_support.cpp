@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "convert.h"
+#include "zebconv_terms.h"
 #include "frame.h"
 #include "zebconv.h"
 #include "messages.h"
@@ -123,9 +124,12 @@ bool IsHaltMessage(const std::string& m) {
 Summary Convert(std::string_view bytes, const std::string& dir, bool recover) {
   WriteFile(dir + "in.mrc", bytes);
   ClearMessages();
-  Check(RunConvert(1 | (recover ? ZEB_CONVERT_RECOVER : 0), (dir + "in.mrc").c_str(), (dir + "out.txt").c_str(),
-                   (dir + "run.log").c_str(), "0") == 1,
-        "Convert answers other than 1");
+  const std::string in = dir + "in.mrc";
+  const std::string out = dir + "out.txt";
+  const std::string log = dir + "run.log";
+  const ConvertOptions options =
+      ConvertRequest(1, in.c_str(), out.c_str(), log.c_str(), "0", recover ? ZEB_CONVERT_RECOVER : 0);
+  Check(RunConvertEx(&options) == 1, "ConvertEx answers other than 1");
   const std::vector<std::string>& m = Messages();
   Check(m.size() >= 3 + ClosingMessages(recover), "a run hands out too few messages");
   Check(m[0] == "Using default holdings fields for type USMARC\r\n" &&

@@ -1,4 +1,4 @@
-// An engine library with nine of the ten exports: GetNextIndex is missing.
+// An engine library with every export but one: GetNextIndex is missing.
 // ZEB must refuse to start against it. Nothing here is ever called.
 #include "zebconv.h"
 
@@ -24,6 +24,10 @@ const char* GetPrecedingMessageText(void) { return nullptr; }
 intptr_t OutputToScreen(intptr_t userValue, ProgressCallback callback) {
   (void)userValue, (void)callback;
   return 0;
+}
+int32_t ConvertEx(const ConvertOptions* options) {
+  (void)options;
+  return 1;
 }
 int32_t SaveFormat(int32_t index, const FormatEntry* entry, const MessageFieldSpec* specs) {
   (void)index, (void)entry, (void)specs;

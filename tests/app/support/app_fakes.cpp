@@ -16,11 +16,21 @@ namespace {
 
 FakeEngine* g_engine = nullptr;
 
-int32_t FakeConvert(int32_t type, const char* input, const char* output, const char* log, const char* interval) {
+int32_t FakeConvert(int32_t, const char*, const char*, const char*, const char*) {
+  ADD_FAILURE() << "Convert called: the program converts through ConvertEx";
+  return 1;
+}
+
+int32_t FakeConvertEx(const ConvertOptions* options) {
   FakeEngine& e = *g_engine;
-  e.converts.push_back({type, input ? input : "<null>", output ? output : "<null>",
-                        log ? std::optional<std::string>(log) : std::nullopt, interval ? interval : "<null>",
-                        wxIsBusy(), e.userValue, e.callback});
+  if (!options || options->size != sizeof(ConvertOptions)) {
+    ADD_FAILURE() << "ConvertEx called without options of this version";
+    return 1;
+  }
+  const auto text = [](const char* t) { return std::string(t ? t : "<null>"); };
+  e.converts.push_back({options->type, options->flags, text(options->inputPath), text(options->outputPath),
+                        options->logPath ? std::optional<std::string>(options->logPath) : std::nullopt,
+                        text(options->interveningText), wxIsBusy(), e.userValue, e.callback});
   for (const std::string& message : e.runMessages)
     if (e.callback) e.callback(message.c_str(), e.userValue);
   return 1;
@@ -69,7 +79,7 @@ int32_t FakeSaveFormat(int32_t, const FormatEntry*, const MessageFieldSpec*) {
 FakeEngine::FakeEngine()
     : m_calls{&FakeConvert,       &FakeGenerate, &FakeFilterScriptName, &FakeKnownTypes,
               &FakeMessageDetails, &FakeNextIndex, &FakeText,            &FakeText,
-              &FakeOutputToScreen, &FakeSaveFormat} {
+              &FakeOutputToScreen, &FakeSaveFormat, &FakeConvertEx} {
   g_engine = this;
   m_previous = UseEngine(&m_calls);
 }

@@ -35,8 +35,10 @@ class FakeEngine {
                  int16_t issnTag = 22, const char* issnCodes = "a",
                  std::array<MessageFieldSpec, ZEB_SPEC_SLOTS> messages = {});
 
+  // A ConvertEx call (Convert is never made: it fails the test).
   struct ConvertCall {
     int32_t type;
+    uint32_t flags;
     std::string input;
     std::string output;
     std::optional<std::string> log;
@@ -48,7 +50,7 @@ class FakeEngine {
 
   std::vector<FormatEntry> formats;
   std::vector<std::array<MessageFieldSpec, ZEB_SPEC_SLOTS>> messages;
-  // What the next Convert sends to the registered callback, one text per message.
+  // What the next ConvertEx sends to the registered callback, one text per message.
   std::vector<std::string> runMessages;
 
   std::vector<ConvertCall> converts;

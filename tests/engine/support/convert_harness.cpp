@@ -1,6 +1,7 @@
 #include "convert_harness.h"
 
 #include "record_builder.h"
+#include "zebconv_terms.h"
 
 namespace zeb::test {
 
@@ -23,13 +24,14 @@ int32_t ConvertHarness::Convert(std::string_view input, const Options& options) 
   WriteBytes(Path("in.mrc"), input);
   const std::string log = Path("run.log");
   return ConvertPaths(options.type, Path("in.mrc").c_str(), Path("out.txt").c_str(),
-                      options.log ? log.c_str() : nullptr, options.intervening);
+                      options.log ? log.c_str() : nullptr, options.intervening, options.flags);
 }
 
 int32_t ConvertHarness::ConvertPaths(int32_t type, const char* input, const char* output, const char* log,
-                                     const char* intervening) {
+                                     const char* intervening, uint32_t flags) {
   messages.clear();
-  return engine.Convert(type, input, output, log, intervening);
+  const ConvertOptions options = ConvertRequest(type, input, output, log, intervening, flags);
+  return engine.ConvertEx(&options);
 }
 
 std::vector<std::string> DefaultSetupMessages(const std::string& formatName) {

@@ -28,15 +28,17 @@ class ConvertHarness {
     int32_t type = 1;  // USMARC
     const char* intervening = "0";
     bool log = true;
+    uint32_t flags = 0;  // ZEB_CONVERT_ bits
   };
 
   // Writes the input to in.mrc beside the engine and converts it to out.txt
-  // (and run.log); messages holds what this run said. Answers Convert's result.
+  // (and run.log) through ConvertEx; messages holds what this run said.
+  // Answers its result.
   int32_t Convert(std::string_view input) { return Convert(input, Options{}); }
   int32_t Convert(std::string_view input, const Options& options);
   // The same with paths of the test's choice (null where the test says so).
   int32_t ConvertPaths(int32_t type, const char* input, const char* output, const char* log,
-                       const char* intervening);
+                       const char* intervening, uint32_t flags = 0);
 
   std::string Path(const std::string& name) const { return engine.dir() + name; }
   std::string Output() const { return engine.files("out.txt"); }

@@ -41,6 +41,7 @@ void LoadedEngine::ResolveAll() {
   Resolve(handle_, "GetPrecedingMessageText", GetPrecedingMessageText);
   Resolve(handle_, "OutputToScreen", OutputToScreen);
   Resolve(handle_, "SaveFormat", SaveFormat);
+  Resolve(handle_, "ConvertEx", ConvertEx);
 }
 
 LoadedEngine::~LoadedEngine() { Unload(); }

@@ -45,7 +45,7 @@ class LoadedEngine {
   std::string files(const std::string& name) const { return ReadBytes(dir_ / name); }
   bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
 
-  // The ten exports of the loaded copy.
+  // The exports of the loaded copy.
   decltype(&::Convert) Convert = nullptr;
   decltype(&::GenerateTORVAFiles) GenerateTORVAFiles = nullptr;
   decltype(&::GetFilterScriptName) GetFilterScriptName = nullptr;
@@ -56,6 +56,7 @@ class LoadedEngine {
   decltype(&::GetPrecedingMessageText) GetPrecedingMessageText = nullptr;
   decltype(&::OutputToScreen) OutputToScreen = nullptr;
   decltype(&::SaveFormat) SaveFormat = nullptr;
+  decltype(&::ConvertEx) ConvertEx = nullptr;
 
  private:
   void ResolveAll();
