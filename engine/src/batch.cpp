@@ -129,29 +129,19 @@ std::string InterpreterLine(std::string_view pattern, const std::vector<std::str
   // The interpreter passes the line on as it stands but for "%%" and the
   // carets it takes away outside its quotes, and it acts on "&", "|", "<",
   // ">" and "^" there. Its quotes are not the program's: every quote turns
-  // its state, while an escaped quote (\") leaves the program's as it was.
-  // A quote outside the interpreter's quotes can be hidden from it as ^",
-  // so the interpreter stands in quotes only where the program does, and a
-  // value's active characters outside them get a caret.
+  // its state, an escaped one (\") too, which leaves the program's as it
+  // was. So its state is followed on its own, and a value's active
+  // characters get a caret where it stands outside its quotes. (The two
+  // differ only after a quote in a value, and the lines that redirect carry
+  // paths alone, which hold none: every redirection stands outside both.)
   std::string out;
   out.reserve(line.size() + line.size() / 8);
-  bool programQuoted = false;
   bool interpreterQuoted = false;
-  size_t backslashes = 0;
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (c == '"') {
-      const bool escaped = backslashes % 2 == 1;
-      if (interpreterQuoted) {
-        out += c;
-        interpreterQuoted = false;
-      } else if (!escaped && !programQuoted) {
-        out += c;
-        interpreterQuoted = true;
-      } else {
-        out += "^\"";
-      }
-      if (!escaped) programQuoted = !programQuoted;
+      out += c;
+      interpreterQuoted = !interpreterQuoted;
     } else if (c == '%') {
       out += "%%";
     } else if (fromValue[i] && !interpreterQuoted && std::string_view("&|<>^()").find(c) != std::string_view::npos) {
@@ -160,7 +150,6 @@ std::string InterpreterLine(std::string_view pattern, const std::vector<std::str
     } else {
       out += c;
     }
-    backslashes = c == '\\' ? backslashes + 1 : 0;
   }
   return out;
 }

@@ -152,27 +152,26 @@ TEST(BatchText, TextsAreWrittenSoTheInterpreterPassesThemOn) {
     std::string expected;
   } cases[] = {
       // A quote in a value is \" for the runtime and turns the interpreter's
-      // quoting: after it, active characters get a caret and the closing
-      // quote is hidden from the interpreter.
+      // quoting: after it, active characters get a caret.
       {"percent and quotes in a message", {"in.txt", "", "", "", R"(50% off & "free")", "", std::nullopt},
-       R"(-d "50%% off & \"free\^"^" -c)"},
-      {"active character after one quote", {"in.txt", "", "", "", R"(a"&b)", "", std::nullopt}, R"(-d "a\"^&b^" -c)"},
+       R"(-d "50%% off & \"free\"" -c)"},
+      {"active character after one quote", {"in.txt", "", "", "", R"(a"&b)", "", std::nullopt}, R"(-d "a\"^&b" -c)"},
       {"trailing backslash", {"in.txt", "", "", "", R"(Siehe C:\Bestand\)", "", std::nullopt},
        R"(-d "Siehe C:\Bestand\\" -c)"},
-      {"backslash and quote", {"in.txt", "", "", "", R"(a\"b)", "", std::nullopt}, R"(-d "a\\\"b^" -c)"},
+      {"backslash and quote", {"in.txt", "", "", "", R"(a\"b)", "", std::nullopt}, R"(-d "a\\\"b" -c)"},
       {"variable-like text", {"in.txt", "", "", "", "", "%PATH%", std::nullopt}, R"(-i "%%PATH%%")"},
       {"plain delimiter", {"in.txt", "", "", "", "", "", "#"}, " -b # -c"},
       {"escaped tab delimiter", {"in.txt", "", "", "", "", "", R"(\t)"}, R"( -b \t -c)"},
       {"pipe delimiter", {"in.txt", "", "", "", "", "", "|"}, R"( -b "|" -c)"},
       {"blank delimiter", {"in.txt", "", "", "", "", "", " "}, R"( -b " " -c)"},
-      {"quote delimiter", {"in.txt", "", "", "", "", "", "\""}, R"( -b "\"^" -c)"},
-      {"escaped quote delimiter", {"in.txt", "", "", "", "", "", R"(\")"}, R"( -b "\\\"^" -c)"},
+      {"quote delimiter", {"in.txt", "", "", "", "", "", "\""}, R"( -b "\"" -c)"},
+      {"escaped quote delimiter", {"in.txt", "", "", "", "", "", R"(\")"}, R"( -b "\\\"" -c)"},
       {"percent delimiter", {"in.txt", "", "", "", "", "", "%"}, R"( -b "%%" -c)"},
       {"caret delimiter", {"in.txt", "", "", "", "", "", "^"}, R"( -b "^" -c)"},
       {"empty delimiter", {"in.txt", "", "", "", "", "", ""}, R"( -b "" -c)"},
-      {"input name", {R"(C:\100%\a"b.txt)", "", "", "", "", "", std::nullopt}, R"("C:\100%%\a\"b.txt^")"},
+      {"input name", {R"(C:\100%\a"b.txt)", "", "", "", "", "", std::nullopt}, R"("C:\100%%\a\"b.txt")"},
       {"fix-up name", {"in.txt", "", R"(x&y%.fix;"q".fix)", "", "", "", std::nullopt},
-       R"("x&y%%.fix" "\"q\^".fix^" )"},
+       R"("x&y%%.fix" "\"q\".fix" )"},
   };
   for (const Case& c : cases) {
     std::string text = Text(c.request);
