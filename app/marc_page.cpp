@@ -145,7 +145,10 @@ void CMarcConvert::OnConvert(wxCommandEvent&) {
     ZebMessageBox(this, IDS_NEED_OUTPUT);
     return;
   }
-  if (CConvertSheet* sheet = SheetOf(this)) sheet->m_strAsciiFile = m_strOutputFile;
+  CConvertSheet* sheet = SheetOf(this);
+  const wxString before = sheet ? sheet->m_strAsciiFile : wxString();
+  if (sheet) sheet->m_strAsciiFile = m_strOutputFile;
+  const size_t logBefore = m_strLog.size();
   Engine().OutputToScreen(reinterpret_cast<intptr_t>(this), &CMarcConvert::OutputCallback);
 
   const std::string input = FileSystemName(m_strInputFile);
@@ -158,6 +161,10 @@ void CMarcConvert::OnConvert(wxCommandEvent&) {
       ConvertRequest(SelectedFormatRow(), input.c_str(), output.c_str(), log ? log->c_str() : nullptr,
                      interval.c_str(), m_ctlRecover->IsChecked() ? ZEB_CONVERT_RECOVER : 0);
   Engine().ConvertEx(&options);
+  // A refused run wrote nothing there, and the name may be the input's own:
+  // the second stage keeps what it had, but never that name.
+  if (sheet && RunRefused(std::string_view(m_strLog).substr(logBefore)))
+    sheet->m_strAsciiFile = before == m_strOutputFile ? wxString() : before;
 }
 
 int32_t CMarcConvert::OutputCallback(const char* text, intptr_t context) {

@@ -4,6 +4,7 @@
 
 #include "engine_text.h"
 #include "generate_rules.h"
+#include "zebconv_terms.h"
 
 namespace zeb::app {
 
@@ -40,6 +41,22 @@ bool FileStatusReadable(const wxString& path) {
 #else
   return rules::FileStatusReadable(FileSystemName(path));
 #endif
+}
+
+bool RunRefused(std::string_view messages) {
+  for (const char* format : {msg::kOutputIsInput, msg::kLogIsInput, msg::kLogIsOutput}) {
+    // The refusals carry error number 1 and the line end. (Built piece by
+    // piece: replace() here draws a false -Wrestrict warning from GCC 12.)
+    const std::string_view pattern = format;
+    const size_t number = pattern.find("%d");
+    const size_t end = pattern.find("%s");
+    std::string text(pattern.substr(0, number));
+    text += '1';
+    text += pattern.substr(number + 2, end - number - 2);
+    text += kLineEnd;
+    if (messages.find(text) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace zeb::app

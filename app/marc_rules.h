@@ -28,4 +28,9 @@ std::string FileSystemName(const wxString& path);
 // Whether the file's status can be read (it exists, whatever its kind).
 bool FileStatusReadable(const wxString& path);
 
+// Whether the messages of one run (as the engine sent them, one after the
+// other) tell that it was refused because two of its files are one: its
+// output is then no text for the second stage.
+bool RunRefused(std::string_view messages);
+
 }  // namespace zeb::app

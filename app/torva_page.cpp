@@ -107,6 +107,7 @@ void CTORVAGenerate::OnInitDialog() {
 
   if (CConvertSheet* sheet = SheetOf(this)) m_strInputFile = sheet->m_strAsciiFile;
   m_ctlInput->SetValue(m_strInputFile);
+  m_ctlUseFilter->SetValue(rules::kFilterByDefault);
   ApplyFilterRule();
 }
 

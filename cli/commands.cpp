@@ -80,6 +80,11 @@ class GenerateWatch {
   std::string m_text;
 };
 
+// The program's own text of a failure, and the engine's, which tells more.
+std::string WithEngineText(const std::string& own, const std::string& engine) {
+  return engine.empty() ? own : own + ". " + engine;
+}
+
 }  // namespace
 
 void Complain(const std::string& command, const std::string& text) {
@@ -158,8 +163,10 @@ int RunGenerate(const GenerateOptions& options) {
   entries.delimiter = options.delimiter;
   entries.defaultMessage = options.defaultMessage.value_or(engineText(GetOverrideMessageText()));
   entries.precedingText = options.precedingText.value_or(engineText(GetPrecedingMessageText()));
-  entries.filterName = options.filter.value_or(engineText(GetFilterScriptName()));
-  entries.useFilter = !options.noFilter && !entries.filterName.empty();
+  // As on ZEB's page: the filter runs when asked for (--filter, with a name
+  // or the engine's), else as the page's check box starts.
+  entries.filterName = options.filter && !options.filter->empty() ? *options.filter : engineText(GetFilterScriptName());
+  entries.useFilter = (options.filter || (!options.noFilter && rules::kFilterByDefault)) && !entries.filterName.empty();
 
   switch (rules::FirstRefusal(entries, &rules::FileStatusReadable)) {
     case rules::Refusal::None:
@@ -182,6 +189,10 @@ int RunGenerate(const GenerateOptions& options) {
   }
 
   const rules::TorvaArguments arguments = rules::BuildArguments(entries);
+  // Nobody at the console (a scheduler's run, input from a file or pipe):
+  // the final pause would wait for ever, and the exit status tells the outcome.
+  const bool unattended = options.noWait || !InputIsInteractive();
+  SetEnvironment(kNoWaitVariable, unattended ? "1" : "0");
   GenerateWatch watch;
   OutputToScreen(reinterpret_cast<intptr_t>(&watch), &GenerateWatch::Callback);
   const int32_t result = GenerateTORVAFiles(
@@ -193,10 +204,10 @@ int RunGenerate(const GenerateOptions& options) {
     case rules::GenerateResult::Done:
       return kExitOk;
     case rules::GenerateResult::NoPerl:
-      Complain("generate", "Unable to find Perl Interpreter");
+      Complain("generate", WithEngineText("Unable to find Perl Interpreter", watch.Text()));
       break;
     case rules::GenerateResult::NoBatchFile:
-      Complain("generate", "Unable to write batch file for executing Perl");
+      Complain("generate", WithEngineText("Unable to write batch file for executing Perl", watch.Text()));
       break;
     case rules::GenerateResult::StepFailed:
     case rules::GenerateResult::TextRefused:

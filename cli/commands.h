@@ -35,11 +35,12 @@ struct GenerateOptions {
   std::string input;
   std::string outputDirectory;
   std::string fixups;
-  std::optional<std::string> filter;  // none: the engine's filter script
+  std::optional<std::string> filter;  // empty: the engine's filter script; none: rules::kFilterByDefault
   bool noFilter = false;
   std::optional<std::string> defaultMessage;  // none: the engine's text
   std::optional<std::string> precedingText;   // none: the engine's text
   std::string delimiter;
+  bool noWait = false;  // hdm.bat ends without waiting for a key
 };
 int RunGenerate(const GenerateOptions& options);
 

@@ -10,6 +10,10 @@
 
 #include <algorithm>
 #include <climits>
+#else
+#include <unistd.h>
+
+#include <cstdlib>
 #endif
 
 namespace zeb::cli {
@@ -75,9 +79,21 @@ void Write(std::FILE* stream, std::string_view text) {
   std::fflush(stream);
 }
 
+bool InputIsInteractive() {
+  DWORD mode = 0;
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  return input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode);
+}
+
+void SetEnvironment(const char* name, const char* value) { SetEnvironmentVariableW(Wide(name).c_str(), Wide(value).c_str()); }
+
 #else
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+bool InputIsInteractive() { return isatty(STDIN_FILENO) == 1; }
+
+void SetEnvironment(const char* name, const char* value) { setenv(name, value, 1); }
 
 void Write(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);

@@ -18,4 +18,13 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // Writes the text to the stream and flushes it.
 void Write(std::FILE* stream, std::string_view text);
 
+// Whether standard input is an interactive console or terminal: someone
+// there can answer a pause. A scheduler's run, or input from a file or a
+// pipe, has none.
+bool InputIsInteractive();
+
+// Sets a variable of this process's environment, which programs it starts
+// and the engine's calls see.
+void SetEnvironment(const char* name, const char* value);
+
 }  // namespace zeb::cli

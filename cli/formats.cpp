@@ -91,27 +91,63 @@ std::vector<FormatListing> ListFormats(const FormatEntry* entries, int32_t count
 }
 
 std::string FormatTableText(const std::vector<FormatListing>& formats) {
-  std::vector<std::array<std::string, 6>> lines;
-  lines.push_back({"Row", "Name", "ISSN", "Title", "Separate", "Message fields"});
+  constexpr size_t kColumns = 80;
+  std::vector<std::array<std::string, 5>> lines;
+  std::vector<std::vector<std::string>> fields;  // each row's message fields
+  lines.push_back({"Row", "Name", "ISSN", "Title", "Separate"});
+  fields.push_back({"Message fields"});
   for (const FormatListing& f : formats) {
-    std::string messages;
-    for (const auto& [tag, codes] : f.messageFields) {
-      if (!messages.empty()) messages += ' ';
-      messages += TagAndCodes(tag, codes);
-    }
     lines.push_back({std::to_string(f.row), f.name, TagAndCodes(f.issnTag, f.issnSubfields),
-                     TagAndCodes(f.titleTag, f.titleSubfields), rules::HoldingsLinkLabel(f.holdingsLink),
-                     messages});
+                     TagAndCodes(f.titleTag, f.titleSubfields), rules::HoldingsLinkLabel(f.holdingsLink)});
+    fields.emplace_back();
+    for (const auto& [tag, codes] : f.messageFields) fields.back().push_back(TagAndCodes(tag, codes));
   }
-  std::array<size_t, 6> widths{};
+  std::array<size_t, 5> widths{};
   for (const auto& line : lines)
     for (size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], rules::CharCount(line[c]));
+  // The message fields stand in a last column when every line fits the
+  // terminal's 80 columns that way, else on lines of their own under each row.
+  size_t column = widths[0];
+  for (size_t c = 1; c < widths.size(); ++c) column += 2 + widths[c];
+  column += 2;
+  bool fits = true;
+  for (const auto& row : fields) {
+    size_t length = column;
+    for (const std::string& field : row) length += rules::CharCount(field) + 1;
+    fits = fits && length - 1 <= kColumns;
+  }
+  constexpr size_t kIndent = 5;
   std::string text;
-  for (const auto& line : lines) {
+  for (size_t l = 0; l < lines.size(); ++l) {
+    const auto& line = lines[l];
     // The row number stands right-aligned, the rest left-aligned; no blanks end a line.
     std::string out = std::string(widths[0] - line[0].size(), ' ') + line[0];
-    for (size_t c = 1; c < line.size(); ++c) out += "  " + (c + 1 < line.size() ? Padded(line[c], widths[c]) : line[c]);
-    while (!out.empty() && out.back() == ' ') out.pop_back();
+    for (size_t c = 1; c < line.size(); ++c) out += "  " + Padded(line[c], widths[c]);
+    size_t at = column;
+    if (!fits) {
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+      out += '\n';
+      out.append(kIndent, ' ');
+      at = kIndent;
+    } else {
+      out += "  ";
+    }
+    bool first = true;
+    for (const std::string& field : fields[l]) {
+      const size_t length = rules::CharCount(field);
+      if (!first && at + 1 + length > kColumns) {
+        out += '\n';
+        out.append(kIndent, ' ');
+        at = kIndent;
+      } else if (!first) {
+        out += ' ';
+        ++at;
+      }
+      out += field;
+      at += length;
+      first = false;
+    }
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\n')) out.pop_back();
     text += out + "\n";
   }
   return text;

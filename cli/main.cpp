@@ -18,6 +18,17 @@ using namespace zeb::cli;
 
 constexpr const char* kTryHelp = "run 'zebrinet --help', or 'zebrinet COMMAND --help'";
 
+// Where the rest is told: Windows has no man, and its users set Perl's
+// registry key themselves.
+#ifdef _WIN32
+constexpr const char* kManual =
+    "See zebrinet.txt beside zebrinet.exe. Perl is found through the registry; as an\n"
+    "administrator, with the folder that holds bin\\perl.exe:\n"
+    "  reg add \"HKLM\\SOFTWARE\\VARNEX INFORMATION\\PERL5003\" /v Path /t REG_SZ /d \"C:\\Perl\"";
+#else
+constexpr const char* kManual = "See zebrinet(1).";
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -29,8 +40,10 @@ int main(int argc, char** argv) {
   CLI::App app{"Converts MARC serials records to tab-separated text and builds holdings load files.", "zebrinet"};
   app.set_version_flag("--version", "zebrinet " ZEB_VERSION_STRING);
   app.require_subcommand(1);
-  app.footer("Exit status: 0 done, 1 done with record errors (or a format the engine did not store),\n"
-             "2 interrupted or a file could not be opened, 64 a wrong command line. See zebrinet(1).");
+  app.footer(std::string("Exit status: 0 done, 1 done with record errors (or a format the engine did not store),\n"
+                         "2 interrupted, a file could not be opened or a holdings load failed, 64 a wrong command\n"
+                         "line. ") +
+             kManual);
 
   ConvertOptions convert;
   CLI::App* convertCommand = app.add_subcommand("convert", "Convert a file of MARC records to tab-separated text");
@@ -76,9 +89,13 @@ int main(int argc, char** argv) {
   generateCommand->add_option("INPUT", generate.input, "The tab-separated text")->required();
   generateCommand->add_option("OUTDIR", generate.outputDirectory, "The folder for the load files")->required();
   generateCommand->add_option("--fixups", generate.fixups, "Fix-up files, separated by ';'")->type_name("A;B");
-  CLI::Option* filter = generateCommand->add_option(
-      "--filter", generate.filter, "The filter script; default the engine's (dedupekey.pl)")->type_name("NAME");
-  CLI::Option* noFilter = generateCommand->add_flag("--no-filter", generate.noFilter, "Run without a filter");
+  CLI::Option* filter =
+      generateCommand
+          ->add_option("--filter", generate.filter,
+                       "Run a filter; without NAME the engine's (dedupekey.pl)")
+          ->type_name("[NAME]")
+          ->expected(0, 1);
+  CLI::Option* noFilter = generateCommand->add_flag("--no-filter", generate.noFilter, "Run without a filter (the default)");
   filter->excludes(noFilter);
   generateCommand->add_option("--default-message", generate.defaultMessage, "Default message; default the engine's")
       ->type_name("TEXT");
@@ -87,6 +104,8 @@ int main(int argc, char** argv) {
   generateCommand->add_option("--delimiter", generate.delimiter,
                               "The data's delimiter if not tab: one character, or \\ and one character")
       ->type_name("D");
+  generateCommand->add_flag("--no-wait", generate.noWait,
+                            "Skip the final pause (so when input is no console)");
 
   // Left to the parser, a word that is no command reads as a missing one.
   if (argc > 1 && words[1][0] != '-') {

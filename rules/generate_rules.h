@@ -36,6 +36,10 @@ std::vector<std::string> SplitFixupList(std::string_view list);
 // never does); none when all do. An empty list names no files and passes.
 std::optional<std::string> MissingFixup(std::string_view list, const FileExists& exists);
 
+// Whether the engine's filter script runs when nobody says otherwise: ZEB's
+// check box starts clear, and zebrinet's default follows it.
+inline constexpr bool kFilterByDefault = false;
+
 // The entries of one generation, as typed.
 struct TorvaEntries {
   std::string input;

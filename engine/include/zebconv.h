@@ -99,9 +99,10 @@ typedef struct ConvertOptions {
  * nothing. */
 ZEBCONV_API int32_t ConvertEx(const ConvertOptions* options);
 
-/* Results of GenerateTORVAFiles besides 0 (every step of hdm.bat succeeded), 117 (no Perl)
- * and 119 (no batch file). Each comes with a message, through the registered callback,
- * that names the step or the text. */
+/* Results of GenerateTORVAFiles besides 0 (every step of hdm.bat succeeded), 117 (no Perl:
+ * no key, or no bin\perl.exe where it leads) and 119 (hdm.bat could not be written, or
+ * never started). Each comes with a message, through the registered callback, that names
+ * the step, the text, the Perl program looked for, or why the batch file did not start. */
 enum {
   ZEB_GENERATE_STEP_FAILED = 140, /* hdm.bat ran and stopped at a step that failed, or was ended early */
   ZEB_GENERATE_TEXT_REFUSED = 141 /* a name or text can't reach the scripts unchanged here; nothing written */

@@ -23,6 +23,11 @@ enum GenerateAnswer : int32_t {
   kTextRefused = ZEB_GENERATE_TEXT_REFUSED,
 };
 
+// The environment variable that makes a holdings generation unattended when
+// it holds "1": hdm.bat then ends without waiting for a key, and no window
+// is opened for it. A program run without anyone at its console sets it.
+inline constexpr const char* kNoWaitVariable = "ZEBRINET_NO_WAIT";
+
 // The options of one conversion, of this header's version: the fields
 // given, every other at its default.
 inline ConvertOptions ConvertRequest(int32_t type, const char* inputPath, const char* outputPath,

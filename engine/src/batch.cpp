@@ -23,8 +23,9 @@ constexpr std::string_view kBatchFileName = "hdm.bat";
 constexpr std::string_view kTrailer =
     "@echo off\n"
     "echo Conversion to VX format complete\n"
-    "echo Check the log file for any errors\n"
-    "pause\n";
+    "echo Check the log file for any errors\n";
+// The closing pause, left out when the batch file is given kNoWaitArgument.
+constexpr std::string_view kPause = "@if not \"%~1\"==\"nowait\" pause";
 
 // Characters that make the command interpreter split, redirect, pipe, escape
 // or expand when they stand outside quotes.
@@ -52,21 +53,40 @@ std::string QuotedValue(std::string_view text) {
     switch (c) {
       case '%': out += "%%"; break;
       case '"': out += "\"\""; break;
-      case '\r':
-      case '\n': out += ' '; break;
       default: out += c;
     }
   }
   return out;
 }
 
-std::string BareValue(std::string_view text) {
-  std::string flat = QuotedValue(text);
+std::string ArgumentText(std::string_view text, bool quoteFollows) {
+  std::string out;
+  out.reserve(text.size());
+  size_t backslashes = 0;
+  for (char c : text) {
+    if (c == '\\') {
+      ++backslashes;
+    } else {
+      // Backslashes before a quote are halved by the program's runtime,
+      // and the quote itself needs one more to stand for itself.
+      if (c == '"') out.append(backslashes + 1, '\\');
+      backslashes = 0;
+    }
+    out += c;
+  }
+  if (quoteFollows) out.append(backslashes, '\\');
+  return out;
+}
+
+std::string BareArgument(std::string_view text) {
   // An empty text too, which would otherwise vanish and take the next word's place.
-  if (!text.empty() && text.find_first_of("\r\n") == std::string_view::npos &&
-      text.find_first_of(kActiveOutsideQuotes) == std::string_view::npos)
-    return flat;
-  return "\"" + flat + "\"";
+  if (!text.empty() && text.find_first_of(kActiveOutsideQuotes) == std::string_view::npos) return std::string(text);
+  // Appended piece by piece: a chain of string additions here draws a false
+  // -Wrestrict warning from GCC 12 at -O3.
+  std::string out = "\"";
+  out += ArgumentText(text, true);
+  out += '"';
+  return out;
 }
 
 std::string QuotedFixupList(std::string_view list) {
@@ -78,11 +98,58 @@ std::string QuotedFixupList(std::string_view list) {
       // Appended piece by piece: a chain of string additions here draws a
       // false -Wrestrict warning from GCC 12 at -O3.
       out += '"';
-      out += QuotedValue(name);
+      out += ArgumentText(name, true);
       out += "\" ";
     }
     if (end == std::string_view::npos) break;
     list.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+std::string InterpreterLine(std::string_view pattern, const std::vector<std::string>& values) {
+  // The line the program is to receive, each byte marked with whether a
+  // value brought it.
+  std::string line;
+  std::vector<bool> fromValue;
+  size_t next = 0;
+  const auto add = [&](std::string_view piece, bool value) {
+    line += piece;
+    fromValue.insert(fromValue.end(), piece.size(), value);
+  };
+  while (!pattern.empty()) {
+    const size_t at = pattern.find("%s");
+    if (at == std::string_view::npos || next == values.size()) break;
+    add(pattern.substr(0, at), false);
+    add(values[next++], true);
+    pattern.remove_prefix(at + 2);
+  }
+  add(pattern, false);
+
+  // The interpreter passes the line on as it stands but for "%%" and the
+  // carets it takes away outside its quotes, and it acts on "&", "|", "<",
+  // ">" and "^" there. Its quotes are not the program's: every quote turns
+  // its state, an escaped one (\") too, which leaves the program's as it
+  // was. So its state is followed on its own, and a value's active
+  // characters get a caret where it stands outside its quotes. (The two
+  // differ only after a quote in a value, and the lines that redirect carry
+  // paths alone, which hold none: every redirection stands outside both.)
+  std::string out;
+  out.reserve(line.size() + line.size() / 8);
+  bool interpreterQuoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') {
+      out += c;
+      interpreterQuoted = !interpreterQuoted;
+    } else if (c == '%') {
+      out += "%%";
+    } else if (fromValue[i] && !interpreterQuoted && std::string_view("&|<>^()").find(c) != std::string_view::npos) {
+      out += '^';
+      out += c;
+    } else {
+      out += c;
+    }
   }
   return out;
 }
@@ -118,20 +185,6 @@ std::string_view FilterDirectory(std::string_view filterScript, std::string_view
   return IsAbsolutePath(filterScript) ? std::string_view() : engineDirectory;
 }
 
-std::string FillTemplate(std::string_view pattern, const std::vector<std::string>& values) {
-  std::string out;
-  size_t next = 0;
-  while (!pattern.empty()) {
-    size_t at = pattern.find("%s");
-    if (at == std::string_view::npos || next == values.size()) break;
-    out += pattern.substr(0, at);
-    out += values[next++];
-    pattern.remove_prefix(at + 2);
-  }
-  out += pattern;
-  return out;
-}
-
 namespace {
 
 // One step of the chain: its line, the name it is known by, the files it
@@ -146,6 +199,7 @@ struct Step {
 };
 
 constexpr std::string_view kComplete = "complete";
+constexpr std::string_view kStarted = "started";
 constexpr std::string_view kStoppedAt = "The holdings load stopped: ";
 
 std::string StoppedText(std::string_view stepName) {
@@ -156,24 +210,29 @@ std::string StoppedText(std::string_view stepName) {
 }
 
 std::vector<Step> Steps(const BatchRequest& request, std::string_view perlRoot, std::string_view engineDirectory) {
-  const std::string root = QuotedValue(perlRoot);
-  const std::string folder = QuotedValue(engineDirectory);
-  const std::string output = QuotedValue(OutputPrefix(request.outputDirectory));
-  std::string input = QuotedValue(request.input);
+  // Values as the runtime of the program splits them: each one is followed
+  // either by more of its word or by its closing quote.
+  const std::string root = ArgumentText(perlRoot, false);
+  const std::string folder = ArgumentText(engineDirectory, false);
+  const std::string outputPrefix = OutputPrefix(request.outputDirectory);
+  const std::string output = ArgumentText(outputPrefix, false);
+  // The files a step makes, as the interpreter's own tests name them.
+  const std::string outputFile = QuotedValue(outputPrefix);
+  std::string input = ArgumentText(request.input, true);
   std::vector<Step> steps;
 
   if (FilterRuns(request.filterScript)) {
-    const std::string filtered = QuotedValue(LoadEngineString(kFilterOutput));
-    std::vector<std::string> values = {root,
-                                       root,
-                                       QuotedValue(FilterDirectory(request.filterScript, engineDirectory)),
-                                       QuotedValue(request.filterScript),
-                                       input,
-                                       filtered};
-    if (request.delimiter) values.push_back(BareValue(*request.delimiter));
-    steps.push_back({FillTemplate(LoadEngineString(request.delimiter ? kFilterTemplate : kFilterTemplateBare), values),
-                     std::string("the filter ").append(request.filterScript), {filtered}, "filter", 1});
-    input = filtered;
+    const std::string filtered = LoadEngineString(kFilterOutput);
+    // Folder and name make one word: the backslash that ends the folder
+    // stands before whatever the name begins with.
+    std::string script(FilterDirectory(request.filterScript, engineDirectory));
+    script += request.filterScript;
+    std::vector<std::string> values = {root, root, ArgumentText(script, true), "", input, ArgumentText(filtered, true)};
+    if (request.delimiter) values.push_back(BareArgument(*request.delimiter));
+    steps.push_back(
+        {InterpreterLine(LoadEngineString(request.delimiter ? kFilterTemplate : kFilterTemplateBare), values),
+         std::string("the filter ").append(request.filterScript), {QuotedValue(filtered)}, "filter", 1});
+    input = ArgumentText(filtered, true);
   }
 
   int key = 0;
@@ -181,25 +240,27 @@ std::vector<Step> Steps(const BatchRequest& request, std::string_view perlRoot, 
                                      output, output, output};
   if (request.delimiter) {
     key += 1;
-    values.push_back(BareValue(*request.delimiter));
+    values.push_back(BareArgument(*request.delimiter));
   }
   if (!request.overrideMessage.empty()) {
     key += 2;
-    values.push_back(QuotedValue(CutMessage(request.overrideMessage)));
+    values.push_back(ArgumentText(CutMessage(request.overrideMessage), true));
   }
   if (!request.precedingMessage.empty()) {
     key += 4;
-    values.push_back(QuotedValue(CutMessage(request.precedingMessage)));
+    values.push_back(ArgumentText(CutMessage(request.precedingMessage), true));
   }
-  values.push_back(QuotedValue(std::string(engineDirectory) + std::string(kConfigFileName)));
-  steps.push_back({FillTemplate(LoadEngineString(MainTemplateId(key)), values), LoadEngineString(kMainScript),
-                   {output + "torva.dat", output + "torva.lhm"}, "hdm", 2});
+  values.push_back(ArgumentText(std::string(engineDirectory) + std::string(kConfigFileName), true));
+  steps.push_back({InterpreterLine(LoadEngineString(MainTemplateId(key)), values), LoadEngineString(kMainScript),
+                   {outputFile + "torva.dat", outputFile + "torva.lhm"}, "hdm", 2});
 
+  // The interpreter makes these steps' files before the program runs, so
+  // their exit status alone tells whether they succeeded.
   const std::vector<std::string> loadValues = {root, root, folder, output, output};
-  steps.push_back({FillTemplate(LoadEngineString(kImportTemplate), loadValues), LoadEngineString(kImportScript),
-                   {output + "torva.lhd"}, "import", 3});
-  steps.push_back({FillTemplate(LoadEngineString(kIndexTemplate), loadValues), LoadEngineString(kIndexScript),
-                   {output + "torva.lhi"}, "index", 4});
+  steps.push_back({InterpreterLine(LoadEngineString(kImportTemplate), loadValues), LoadEngineString(kImportScript),
+                   {}, "import", 3});
+  steps.push_back({InterpreterLine(LoadEngineString(kIndexTemplate), loadValues), LoadEngineString(kIndexScript),
+                   {}, "index", 4});
   return steps;
 }
 
@@ -237,23 +298,32 @@ std::string BatchText(const BatchRequest& request, std::string_view perlRoot, st
   const std::vector<Step> steps = Steps(request, perlRoot, engineDirectory);
   const std::string status = QuotedValue(std::string(engineDirectory) + std::string(kStatusFileName));
   std::string text;
+  // A "!" in a text stays itself even where the registry turns delayed
+  // expansion on; the interpreter is started with /V:OFF as well.
+  AddLine(text, {"@setlocal DisableDelayedExpansion"});
+  // The first act: a status without an outcome after the run tells that
+  // the file ran but stopped early, no status at all that it never ran.
+  AddLine(text, {"@echo ", kStarted, ">\"", status, "\""});
   // Lines starting with "@" do not show: the console shows the command
   // lines and the closing messages, as it always has.
   for (const Step& step : steps) {
     for (const std::string& made : step.made) AddLine(text, {"@if exist \"", made, "\" del \"", made, "\""});
     text += step.line;
-    AddLine(text, {"@if errorlevel 1 goto ", step.word});
+    // Any status but 0 is a failure: "if errorlevel 1" misses the negative
+    // ones of a program that crashed or exited with -1.
+    AddLine(text, {"@if not \"%errorlevel%\"==\"0\" goto ", step.word});
     for (const std::string& made : step.made) AddLine(text, {"@if not exist \"", made, "\" goto ", step.word});
   }
   AddLine(text, {"@echo ", kComplete, ">\"", status, "\""});
   text += kTrailer;
+  AddLine(text, {kPause});
   AddLine(text, {"exit /b 0"});
   for (const Step& step : steps) {
     AddLine(text, {":", step.word});
     AddLine(text, {"@echo off"});
     AddLine(text, {"echo ", EchoedValue(StoppedText(step.name))});
     AddLine(text, {"echo ", step.word, ">\"", status, "\""});
-    AddLine(text, {"pause"});
+    AddLine(text, {kPause});
     AddLine(text, {"exit /b ", std::to_string(step.exitStatus)});
   }
   return text;
@@ -275,18 +345,60 @@ std::optional<RefusedText> FirstRefusedText(const BatchRequest& request, std::st
   if (request.delimiter) texts.emplace_back("the delimiter", *request.delimiter);
   texts.emplace_back("the default message", CutMessage(request.overrideMessage));
   texts.emplace_back("the preceding text", CutMessage(request.precedingMessage));
-  for (const auto& [what, text] : texts)
-    if (!reaches(text)) return RefusedText{std::string(what), std::string(text)};
+  for (const auto& [what, text] : texts) {
+    // A control character ends or bends a line of the batch file (a line
+    // break, Ctrl-Z as its end), or reaches the script as something else.
+    for (char c : text)
+      if (c >= 0x01 && c <= 0x1F) return RefusedText{std::string(what), std::string(text), c};
+    if (!reaches(text)) return RefusedText{std::string(what), std::string(text), std::nullopt};
+  }
+  // Files in these folders are opened by the interpreter itself, or Perl is
+  // started from there, and neither reading has a way to name a quote
+  // (which no Windows path holds).
+  for (const auto& [what, text] : {texts[0], texts[1], std::pair{std::string_view("the output folder"),
+                                                                 request.outputDirectory}})
+    if (text.find('"') != std::string_view::npos) return RefusedText{std::string(what), std::string(text), std::nullopt};
   return std::nullopt;
 }
 
-RunOutcome OutcomeOfRun(const std::optional<std::string>& status, const BatchRequest& request) {
-  std::string_view word = status ? std::string_view(*status) : std::string_view();
+std::string RefusalMessage(const RefusedText& refused) {
+  std::string shown;
+  for (char c : refused.text) shown += c >= 0x01 && c <= 0x1F ? ControlName(c) : std::string(1, c);
+  std::string text = "hdm.bat was not written: " + refused.what + " \"" + shown + "\" holds ";
+  if (refused.control) {
+    text += "the control character " + ControlName(*refused.control) +
+            ", which can't reach the Perl scripts in a command line.\r\n";
+  } else {
+    text += "a character that can't reach the Perl scripts unchanged on this system.\r\n";
+  }
+  return text;
+}
+
+std::string ControlName(char c) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const auto code = static_cast<unsigned char>(c);
+  return std::string("U+00") + kDigits[code >> 4] + kDigits[code & 0x0F];
+}
+
+RunOutcome OutcomeOfRun(const std::optional<std::string>& status, const BatchRequest& request,
+                        std::string_view notStartedReason) {
+  if (!status)
+    return {kNoBatchFile, "hdm.bat could not be started: " + std::string(notStartedReason) +
+                              ". Nothing of the holdings load has run.\r\n"};
+  std::string_view word = *status;
   word = word.substr(0, word.find_first_of(" \t\r\n"));
   if (word == kComplete) return {kGenerated, {}};
   for (const Step& step : Steps(request, {}, {}))
     if (word == step.word) return {kStepFailed, StoppedText(step.name) + "\r\n"};
   return {kStepFailed, "hdm.bat ended before its last step had run. The load files are not complete.\r\n"};
+}
+
+std::string NotStartedReason(const platform::BatchLaunch& launch) {
+  if (launch.program.empty()) return "there is nothing to run it with";
+  if (!launch.started) return launch.program + " could not be started";
+  std::string reason = launch.program + " ended";
+  if (launch.exitStatus) reason += " with status " + std::to_string(*launch.exitStatus);
+  return reason + " without running it";
 }
 
 std::optional<std::string> FindPerlRoot() {
@@ -301,6 +413,22 @@ std::optional<std::string> FindPerlRoot() {
     // Compared exactly, as the value's data is taken: as a text up to its end.
     if (name == wanted) return data.substr(0, data.find('\0'));
   }
+}
+
+std::string PerlProgram(std::string_view perlRoot) { return std::string(perlRoot) + "\\bin\\perl.exe"; }
+
+std::string NoPerlMessage(const std::optional<std::string>& perlRoot) {
+  const std::string key = "the key HKEY_LOCAL_MACHINE\\" + LoadEngineString(kPerlRegistryKey) + " (" +
+                          platform::MachineRegistryName() + ")";
+  std::string text = "Perl was not found: ";
+  if (perlRoot) {
+    text += "there is no " + PerlProgram(*perlRoot) + ", where the value Path of " + key + " leads.";
+  } else {
+    text += key + " has no value Path.";
+  }
+  text += " Set Path to the Perl folder, the one that holds bin\\perl.exe; the help page on holdings generation "
+          "tells how (\"Where ZEB finds Perl and the scripts\").\r\n";
+  return text;
 }
 
 namespace {
@@ -320,8 +448,13 @@ std::optional<std::string> ReadStatus(const std::string& path) {
 int32_t GenerateBatch(const char* inputPath, const char* outputDirectory, const char* fixupList,
                       const char* filterScript, const char* overrideMessage,
                       const char* precedingMessage, const char* delimiter) {
-  std::optional<std::string> perlRoot = FindPerlRoot();
-  if (!perlRoot) return kNoPerl;
+  const std::optional<std::string> perlRoot = FindPerlRoot();
+  // A key that leads to the wrong folder would only show as a failed first
+  // step: Perl is looked for before anything is written.
+  if (!perlRoot || !platform::ProgramExists(PerlProgram(*perlRoot))) {
+    EmitMessage(NoPerlMessage(perlRoot));
+    return kNoPerl;
+  }
 
   const std::string& folder = engine().engineDirectory;
   BatchRequest request{Text(inputPath),      Text(outputDirectory),  Text(fixupList), Text(filterScript),
@@ -329,8 +462,7 @@ int32_t GenerateBatch(const char* inputPath, const char* outputDirectory, const 
   if (delimiter) request.delimiter = std::string_view(delimiter);
   // Garbled names would send the chain to the wrong files: nothing runs.
   if (std::optional<RefusedText> refused = FirstRefusedText(request, *perlRoot, folder, &platform::ReachesPrograms)) {
-    EmitMessage("hdm.bat was not written: " + refused->what + " \"" + refused->text +
-                "\" holds a character that can't reach the Perl scripts unchanged on this system.\r\n");
+    EmitMessage(RefusalMessage(*refused));
     return kTextRefused;
   }
   const std::optional<std::string> text = platform::InterpreterText(BatchText(request, *perlRoot, folder));
@@ -351,8 +483,8 @@ int32_t GenerateBatch(const char* inputPath, const char* outputDirectory, const 
   // A status left by an earlier run must not speak for this one.
   const std::string statusPath = folder + std::string(kStatusFileName);
   platform::RemoveFile(statusPath);
-  if (!platform::RunBatchFile(batchPath, folder)) return kNoBatchFile;
-  const RunOutcome outcome = OutcomeOfRun(ReadStatus(statusPath), request);
+  const platform::BatchLaunch launch = platform::RunBatchFile(batchPath, folder, platform::UnattendedRun());
+  const RunOutcome outcome = OutcomeOfRun(ReadStatus(statusPath), request, NotStartedReason(launch));
   if (!outcome.message.empty()) EmitMessage(outcome.message);
   return outcome.result;
 }

@@ -205,6 +205,30 @@ TEST_F(MarcPage, BrowseOutputSetsTheSheetsAsciiFileWithoutAConversion) {
   EXPECT_TRUE(engine.converts.empty());
 }
 
+TEST_F(MarcPage, ARefusedRunLeavesTheSecondPagesInputAsItWas) {
+  Type(IDC_INPUT_FILE, input);
+  Type(IDC_OUTPUT_FILE, Name("good.txt"));
+  engine.runMessages = {"Conversion complete : records processed 1 records output 1\r\n"};
+  Click(page, IDC_CONVERT);
+  EXPECT_EQ(sheet->m_strAsciiFile, Name("good.txt"));
+
+  // Each refusal: the name typed for the output is not what the second
+  // stage reads, while the last good one stays.
+  for (const char* refusal : {"Error 1 : Output file is the input file\r\n", "Error 1 : Log file is the input file\r\n",
+                              "Error 1 : Log file is the output file\r\n"}) {
+    Type(IDC_OUTPUT_FILE, input);
+    engine.runMessages = {refusal};
+    Click(page, IDC_CONVERT);
+    EXPECT_EQ(sheet->m_strAsciiFile, Name("good.txt")) << refusal;
+  }
+  // A name browsed for and then refused is not kept either.
+  prompts.fileAnswers = {wxString(input)};
+  Click(page, IDC_BROWSE_OUTPUT);
+  engine.runMessages = {"Error 1 : Output file is the input file\r\n"};
+  Click(page, IDC_CONVERT);
+  EXPECT_TRUE(sheet->m_strAsciiFile.empty()) << sheet->m_strAsciiFile;
+}
+
 TEST_F(MarcPage, ProgressBoxCollectsTheMessagesOfEveryRun) {
   Type(IDC_INPUT_FILE, input);
   Type(IDC_OUTPUT_FILE, "out.txt");

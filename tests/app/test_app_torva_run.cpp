@@ -17,6 +17,7 @@
 
 #include "app.h"
 #include "app_fakes.h"
+#include "batch_examples.h"
 #include "cli_run.h"
 #include "engine_calls.h"
 #include "loaded_engine.h"
@@ -151,35 +152,45 @@ TEST_F(TorvaRun, TheFirstPagesOutputBecomesTheLoadFiles) {
                                       out + "torva.log", "-d", "Ask at the desk", "-i", "Holdings:", "-c",
                                       EngineFolder(engine.dir()) + "holdout.cfg"}));
 
-  // A step that fails stops the load, and the page names it.
-  struct Failure {
-    const char* variable;  // FAIL: the script exits with 3; SKIP: it makes no files
+  // A step that fails stops the load, and the page names it: a status of 3
+  // or -1, a crash, or (for the steps whose script writes its files) none made.
+  const struct {
     const char* script;
     std::string step;
-  } failures[] = {
-      {"ZEB_STANDIN_FAIL", "dedupekey.pl", "the filter dedupekey.pl"},
-      {"ZEB_STANDIN_SKIP", "hdm.pl", "hdm.pl"},
-      {"ZEB_STANDIN_FAIL", "lhindex.pl", "lhindex.pl"},
-  };
-  for (const Failure& f : failures) {
-    ScopedEnv failing(f.variable, f.script);
-    prompts.messages.clear();
-    Click(page, IDC_TORVA_CONVERT);
-    ASSERT_EQ(prompts.messages.size(), 1u) << f.script;
-    EXPECT_EQ(prompts.messages[0].text, "The holdings load stopped at a step that failed.\n\n"
-                                        "The holdings load stopped: " +
-                                            f.step + " failed. The load files are not complete.")
-        << f.script;
-    EXPECT_EQ(prompts.messages[0].caption, "Error") << f.script;
+  } steps[] = {{"dedupekey.pl", "the filter dedupekey.pl"},
+               {"hdm.pl", "hdm.pl"},
+               {"lhdimport.pl", "lhdimport.pl"},
+               {"lhindex.pl", "lhindex.pl"}};
+  for (const char* how : {batchtest::kFailStep, batchtest::kMinusOneStep, batchtest::kCrashStep, batchtest::kSkipStep}) {
+    for (const auto& f : steps) {
+      if (how == batchtest::kSkipStep && f.step != "hdm.pl") continue;
+      const std::string what = std::string(how) + "=" + f.script;
+      ScopedEnv failing(how, f.script);
+      prompts.messages.clear();
+      Click(page, IDC_TORVA_CONVERT);
+      ASSERT_EQ(prompts.messages.size(), 1u) << what;
+      EXPECT_EQ(prompts.messages[0].text, "The holdings load stopped at a step that failed.\n\n"
+                                          "The holdings load stopped: " +
+                                              f.step + " failed. The load files are not complete.")
+          << what;
+      EXPECT_EQ(prompts.messages[0].caption, "Error") << what;
+    }
   }
 
-  // Without Perl the engine writes nothing and the page says why.
+  // Without Perl the engine writes nothing and the page says why, and
+  // which key to set.
   fs::remove(out + "torva.lhi");
   perl->Forget();
   prompts.messages.clear();
   Click(page, IDC_TORVA_CONVERT);
   ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_EQ(prompts.messages[0].text, "Unable to find Perl Interpreter");
+  const std::string shown = prompts.messages[0].text.utf8_string();
+  EXPECT_EQ(shown.rfind("Unable to find Perl Interpreter\n\nPerl was not found: the key "
+                        "HKEY_LOCAL_MACHINE\\SOFTWARE\\VARNEX INFORMATION\\PERL5003 (",
+                        0),
+            0u)
+      << shown;
+  EXPECT_NE(shown.find(") has no value Path. Set Path to the Perl folder"), std::string::npos) << shown;
   EXPECT_EQ(prompts.messages[0].caption, "Error");
   EXPECT_FALSE(fs::exists(out + "torva.lhi"));
 }

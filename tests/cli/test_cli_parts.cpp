@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine_text.h"
 #include "formats.h"
 #include "run_outcome.h"
 
@@ -154,6 +155,30 @@ TEST(FormatListing, ReadsTheEngineBuffersAndShowsEveryColumn) {
             "\"messageFields\": "
             "[{\"tag\": 500, \"subfields\": \"xxxxxxxxxxxxxxxxxxxxxxx\"}]}\n]\n");
   EXPECT_EQ(FormatTableJson({}), "[]\n");
+}
+
+TEST(FormatListing, TheTableFitsEightyColumns) {
+  // The widest row the engine can hold: a name of 30 characters, the longest
+  // label, five message fields of 23 characters each.
+  FormatListing wide{7, std::string(30, 'N'), 22, "abcdef", 245, "anpqrs", 2, {}};
+  for (int16_t tag : {852, 853, 854, 866, 867}) wide.messageFields.emplace_back(tag, std::string(22, 'a') + "*");
+  FormatListing plain{0, "USMARC", 22, "a", 245, "anp", 1, {{852, "abhIt"}, {866, "a"}}};
+  const std::string text = FormatTableText({plain, wide});
+  size_t fields = 0;
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = text.substr(start, end - start);
+    EXPECT_LE(rules::CharCount(line), 80u) << line;
+    for (size_t at = 0; (at = line.find("/aaaaaaaaaaaaaaaaaaaaaa*", at)) != std::string::npos; ++at) ++fields;
+  }
+  EXPECT_EQ(fields, 5u) << text;  // none left out
+  EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1),
+            "Row  Name                            ISSN        Title       Separate\n"
+            "     Message fields\n")
+      << text;
+  EXPECT_NE(text.find("  0  USMARC                          022/a       245/anp     yes\n"
+                      "     852/abhIt 866/a\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST(FormatDefinition, FieldsAreRowsAsTheDialogReadsThem) {

@@ -287,6 +287,15 @@ TEST(CommandLine, EveryCommandHasHelpAndTheProgramItsVersion) {
     EXPECT_EQ(r.status, 0) << c.usage;
     EXPECT_NE(r.out.find(c.usage), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Exit status"), std::string::npos) << r.out;
+    // The manual as the system has it: on Windows the text beside the
+    // program, with the line that sets Perl's key.
+#ifdef _WIN32
+    EXPECT_NE(r.out.find("See zebrinet.txt"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("reg add \"HKLM\\SOFTWARE\\VARNEX INFORMATION\\PERL5003\" /v Path"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("zebrinet(1)"), std::string::npos) << r.out;
+#else
+    EXPECT_NE(r.out.find("See zebrinet(1)."), std::string::npos) << r.out;
+#endif
   }
   const CliResult version = zebrinet.Run({"--version"});
   EXPECT_EQ(version.status, 0);

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "batch_examples.h"
 #include "cli_run.h"
+#include "generate_rules.h"
 #include "standin_perl.h"
 
 namespace {
@@ -26,7 +28,7 @@ class Generate : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const std::string missing = StandInPerl::Missing(); !missing.empty()) GTEST_SKIP() << missing;
-    perl.emplace(zebrinet);
+    perl.emplace(zebrinet.work(), zebrinet.dir());
     WriteBytes(zebrinet.work() + "serials.txt", "0028-0836\tNature\tv.1-\n\n");
     WriteBytes(zebrinet.work() + "local fixes.txt", "");
     fs::create_directories(load);
@@ -52,8 +54,14 @@ class Generate : public ::testing::Test {
   std::string load = zebrinet.work() + "load";
 };
 
-TEST_F(Generate, TheEnginesTextsAndFilterByDefault) {
-  const CliResult r = Run({"generate", "serials.txt", load, "--fixups", "local fixes.txt"});
+TEST_F(Generate, TheEnginesTextsByDefaultAndItsFilterWhenAsked) {
+  // As ZEB's page starts: no filter unless asked for.
+  CliResult r = Run({"generate", "serials.txt", load, "--fixups", "local fixes.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(zeb::rules::kFilterByDefault, fs::exists(zebrinet.dir() + "dedupekey.pl.args"));
+  EXPECT_EQ(ReadBytes(Load("torva.lhi")), "lhi lhm 0028-0836\tNature\tv.1-\nlhi lhm \n");
+
+  r = Run({"generate", "serials.txt", load, "--fixups", "local fixes.txt", "--filter"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadBytes(Load("torva.lhi")), "lhi lhm flt 0028-0836\tNature\tv.1-\nlhi lhm flt \n");
   EXPECT_EQ(Received("dedupekey.pl"), (std::vector<std::string>{"-i", "serials.txt", "-o", "filtered.tmp"}));
@@ -111,32 +119,73 @@ TEST_F(Generate, TheEnginesFailuresGiveTheirMessagesAndStatus2) {
   fs::remove(zebrinet.dir() + "hdm.bat");
 
 #ifndef _WIN32
-  // Nothing to run the batch file with: 119 too.
+  // Nothing to run the batch file with: 119 too, with the engine's reason.
   fs::remove(zebrinet.dir() + "batchrun");
   r = Run({"generate", "serials.txt", load});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "zebrinet: generate: Unable to write batch file for executing Perl\n");
+  EXPECT_EQ(r.err, "zebrinet: generate: Unable to write batch file for executing Perl. hdm.bat could not be started: " +
+                       zebrinet.engineDir() + "batchrun could not be started. Nothing of the holdings load has run.\n");
   EXPECT_FALSE(fs::exists(Load("torva.lhi")));
 #endif
 
-  // No Perl in the registry: 117, and nothing is written.
+  // No Perl in the registry: 117, the key to set named, and nothing is written.
   fs::remove(zebrinet.dir() + "hdm.bat");
   perl->Forget();
   r = Run({"generate", "serials.txt", load});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "zebrinet: generate: Unable to find Perl Interpreter\n");
+  EXPECT_EQ(r.err.rfind("zebrinet: generate: Unable to find Perl Interpreter. Perl was not found: the key "
+                        "HKEY_LOCAL_MACHINE\\SOFTWARE\\VARNEX INFORMATION\\PERL5003 (",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_NE(r.err.find(" has no value Path. Set Path to the Perl folder, the one that holds bin\\perl.exe"),
+            std::string::npos)
+      << r.err;
   EXPECT_FALSE(fs::exists(zebrinet.dir() + "hdm.bat"));
 }
 
 TEST_F(Generate, AStepThatFailsStopsTheLoadAndGivesStatus2) {
-  const CliResult r = Run({"generate", "serials.txt", load}, {{"ZEB_STANDIN_FAIL", "lhdimport.pl"}});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("zebrinet: generate: The holdings load stopped: lhdimport.pl failed. "
-                       "The load files are not complete.\n"),
-            std::string::npos)
-      << r.err;
-  EXPECT_FALSE(fs::exists(zebrinet.dir() + "lhindex.pl.args"));
-  EXPECT_EQ(r.out.find("Conversion to VX format complete"), std::string::npos) << r.out;
+  // Exit status 3 or -1, or a crash, at each step.
+  const struct {
+    const char* script;
+    const char* name;
+  } steps[] = {{"dedupekey.pl", "the filter dedupekey.pl"},
+               {"hdm.pl", "hdm.pl"},
+               {"lhdimport.pl", "lhdimport.pl"},
+               {"lhindex.pl", "lhindex.pl"}};
+  for (const char* how : {batchtest::kFailStep, batchtest::kMinusOneStep, batchtest::kCrashStep}) {
+    for (const auto& step : steps) {
+      const std::string what = std::string(how) + "=" + step.script;
+      const CliResult r = Run({"generate", "serials.txt", load, "--filter"}, {{how, step.script}});
+      EXPECT_EQ(r.status, 2) << what;
+      EXPECT_NE(r.err.find("zebrinet: generate: The holdings load stopped: " + std::string(step.name) +
+                           " failed. The load files are not complete.\n"),
+                std::string::npos)
+          << what << ": " << r.err;
+      EXPECT_EQ(r.out.find("Conversion to VX format complete"), std::string::npos) << what << ": " << r.out;
+    }
+  }
+}
+
+TEST_F(Generate, AnUnattendedRunEndsWithoutWaiting) {
+  // Input that is no console, as a scheduler gives: hdm.bat skips its pause.
+  CliResult r = Run({"generate", "serials.txt", load, "--filter"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Conversion to VX format complete"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Press any key"), std::string::npos) << r.out;
+#ifndef _WIN32
+  // On a desktop no terminal window opens for it, which would wait at its
+  // pause for a key nobody presses.
+  const std::string terminal = zebrinet.work() + "term";
+  WriteBytes(terminal, "#!/bin/sh\nprintf started > \"$0.started\"\nexit 0\n");
+  fs::permissions(terminal, fs::perms::owner_all);
+  r = Run({"generate", "serials.txt", load}, {{"DISPLAY", ":9"}, {"ZEBRINET_TERMINAL", terminal}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(terminal + ".started"));
+#endif
+  r = Run({"generate", "serials.txt", load, "--no-wait"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("Press any key"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(Names, ConvertAndFormatsTakeThemAsGiven) {
 TEST(Names, AHoldingsLoadGetsThemUnchangedOrIsRefusedNamingThem) {
   if (const std::string missing = StandInPerl::Missing(); !missing.empty()) GTEST_SKIP() << missing;
   ProgramCopy zebrinet;
-  StandInPerl perl(zebrinet);
+  StandInPerl perl(zebrinet.work(), zebrinet.dir());
 
   for (const ScriptName& n : kScriptNames) {
     const std::string input = zebrinet.work() + n.text + ".txt";

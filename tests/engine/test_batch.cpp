@@ -144,27 +144,34 @@ TEST(BatchText, FixupListsSkipEmptyPieces) {
 
 TEST(BatchText, TextsAreWrittenSoTheInterpreterPassesThemOn) {
   // How each kind of value stands in hdm.bat; that the scripts then receive
-  // the texts exactly is checked through the batch runner.
+  // the texts exactly is checked through the batch runner and, on Windows,
+  // through cmd.exe and the C runtime.
   struct Case {
     const char* what;
     BatchRequest request;
     std::string expected;
   } cases[] = {
+      // A quote in a value is \" for the runtime and turns the interpreter's
+      // quoting: after it, active characters get a caret.
       {"percent and quotes in a message", {"in.txt", "", "", "", R"(50% off & "free")", "", std::nullopt},
-       R"(-d "50%% off & ""free""")"},
+       R"(-d "50%% off & \"free\"" -c)"},
+      {"active character after one quote", {"in.txt", "", "", "", R"(a"&b)", "", std::nullopt}, R"(-d "a\"^&b" -c)"},
+      {"trailing backslash", {"in.txt", "", "", "", R"(Siehe C:\Bestand\)", "", std::nullopt},
+       R"(-d "Siehe C:\Bestand\\" -c)"},
+      {"backslash and quote", {"in.txt", "", "", "", R"(a\"b)", "", std::nullopt}, R"(-d "a\\\"b" -c)"},
       {"variable-like text", {"in.txt", "", "", "", "", "%PATH%", std::nullopt}, R"(-i "%%PATH%%")"},
-      {"line breaks", {"in.txt", "", "", "", "", "one\r\ntwo\nthree", std::nullopt}, R"(-i "one  two three")"},
       {"plain delimiter", {"in.txt", "", "", "", "", "", "#"}, " -b # -c"},
       {"escaped tab delimiter", {"in.txt", "", "", "", "", "", R"(\t)"}, R"( -b \t -c)"},
       {"pipe delimiter", {"in.txt", "", "", "", "", "", "|"}, R"( -b "|" -c)"},
       {"blank delimiter", {"in.txt", "", "", "", "", "", " "}, R"( -b " " -c)"},
-      {"tab delimiter", {"in.txt", "", "", "", "", "", "\t"}, " -b \"\t\" -c"},
-      {"quote delimiter", {"in.txt", "", "", "", "", "", "\""}, R"( -b """" -c)"},
+      {"quote delimiter", {"in.txt", "", "", "", "", "", "\""}, R"( -b "\"" -c)"},
+      {"escaped quote delimiter", {"in.txt", "", "", "", "", "", R"(\")"}, R"( -b "\\\"" -c)"},
       {"percent delimiter", {"in.txt", "", "", "", "", "", "%"}, R"( -b "%%" -c)"},
       {"caret delimiter", {"in.txt", "", "", "", "", "", "^"}, R"( -b "^" -c)"},
       {"empty delimiter", {"in.txt", "", "", "", "", "", ""}, R"( -b "" -c)"},
-      {"input name", {R"(C:\100%\a"b.txt)", "", "", "", "", "", std::nullopt}, R"("C:\100%%\a""b.txt")"},
-      {"fix-up name", {"in.txt", "", R"(x&y%.fix;"q".fix)", "", "", "", std::nullopt}, R"("x&y%%.fix" """q"".fix" )"},
+      {"input name", {R"(C:\100%\a"b.txt)", "", "", "", "", "", std::nullopt}, R"("C:\100%%\a\"b.txt")"},
+      {"fix-up name", {"in.txt", "", R"(x&y%.fix;"q".fix)", "", "", "", std::nullopt},
+       R"("x&y%%.fix" "\"q\".fix" )"},
   };
   for (const Case& c : cases) {
     std::string text = Text(c.request);
@@ -177,12 +184,29 @@ TEST(BatchText, TextsAreWrittenSoTheInterpreterPassesThemOn) {
   EXPECT_NE(Text(longInput).find("\"" + name + "\""), std::string::npos);
 }
 
+TEST(BatchText, ArgumentsFollowTheRuntimesBackslashRule) {
+  struct Case {
+    std::string text;
+    bool quoteFollows;
+    std::string written;
+  } cases[] = {
+      {R"(C:\Perl)", false, R"(C:\Perl)"},
+      {R"(C:\Perl\)", false, R"(C:\Perl\)"},  // more of the word follows
+      {R"(C:\Perl\)", true, R"(C:\Perl\\)"},
+      {R"(a\\)", true, R"(a\\\\)"},
+      {"\"", true, R"(\")"},
+      {R"(\")", true, R"(\\\")"},
+      {R"(\\")", true, R"(\\\\\")"},
+      {R"(a\b"c\)", true, R"(a\b\"c\\)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ArgumentText(c.text, c.quoteFollows), c.written) << c.text;
+}
 
 TEST(BatchText, EachStepStopsTheChainWithItsName) {
   // Without a filter there is no filter step to stop at.
   const std::string plain = Text(Plain());
   EXPECT_EQ(plain.find("filter"), std::string::npos);
-  EXPECT_NE(plain.find("@if errorlevel 1 goto hdm\n"), std::string::npos);
+  EXPECT_NE(plain.find("@if not \"%errorlevel%\"==\"0\" goto hdm\n"), std::string::npos);
 
   // A filter name the interpreter would act on is shown as it is.
   BatchRequest r = Plain();
@@ -209,16 +233,24 @@ TEST(RunOutcome, TheStatusFileTellsHowTheRunEnded) {
       {"hdm\n", kStepFailed, stopped + "hdm.pl" + notComplete},
       {"import\n", kStepFailed, stopped + "lhdimport.pl" + notComplete},
       {"index\n", kStepFailed, stopped + "lhindex.pl" + notComplete},
-      // Closed or stopped before any end was written, or a stranger's file.
-      {std::nullopt, kStepFailed, ended},
+      // Started, then closed or stopped before any end was written, or a stranger's file.
+      {"started\n", kStepFailed, ended},
       {"", kStepFailed, ended},
       {"completed\n", kStepFailed, ended},
+      // Never started: not even its first line ran.
+      {std::nullopt, kNoBatchFile,
+       "hdm.bat could not be started: xterm ended with status 1 without running it. Nothing of the holdings load has "
+       "run.\r\n"},
   };
   for (const Case& c : cases) {
-    const RunOutcome outcome = OutcomeOfRun(c.status, withFilter);
+    const RunOutcome outcome = OutcomeOfRun(c.status, withFilter, "xterm ended with status 1 without running it");
     EXPECT_EQ(outcome.result, c.result) << c.status.value_or("(none)");
     EXPECT_EQ(outcome.message, c.message) << c.status.value_or("(none)");
   }
+  // Why it never ran, as far as is known.
+  EXPECT_EQ(NotStartedReason({"xterm", true, 1}), "xterm ended with status 1 without running it");
+  EXPECT_EQ(NotStartedReason({"cmd.exe", true, std::nullopt}), "cmd.exe ended without running it");
+  EXPECT_EQ(NotStartedReason({"/opt/batchrun", false, std::nullopt}), "/opt/batchrun could not be started");
 }
 
 TEST(RefusedTexts, TheFirstTextThatCannotReachTheScriptsIsNamed) {
@@ -248,6 +280,17 @@ TEST(RefusedTexts, TheFirstTextThatCannotReachTheScriptsIsNamed) {
        RefusedText{"the default message", "Ask ~"}},
       // Only what reaches the scripts counts: the part of a message beyond its cut does not.
       {"cut message", {"in.txt", "", "", "", longMessage, "", std::nullopt}, "P", "C", std::nullopt},
+      // The interpreter's redirections can't name a file with a quote.
+      {"quote in the output folder", {"in.txt", R"(out"x)", "", "", "", "", std::nullopt}, "P", "C",
+       RefusedText{"the output folder", R"(out"x)"}},
+      // Control characters, whatever the system: they end or bend a line of the batch file.
+      {"line break", {"in.txt", "", "", "", "one\r\ntwo", "", std::nullopt}, "P", "C",
+       RefusedText{"the default message", "one\r\ntwo", '\r'}},
+      {"Ctrl-Z", {"in.txt", "", "", "", "", "a\x1A", std::nullopt}, "P", "C",
+       RefusedText{"the preceding text", "a\x1A", '\x1A'}},
+      {"tab delimiter", {"in.txt", "", "", "", "", "", "\t"}, "P", "C", RefusedText{"the delimiter", "\t", '\t'}},
+      {"U+0001 in a name", {"in\x01.txt", "", "", "", "", "", std::nullopt}, "P", "C",
+       RefusedText{"the input file", "in\x01.txt", '\x01'}},
   };
   for (const Case& c : cases) {
     const std::optional<RefusedText> refused = FirstRefusedText(c.request, c.perlRoot, c.folder, reaches);
@@ -255,6 +298,11 @@ TEST(RefusedTexts, TheFirstTextThatCannotReachTheScriptsIsNamed) {
     if (refused) {
       EXPECT_EQ(refused->what, c.refused->what) << c.what;
       EXPECT_EQ(refused->text, c.refused->text) << c.what;
+      EXPECT_EQ(refused->control, c.refused->control) << c.what;
     }
   }
+  // Named by their codes, so that the message stays one readable line.
+  EXPECT_EQ(RefusalMessage({"the default message", "one\r\ntwo", '\r'}),
+            "hdm.bat was not written: the default message \"oneU+000DU+000Atwo\" holds the control character "
+            "U+000D, which can't reach the Perl scripts in a command line.\r\n");
 }

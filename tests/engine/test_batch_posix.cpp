@@ -112,7 +112,11 @@ class Generation : public ::testing::Test {
   void SetUp() override {
     registryFile_ = (scratch_ / "hklm.reg").string();
     registry_.emplace("ZEBRINET_REGISTRY", registryFile_.c_str());
-    WriteFile(registryFile_, PerlRegistry({{"Path", R"(C:\Perl)"}}));
+    // Perl must be there before anything is written; it never runs here.
+    perlRoot_ = (scratch_ / "perl").string();
+    fs::create_directories(perlRoot_ + "/bin");
+    WriteScript(perlRoot_ + "/bin/perl", "#!/bin/sh\nexit 0\n");
+    WriteFile(registryFile_, PerlRegistry({{"Path", perlRoot_}}));
     folder_ = scratch_.dir();
     engine().engineDirectory = folder_;
     // Starting the batch file only records how it was started.
@@ -135,28 +139,50 @@ class Generation : public ::testing::Test {
   ScratchDir scratch_;
   std::string registryFile_;
   std::optional<ScopedEnv> registry_;
+  std::string perlRoot_;
   std::string folder_;
 };
 
 }  // namespace
 
 TEST_F(Generation, WritesTheWorkedExampleByteForByteAndRunsIt) {
-  // The recorder runs nothing, so no step completes.
-  ASSERT_EQ(Generate(Example()), kStepFailed);
-  std::string expected = ReplaceAll(kExampleBatch, R"(C:\Conv\)", folder_);
+  // The recorder runs nothing, so the file never ran.
+  ASSERT_EQ(Generate(Example()), kNoBatchFile);
+  std::string expected = ReplaceAll(ReplaceAll(kExampleBatch, R"(C:\Conv\)", folder_), R"(C:\Perl)", perlRoot_);
   EXPECT_EQ(ReadFile(BatchPath()), ReplaceAll(expected, "\n", "\r\n"));
   EXPECT_EQ(ReadRecord(scratch_ / "batchrun.args"), std::vector<std::string>{BatchPath()});
 
   // Every call writes the file anew.
-  ASSERT_EQ(Generate(Plain()), kStepFailed);
+  ASSERT_EQ(Generate(Plain()), kNoBatchFile);
   EXPECT_EQ(ReadFile(BatchPath()).find("dedupekey"), std::string::npos);
 }
 
 TEST_F(Generation, WithoutPerlNothingIsWrittenOrRun) {
   WriteFile(BatchPath(), "earlier");
-  for (const std::string& text : {PerlRegistry({{"Version", "5.003"}}), std::string("REGEDIT4\r\n")}) {
-    WriteFile(registryFile_, text);
-    EXPECT_EQ(Generate(Example()), kNoPerl);
+  const std::string key =
+      "the key HKEY_LOCAL_MACHINE\\SOFTWARE\\VARNEX INFORMATION\\PERL5003 (in " + registryFile_ + ")";
+  const std::string help =
+      " Set Path to the Perl folder, the one that holds bin\\perl.exe; the help page on holdings generation tells how "
+      "(\"Where ZEB finds Perl and the scripts\").\r\n";
+  const std::string noValue = "Perl was not found: " + key + " has no value Path." + help;
+  struct Case {
+    const char* what;
+    std::string registry;
+    std::string message;
+  } cases[] = {
+      {"no value Path", PerlRegistry({{"Version", "5.003"}}), noValue},
+      {"no key", "REGEDIT4\r\n", noValue},
+      // The folder of the interpreter instead of the installation's: the
+      // batch file would call ...\bin\bin\perl.exe.
+      {"a key that leads to the wrong folder", PerlRegistry({{"Path", perlRoot_ + "/bin"}}),
+       "Perl was not found: there is no " + perlRoot_ + "/bin\\bin\\perl.exe, where the value Path of " + key +
+           " leads." + help},
+  };
+  for (const Case& c : cases) {
+    WriteFile(registryFile_, c.registry);
+    Messages messages;
+    EXPECT_EQ(Generate(Example()), kNoPerl) << c.what;
+    EXPECT_EQ(messages.text(), c.message) << c.what;
   }
   std::filesystem::remove(registryFile_);
   EXPECT_EQ(Generate(Example()), kNoPerl);
@@ -172,8 +198,27 @@ TEST_F(Generation, ABatchFileThatCannotBeCreatedGives119) {
 
 TEST_F(Generation, NothingToRunTheBatchFileGives119) {
   std::filesystem::remove(scratch_ / "batchrun");
+  Messages messages;
   EXPECT_EQ(Generate(Example()), kNoBatchFile);
   EXPECT_TRUE(std::filesystem::exists(BatchPath()));
+  EXPECT_EQ(messages.text(), "hdm.bat could not be started: " + folder_ +
+                                 "batchrun could not be started. Nothing of the holdings load has run.\r\n");
+}
+
+TEST_F(Generation, ATerminalThatCannotOpenIsABatchThatNeverStarted) {
+  // As a terminal emulator does when the desktop's display is gone: it
+  // ends at once, and the batch file never runs.
+  WriteScript(scratch_ / "term", "#!/bin/sh\necho \"cannot open display\" >&2\nexit 1\n");
+  const std::string term = (scratch_ / "term").string();
+  ScopedEnv comspec("COMSPEC", nullptr);
+  ScopedEnv terminal("ZEBRINET_TERMINAL", term.c_str());
+  ScopedEnv display("DISPLAY", ":99");
+  ScopedEnv attended(kNoWaitVariable, nullptr);
+  Messages messages;
+  EXPECT_EQ(Generate(Plain()), kNoBatchFile);
+  EXPECT_EQ(messages.text(), "hdm.bat could not be started: " + term +
+                                 " ended with status 1 without running it. Nothing of the holdings load has run.\r\n");
+  EXPECT_FALSE(std::filesystem::exists(scratch_ / "batchrun.args"));
 }
 
 TEST_F(Generation, StartsTheInterpreterTheRunnerOrATerminal) {
@@ -190,7 +235,7 @@ TEST_F(Generation, StartsTheInterpreterTheRunnerOrATerminal) {
     std::string starts;  // the program expected to start
     std::vector<std::string> args;
   } cases[] = {
-      {"interpreter", cmd.c_str(), "", ":9", "cmd", {"/c", zeb::test::Joined({"\"", BatchPath(), "\""})}},
+      {"interpreter", cmd.c_str(), "", ":9", "cmd", {"/V:OFF", "/c", zeb::test::Joined({"\"", BatchPath(), "\""})}},
       {"interpreter missing", "/nonexistent/cmd", "", nullptr, "batchrun", {BatchPath()}},
       {"no window wanted", nullptr, "", ":9", "batchrun", {BatchPath()}},
       {"terminal window", nullptr, term + " -hold", ":9", "term", {"-hold", "-e", runner, BatchPath()}},
@@ -203,7 +248,8 @@ TEST_F(Generation, StartsTheInterpreterTheRunnerOrATerminal) {
     ScopedEnv comspec("COMSPEC", c.comspec);
     ScopedEnv terminal("ZEBRINET_TERMINAL", c.terminal ? c.terminal->c_str() : nullptr);
     ScopedEnv display("DISPLAY", c.display);
-    ASSERT_EQ(Generate(Plain()), kStepFailed) << c.what;  // the recorders run no step
+    ScopedEnv attended(kNoWaitVariable, nullptr);
+    ASSERT_EQ(Generate(Plain()), kNoBatchFile) << c.what;  // the recorders run nothing
     for (const char* program : {"cmd", "term", "batchrun"}) {
       std::filesystem::path record = scratch_ / (std::string(program) + ".args");
       if (c.starts == program) {
@@ -213,4 +259,24 @@ TEST_F(Generation, StartsTheInterpreterTheRunnerOrATerminal) {
       }
     }
   }
+}
+
+TEST_F(Generation, AnUnattendedRunOpensNoWindowAndSkipsThePause) {
+  WriteScript(scratch_ / "cmd", kRecorder);
+  WriteScript(scratch_ / "term", kRecorder);
+  const std::string cmd = (scratch_ / "cmd").string();
+  const std::string term = (scratch_ / "term").string();
+  ScopedEnv unattended(kNoWaitVariable, "1");
+  ScopedEnv terminal("ZEBRINET_TERMINAL", term.c_str());
+  ScopedEnv display("DISPLAY", ":9");
+  {
+    ScopedEnv comspec("COMSPEC", nullptr);
+    ASSERT_EQ(Generate(Plain()), kNoBatchFile);  // the recorder runs nothing
+    EXPECT_FALSE(std::filesystem::exists(scratch_ / "term.args"));
+    EXPECT_EQ(ReadRecord(scratch_ / "batchrun.args"), (std::vector<std::string>{BatchPath(), "nowait"}));
+  }
+  ScopedEnv comspec("COMSPEC", cmd.c_str());
+  ASSERT_EQ(Generate(Plain()), kNoBatchFile);
+  EXPECT_EQ(ReadRecord(scratch_ / "cmd.args"),
+            (std::vector<std::string>{"/V:OFF", "/c", zeb::test::Joined({"\"", BatchPath(), "\""}), "nowait"}));
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "batch_scratch.h"
 #include "joined.h"
 #include "loaded_engine.h"
+#include "standin_perl.h"
 #include "state.h"
 
 using namespace zeb;
@@ -21,24 +23,19 @@ using namespace batchtest;
 
 namespace {
 
-constexpr const char* kPerl = "/usr/bin/perl";
 const char* const kScripts[] = {"hdm.pl", "lhdimport.pl", "lhindex.pl", "dedupekey.pl"};
 
-// A Perl installation, an engine folder with the runner and the stand-in
-// scripts, a registry naming the installation, an input file, and a current
-// directory of its own.
+// The stand-in Perl installation with the runner and the stand-in scripts
+// beside the engine, an input file, and a current directory of its own.
 class Chain : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kPerl)) GTEST_SKIP() << "needs " << kPerl;
-    fs::create_directories(scratch_ / "perl/bin");
-    fs::create_symlink(kPerl, scratch_ / "perl/bin/perl");
-    registryFile_ = (scratch_ / "hklm.reg").string();
-    WriteFile(registryFile_, PerlRegistry({{"Version", "5.003"}, {"Path", (scratch_ / "perl").string()}}));
-    registry_.emplace("ZEBRINET_REGISTRY", registryFile_.c_str());
-
+    if (const std::string missing = StandInPerl::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     folder_ = (scratch_ / "engine").string() + "/";
-    PlaceEngineFiles(folder_);
+    fs::create_directories(folder_);
+    perl_.emplace(scratch_.dir(), folder_);
+    for (const auto& [name, value] : perl_->Found())
+      found_.push_back(std::make_unique<ScopedEnv>(name.c_str(), value ? value->c_str() : nullptr));
     engine().engineDirectory = folder_;
 
     input_ = (scratch_ / "data/serials.txt").string();
@@ -55,20 +52,13 @@ class Chain : public ::testing::Test {
     engine().engineDirectory.clear();
   }
 
-  // The runner and the stand-in scripts beside the engine library.
-  static void PlaceEngineFiles(const std::string& folder) {
-    fs::create_directories(folder);
-    fs::create_symlink(ZEB_BIN_DIR "/batchrun", folder + "batchrun");
-    for (const char* script : kScripts) fs::copy_file(ZEB_FIXTURES_DIR "/batch/standin.pl", folder + script);
-  }
-
   std::vector<std::string> Received(const std::string& script) const { return ReadRecord(folder_ + script + ".args"); }
   std::string Load(const std::string& name) const { return ReadFile(fs::path(output_) / name); }
 
   QuietLaunch quiet_;
   ScratchDir scratch_;
-  std::string registryFile_;
-  std::optional<ScopedEnv> registry_;
+  std::optional<StandInPerl> perl_;
+  std::vector<std::unique_ptr<ScopedEnv>> found_;
   std::string folder_;
   std::string input_;
   std::string output_;
@@ -89,47 +79,35 @@ TEST_F(Chain, OneCallRunsTheWholeChain) {
 }
 
 TEST_F(Chain, TextsReachTheScriptsExactly) {
-  // Names with characters the command interpreter would act on.
-  const std::string oddInput = (scratch_ / "data/in 100% \"a&b\" (x)^.txt").string();
+  // Names with characters the command interpreter or the C runtime would act on.
+  const std::string oddInput = (scratch_ / "data/in 100% \"a&b\" (x)^ !x!.txt").string();
   WriteFile(oddInput, "x\n");
   const std::string fixA = (scratch_ / "data/fix %PATH% | 1.txt").string();
-  const std::string fixB = (scratch_ / "data/fix<2>.txt").string();
-  struct Case {
-    const char* what;
-    std::string input, fixups, message, preceding;
-    std::optional<std::string> delimiter;
-    std::vector<std::string> expected;  // from hdm.pl's first argument up to -o, and after -l's value
-  } cases[] = {
-      {"message texts", input_, "", R"(50% off & "free" | <b> ^c (x) %%)", R"(%PATH% a\b\\c -o)", "|",
-       {input_, "<out>", "-b", "|", "-d", R"(50% off & "free" | <b> ^c (x) %%)", "-i", R"(%PATH% a\b\\c -o)"}},
-      {"line breaks", input_, "", "one\r\ntwo", "three\nfour", std::nullopt,
-       {input_, "<out>", "-d", "one  two", "-i", "three four"}},
-      {"escaped tab", input_, "", "", "", R"(\t)", {input_, "<out>", "-b", R"(\t)"}},
-      {"blank", input_, "", "", "", " ", {input_, "<out>", "-b", " "}},
-      {"quote", input_, "", "", "", "\"", {input_, "<out>", "-b", "\""}},
-      {"percent", input_, "", "", "", "%", {input_, "<out>", "-b", "%"}},
-      {"ampersand", input_, "", "", "", "&", {input_, "<out>", "-b", "&"}},
-      {"empty", input_, "", "", "", "", {input_, "<out>", "-b", ""}},
-      {"odd names", oddInput, fixA + ";" + fixB, "", "", std::nullopt, {oddInput, fixA, fixB, "<out>"}},
-  };
-  for (const Case& c : cases) {
-    ASSERT_EQ(GenerateBatch(c.input.c_str(), output_.c_str(), c.fixups.c_str(), "", c.message.c_str(),
-                            c.preceding.c_str(), c.delimiter ? c.delimiter->c_str() : nullptr),
-              kGenerated)
-        << c.what;
-    // "<out>" in the expected list stands for the fixed output options.
-    const std::string out = output_ + "/";
-    std::vector<std::string> expected;
-    for (const std::string& e : c.expected) {
-      if (e == "<out>") {
-        expected.insert(expected.end(), {"-o", out + "torva.dat", "-m", out + "torva.lhm", "-l", out + "torva.log"});
-      } else {
-        expected.push_back(e);
-      }
-    }
+  const std::string fixB = (scratch_ / "data/fix<2>\".txt").string();
+  const std::string out = output_ + "/";
+  const std::vector<std::string> outputs = {"-o", out + "torva.dat", "-m", out + "torva.lhm", "-l", out + "torva.log"};
+  const auto hdmArguments = [&](const std::vector<std::string>& first, const std::vector<std::string>& options) {
+    std::vector<std::string> expected = first;
+    expected.insert(expected.end(), outputs.begin(), outputs.end());
+    expected.insert(expected.end(), options.begin(), options.end());
     expected.insert(expected.end(), {"-c", folder_ + "holdout.cfg"});
-    EXPECT_EQ(Received("hdm.pl"), expected) << c.what;
+    return expected;
+  };
+  for (const TypedText& t : kTypedTexts) {
+    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", t.text.c_str(), t.text.c_str(), nullptr), kGenerated)
+        << t.what;
+    EXPECT_EQ(Received("hdm.pl"), hdmArguments({input_}, {"-d", t.text, "-i", t.text})) << t.what;
   }
+  for (const TypedText& t : kTypedDelimiters) {
+    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", t.text.c_str()), kGenerated)
+        << t.what;
+    EXPECT_EQ(Received("hdm.pl"), hdmArguments({"filtered.tmp"}, {"-b", t.text})) << t.what;
+    EXPECT_EQ(Received("dedupekey.pl"), (std::vector<std::string>{"-i", input_, "-o", "filtered.tmp", "-b", t.text}))
+        << t.what;
+  }
+  ASSERT_EQ(GenerateBatch(oddInput.c_str(), output_.c_str(), (fixA + ";" + fixB).c_str(), "", "", "", nullptr),
+            kGenerated);
+  EXPECT_EQ(Received("hdm.pl"), hdmArguments({oddInput, fixA, fixB}, {}));
 }
 
 TEST_F(Chain, AFilterGivenAsAPathRunsFromThere) {
@@ -159,38 +137,41 @@ std::pair<std::string, int> RunRunner(const std::string& batch) {
 
 TEST_F(Chain, TheChainStopsAtTheFirstStepThatFails) {
   const std::string stopped = "The holdings load stopped: ";
-  struct Case {
-    const char* variable;  // kFailStep: the script exits with 3; kSkipStep: it makes no files
+  struct Step {
     const char* script;
-    std::string step;       // as the messages name it
-    int exitStatus;         // of hdm.bat
+    std::string name;  // as the messages name it
+    int exitStatus;    // of hdm.bat
     std::vector<const char*> notRun;
-  } cases[] = {
-      {kFailStep, "dedupekey.pl", "the filter dedupekey.pl", 1, {"hdm.pl", "lhdimport.pl", "lhindex.pl"}},
-      {kSkipStep, "dedupekey.pl", "the filter dedupekey.pl", 1, {"hdm.pl", "lhdimport.pl", "lhindex.pl"}},
-      {kFailStep, "hdm.pl", "hdm.pl", 2, {"lhdimport.pl", "lhindex.pl"}},
-      {kSkipStep, "hdm.pl", "hdm.pl", 2, {"lhdimport.pl", "lhindex.pl"}},
-      {kFailStep, "lhdimport.pl", "lhdimport.pl", 3, {"lhindex.pl"}},
-      {kFailStep, "lhindex.pl", "lhindex.pl", 4, {}},
+  } steps[] = {
+      {"dedupekey.pl", "the filter dedupekey.pl", 1, {"hdm.pl", "lhdimport.pl", "lhindex.pl"}},
+      {"hdm.pl", "hdm.pl", 2, {"lhdimport.pl", "lhindex.pl"}},
+      {"lhdimport.pl", "lhdimport.pl", 3, {"lhindex.pl"}},
+      {"lhindex.pl", "lhindex.pl", 4, {}},
   };
-  for (const Case& c : cases) {
-    const std::string what = std::string(c.variable) + "=" + c.script;
-    // Files of an earlier, complete run must not pass for this one's.
-    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", nullptr), kGenerated);
-    for (const char* script : kScripts) fs::remove(folder_ + script + ".args");
-    ScopedEnv failing(c.variable, c.script);
-    Messages messages;
-    EXPECT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", nullptr), kStepFailed)
-        << what;
-    EXPECT_EQ(messages.text(), stopped + c.step + " failed. The load files are not complete.\r\n") << what;
-    EXPECT_TRUE(fs::exists(folder_ + c.script + ".args")) << what;
-    for (const char* later : c.notRun) EXPECT_FALSE(fs::exists(folder_ + later + ".args")) << what << ": " << later;
+  // Exit status 3 or -1, a crash, or (where the script itself writes its
+  // files) success without them; for the steps whose output the interpreter
+  // makes before they start, only the status tells.
+  for (const char* how : {kFailStep, kMinusOneStep, kCrashStep, kSkipStep}) {
+    for (const Step& step : steps) {
+      if (how == kSkipStep && (step.exitStatus == 3 || step.exitStatus == 4)) continue;
+      const std::string what = std::string(how) + "=" + step.script;
+      // Files of an earlier, complete run must not pass for this one's.
+      ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", nullptr), kGenerated);
+      for (const char* script : kScripts) fs::remove(folder_ + script + ".args");
+      ScopedEnv failing(how, step.script);
+      Messages messages;
+      EXPECT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", nullptr), kStepFailed)
+          << what;
+      EXPECT_EQ(messages.text(), stopped + step.name + " failed. The load files are not complete.\r\n") << what;
+      EXPECT_TRUE(fs::exists(folder_ + step.script + ".args")) << what;
+      for (const char* later : step.notRun) EXPECT_FALSE(fs::exists(folder_ + later + ".args")) << what << ": " << later;
 
-    // What the console shows: the stop, named, and not the closing lines.
-    const auto [output, status] = RunRunner(folder_ + "hdm.bat");
-    EXPECT_EQ(status, c.exitStatus) << what;
-    EXPECT_NE(output.find("\n" + stopped + c.step + " failed."), std::string::npos) << what << ":\n" << output;
-    EXPECT_EQ(output.find("Conversion to VX format complete"), std::string::npos) << what << ":\n" << output;
+      // What the console shows: the stop, named, and not the closing lines.
+      const auto [output, status] = RunRunner(folder_ + "hdm.bat");
+      EXPECT_EQ(status, step.exitStatus) << what;
+      EXPECT_NE(output.find("\n" + stopped + step.name + " failed."), std::string::npos) << what << ":\n" << output;
+      EXPECT_EQ(output.find("Conversion to VX format complete"), std::string::npos) << what << ":\n" << output;
+    }
   }
   // And when every step succeeds, the closing lines as they always were.
   const auto [output, status] = RunRunner(folder_ + "hdm.bat");
@@ -236,20 +217,16 @@ TEST_F(Chain, RunnerEchoesLikeTheInterpreterAndGoesOnAfterAFailedLine) {
 }
 
 TEST(LoadedLibrary, GeneratesThroughItsExports) {
-  if (!fs::exists(kPerl)) GTEST_SKIP() << "needs " << kPerl;
+  if (const std::string missing = StandInPerl::Missing(); !missing.empty()) GTEST_SKIP() << missing;
   QuietLaunch quiet;
   ScratchDir scratch;
-  fs::create_directories(scratch / "perl/bin");
-  fs::create_symlink(kPerl, scratch / "perl/bin/perl");
-  const std::string registryFile = (scratch / "hklm.reg").string();
-  WriteFile(registryFile, PerlRegistry({{"Path", (scratch / "perl").string()}}));
-  ScopedEnv registry("ZEBRINET_REGISTRY", registryFile.c_str());
   const std::string input = (scratch / "in.txt").string();
   WriteFile(input, "0028-0836\tNature\n\n");
 
   LoadedEngine lib;
-  fs::create_symlink(ZEB_BIN_DIR "/batchrun", lib.dir() + "batchrun");
-  for (const char* script : kScripts) fs::copy_file(ZEB_FIXTURES_DIR "/batch/standin.pl", lib.dir() + script);
+  const StandInPerl perl(scratch.dir(), lib.dir());
+  const std::string registryFile = *perl.Found().front().second;
+  ScopedEnv registry("ZEBRINET_REGISTRY", registryFile.c_str());
   EXPECT_STREQ(lib.GetFilterScriptName(), "dedupekey.pl");
 
   // No output folder: the load files land in the current directory, as does the filter's output.

@@ -21,6 +21,7 @@
 #include "scoped_env.h"
 #include "platform/windows/command.h"
 #include "scratch_folder.h"
+#include "standin_perl.h"
 #include "state.h"
 #include "utf8_path.h"
 
@@ -65,8 +66,12 @@ TEST(PerlRoot, FoundByExactNameWithinTheBufferLimits) {
 }
 
 TEST(Interpreter, CommandLineAndConsole) {
-  EXPECT_EQ(platform::InterpreterCommandLine(L"C:\\Windows\\system32\\cmd.exe", L"C:\\Conv dir\\hdm.bat"),
-            L"\"C:\\Windows\\system32\\cmd.exe\" /c \"\"C:\\Conv dir\\hdm.bat\"\"");
+  // Delayed expansion off whatever the registry says; the argument that
+  // leaves out the pause inside the outer quotes, which the interpreter takes off.
+  EXPECT_EQ(platform::InterpreterCommandLine(L"C:\\Windows\\system32\\cmd.exe", L"C:\\Conv dir\\hdm.bat", false),
+            L"\"C:\\Windows\\system32\\cmd.exe\" /V:OFF /c \"\"C:\\Conv dir\\hdm.bat\"\"");
+  EXPECT_EQ(platform::InterpreterCommandLine(L"C:\\Windows\\system32\\cmd.exe", L"C:\\Conv dir\\hdm.bat", true),
+            L"\"C:\\Windows\\system32\\cmd.exe\" /V:OFF /c \"\"C:\\Conv dir\\hdm.bat\" nowait\"");
   // A windowed caller has no console: the interpreter gets one of its own.
   EXPECT_TRUE(platform::InterpreterCreationFlags(false) & CREATE_NEW_CONSOLE);
   EXPECT_FALSE(platform::InterpreterCreationFlags(true) & CREATE_NEW_CONSOLE);
@@ -77,21 +82,15 @@ TEST(Interpreter, CommandLineAndConsole) {
 
 namespace {
 
-// A Perl installation holding the stand-in as bin\perl.exe, named by the
-// registry; an engine folder with its (empty) scripts; an input file; a
-// current folder of its own.
+// The stand-in Perl installation, named by the registry; an engine folder
+// with its (empty) scripts; an input file; a current folder of its own.
 class Chain : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(scratch_.path() / "perl" / "bin");
-    fs::copy_file(kStandin, scratch_.path() / "perl" / "bin" / "perl.exe");
-    perlRoot_ = fs::absolute(scratch_.path() / "perl").make_preferred().string();
-    key_.emplace(std::initializer_list<std::pair<std::wstring, std::wstring>>{{L"Version", L"5.003"},
-                                                                               {L"Path", U8(perlRoot_).wstring()}});
     folder_ = EngineFolder(Utf8(scratch_.path() / "engine") + "/");
-    fs::create_directories(folder_);
-    for (const char* script : {"hdm.pl", "lhdimport.pl", "lhindex.pl", "dedupekey.pl"})
-      WriteBytes(fs::path(folder_) / script, "");
+    fs::create_directories(U8(folder_));
+    perl_.emplace(Utf8(scratch_.path()) + "/", folder_);
+    perlRoot_ = perl_->root();
     engine().engineDirectory = folder_;
 
     input_ = fs::absolute(scratch_.path() / "data" / "serials.txt").make_preferred().string();
@@ -115,7 +114,8 @@ class Chain : public ::testing::Test {
 
   QuietConsole quiet_;
   ScratchFolder scratch_;
-  std::optional<PerlKey> key_;
+  std::optional<StandInPerl> perl_;
+  std::optional<PerlKey> key_;  // one of a test's own, in place of the stand-in's
   std::string perlRoot_;
   std::string folder_;
   std::string input_;
@@ -139,31 +139,54 @@ TEST_F(Chain, TheSystemsInterpreterRunsTheWholeChain) {
 
 TEST_F(Chain, TextsReachTheScriptsExactly) {
   ScopedEnv comspec("COMSPEC", nullptr);
-  struct Case {
-    const char* what;
-    std::string message, preceding;
-    std::optional<std::string> delimiter;
-    std::vector<std::string> options;  // hdm.pl's options after -l's value, before -c
-  } cases[] = {
-      {"message texts", R"(50% off & "free" | <b> ^c (x))", R"(%PATH% a\b -o)", "|",
-       {"-b", "|", "-d", R"(50% off & "free" | <b> ^c (x))", "-i", R"(%PATH% a\b -o)"}},
-      {"line breaks", "one\r\ntwo", "three\nfour", std::nullopt, {"-d", "one  two", "-i", "three four"}},
-      {"blank", "", "", " ", {"-b", " "}},
-      {"percent", "", "", "%", {"-b", "%"}},
-      {"ampersand", "", "", "&", {"-b", "&"}},
-  };
+  // Through cmd.exe and the program's C runtime, and as the system's own
+  // splitting of the command line finds them: every text as it was typed.
   const std::string out = output_ + "\\";
-  for (const Case& c : cases) {
-    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", c.message.c_str(), c.preceding.c_str(),
-                            c.delimiter ? c.delimiter->c_str() : nullptr),
-              kGenerated)
-        << c.what;
-    std::vector<std::string> expected = {input_, "-o", out + "torva.dat", "-m", out + "torva.lhm", "-l",
-                                         out + "torva.log"};
-    expected.insert(expected.end(), c.options.begin(), c.options.end());
+  const std::vector<std::string> outputs = {"-o", out + "torva.dat", "-m", out + "torva.lhm", "-l", out + "torva.log"};
+  const auto hdmArguments = [&](const std::vector<std::string>& first, const std::vector<std::string>& options) {
+    std::vector<std::string> expected = first;
+    expected.insert(expected.end(), outputs.begin(), outputs.end());
+    expected.insert(expected.end(), options.begin(), options.end());
     expected.insert(expected.end(), {"-c", folder_ + "holdout.cfg"});
-    EXPECT_EQ(Received("hdm.pl"), expected) << c.what;
+    return expected;
+  };
+  const auto split = [this](const char* script, const char* how) {
+    return ReadRecord(fs::path(folder_) / (std::string(script) + how));
+  };
+  for (const TypedText& t : kTypedTexts) {
+    Messages messages;
+    const int32_t result =
+        GenerateBatch(input_.c_str(), output_.c_str(), "", "", t.text.c_str(), t.text.c_str(), nullptr);
+    // Letters the ANSI code page lacks can't reach Perl: refused by name.
+    if (result == kTextRefused && messages.text().find("the default message") != std::string::npos) continue;
+    ASSERT_EQ(result, kGenerated) << t.what << ": " << messages.text();
+    const std::vector<std::string> expected = hdmArguments({input_}, {"-d", t.text, "-i", t.text});
+    EXPECT_EQ(split("hdm.pl", ".args"), expected) << t.what;
+    EXPECT_EQ(split("hdm.pl", ".shell"), expected) << t.what;
   }
+  for (const TypedText& t : kTypedDelimiters) {
+    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", t.text.c_str()), kGenerated)
+        << t.what;
+    const std::vector<std::string> expected = hdmArguments({"filtered.tmp"}, {"-b", t.text});
+    EXPECT_EQ(split("hdm.pl", ".args"), expected) << t.what;
+    EXPECT_EQ(split("hdm.pl", ".shell"), expected) << t.what;
+    EXPECT_EQ(split("dedupekey.pl", ".args"), (std::vector<std::string>{"-i", input_, "-o", "filtered.tmp", "-b", t.text}))
+        << t.what;
+  }
+  // Names: a folder that ends with a backslash, characters the interpreter acts on.
+  const fs::path odd = scratch_.path() / "in 100% (x) & !x! ^y";
+  fs::create_directories(odd);
+  const std::string oddInput = Utf8(fs::absolute(odd / "a.txt").make_preferred());
+  WriteBytes(U8(oddInput), kChainInput);
+  const std::string oddFolder = Utf8(fs::absolute(odd).make_preferred()) + "\\";
+  ASSERT_EQ(GenerateBatch(oddInput.c_str(), oddFolder.c_str(), (oddFolder + "a.txt").c_str(), "", "", "", nullptr),
+            kGenerated);
+  const std::vector<std::string> expected = {oddInput, oddFolder + "a.txt", "-o", oddFolder + "torva.dat", "-m",
+                                             oddFolder + "torva.lhm", "-l", oddFolder + "torva.log", "-c",
+                                             folder_ + "holdout.cfg"};
+  EXPECT_EQ(split("hdm.pl", ".args"), expected);
+  EXPECT_EQ(split("hdm.pl", ".shell"), expected);
+  EXPECT_EQ(ReadBytes(U8(oddFolder + "torva.lhi")), Tagged("lhi lhm"));
 }
 
 namespace {
@@ -256,39 +279,43 @@ TEST_F(Chain, NamesInAnyScriptArriveUnchangedOrAreRefusedByName) {
 TEST_F(Chain, TheChainStopsAtTheFirstStepThatFails) {
   ScopedEnv comspec("COMSPEC", nullptr);
   const std::string stopped = "The holdings load stopped: ";
-  struct Case {
-    const char* variable;  // FAIL: the script exits with 3; SKIP: it makes no files
+  struct Step {
     const char* script;
-    std::string step;
+    std::string name;
     std::vector<const char*> notRun;
-  } cases[] = {
-      {"ZEB_STANDIN_FAIL", "dedupekey.pl", "the filter dedupekey.pl", {"hdm.pl", "lhdimport.pl", "lhindex.pl"}},
-      {"ZEB_STANDIN_FAIL", "hdm.pl", "hdm.pl", {"lhdimport.pl", "lhindex.pl"}},
-      {"ZEB_STANDIN_SKIP", "hdm.pl", "hdm.pl", {"lhdimport.pl", "lhindex.pl"}},
-      {"ZEB_STANDIN_FAIL", "lhdimport.pl", "lhdimport.pl", {"lhindex.pl"}},
-      {"ZEB_STANDIN_FAIL", "lhindex.pl", "lhindex.pl", {}},
+  } steps[] = {
+      {"dedupekey.pl", "the filter dedupekey.pl", {"hdm.pl", "lhdimport.pl", "lhindex.pl"}},
+      {"hdm.pl", "hdm.pl", {"lhdimport.pl", "lhindex.pl"}},
+      {"lhdimport.pl", "lhdimport.pl", {"lhindex.pl"}},
+      {"lhindex.pl", "lhindex.pl", {}},
   };
+  // Exit status 3 or -1, a crash (0xC0000005, negative as a signed number),
+  // or success without the files the script itself writes.
   const fs::path console = scratch_.path() / "console.txt";
-  for (const Case& c : cases) {
-    const std::string what = std::string(c.variable) + "=" + c.script;
-    // Files of an earlier, complete run must not pass for this one's.
-    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", nullptr), kGenerated) << what;
-    for (const char* script : {"hdm.pl", "lhdimport.pl", "lhindex.pl", "dedupekey.pl"})
-      fs::remove(fs::path(folder_) / (std::string(script) + ".args"));
-    ScopedEnv failing(c.variable, c.script);
-    Messages messages;
-    int32_t result = 0;
-    {
-      CapturedOutput captured(console);
-      result = GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", nullptr);
+  for (const char* how : {kFailStep, kMinusOneStep, kCrashStep, kSkipStep}) {
+    for (const Step& step : steps) {
+      const std::string script = step.script;
+      if (how == kSkipStep && (script == "lhdimport.pl" || script == "lhindex.pl")) continue;
+      const std::string what = std::string(how) + "=" + script;
+      // Files of an earlier, complete run must not pass for this one's.
+      ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", nullptr), kGenerated) << what;
+      for (const char* name : {"hdm.pl", "lhdimport.pl", "lhindex.pl", "dedupekey.pl"})
+        fs::remove(fs::path(folder_) / (std::string(name) + ".args"));
+      ScopedEnv failing(how, step.script);
+      Messages messages;
+      int32_t result = 0;
+      {
+        CapturedOutput captured(console);
+        result = GenerateBatch(input_.c_str(), output_.c_str(), "", "dedupekey.pl", "", "", nullptr);
+      }
+      EXPECT_EQ(result, kStepFailed) << what;
+      EXPECT_EQ(messages.text(), stopped + step.name + " failed. The load files are not complete.\r\n") << what;
+      for (const char* later : step.notRun)
+        EXPECT_FALSE(fs::exists(fs::path(folder_) / (std::string(later) + ".args"))) << what << ": " << later;
+      const std::string shown = ReadBytes(console);
+      EXPECT_NE(shown.find(stopped + step.name + " failed."), std::string::npos) << what << ":\n" << shown;
+      EXPECT_EQ(shown.find("Conversion to VX format complete"), std::string::npos) << what << ":\n" << shown;
     }
-    EXPECT_EQ(result, kStepFailed) << what;
-    EXPECT_EQ(messages.text(), stopped + c.step + " failed. The load files are not complete.\r\n") << what;
-    for (const char* later : c.notRun)
-      EXPECT_FALSE(fs::exists(fs::path(folder_) / (std::string(later) + ".args"))) << what << ": " << later;
-    const std::string shown = ReadBytes(console);
-    EXPECT_NE(shown.find(stopped + c.step + " failed."), std::string::npos) << what << ":\n" << shown;
-    EXPECT_EQ(shown.find("Conversion to VX format complete"), std::string::npos) << what << ":\n" << shown;
   }
 }
 
@@ -300,10 +327,13 @@ TEST_F(Chain, ComspecNamesTheInterpreterAndTheSystemsStandsIn) {
   const std::string batch = folder_ + "hdm.bat";
   {
     ScopedEnv comspec("COMSPEC", Utf8(recorder).c_str());
-    // It runs no step, so none completes.
-    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", "", "", nullptr), kStepFailed);
+    // It never runs the file: not even its first line, which tells it started.
+    Messages messages;
+    ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", "", "", "", nullptr), kNoBatchFile);
+    EXPECT_EQ(messages.text(), "hdm.bat could not be started: " + Utf8(recorder) +
+                                   " ended with status 0 without running it. Nothing of the holdings load has run.\r\n");
     EXPECT_EQ(ReadBytes(recorder.string() + ".cmdline"),
-              test::Joined({"\"", recorder.string(), "\" /c \"\"", batch, "\"\""}));
+              test::Joined({"\"", recorder.string(), "\" /V:OFF /c \"\"", batch, "\"\""}));
     EXPECT_FALSE(fs::exists(fs::path(folder_) / "hdm.pl.args")) << "the recorder ran the batch file";
   }
   // An interpreter that cannot start: the system's own runs the file.
@@ -317,11 +347,10 @@ TEST_F(Chain, WritesTheWorkedExampleByteForByte) {
   const fs::path recorder = scratch_.path() / "interpreter.exe";
   fs::copy_file(kStandin, recorder);
   ScopedEnv comspec("COMSPEC", Utf8(recorder).c_str());
-  key_.emplace(std::initializer_list<std::pair<std::wstring, std::wstring>>{{L"Path", L"C:\\Perl"}});
   ASSERT_EQ(GenerateBatch(R"(C:\Data\serials.txt)", R"(D:\Load)", R"(C:\Data\fix1.txt;C:\Data\fix2.txt)",
                           "dedupekey.pl", "Ask at the desk", "Holdings:", "#"),
-            kStepFailed);  // the recorder runs no step
-  const std::string expected = ReplaceAll(kExampleBatch, R"(C:\Conv\)", folder_);
+            kNoBatchFile);  // the recorder never runs it
+  const std::string expected = ReplaceAll(ReplaceAll(kExampleBatch, R"(C:\Conv\)", folder_), R"(C:\Perl)", perlRoot_);
   EXPECT_EQ(ReadBytes(fs::path(folder_) / "hdm.bat"), ReplaceAll(expected, "\n", "\r\n"));
 }
 
@@ -331,10 +360,25 @@ TEST_F(Chain, WithoutPerlOrBatchFileNothingRuns) {
   ScopedEnv comspec("COMSPEC", Utf8(recorder).c_str());
   const fs::path batch = fs::path(folder_) / "hdm.bat";
   WriteBytes(batch, "earlier");
+  perl_->Forget();
   key_.emplace(std::initializer_list<std::pair<std::wstring, std::wstring>>{{L"Version", L"5.003"}});
   EXPECT_EQ(GenerateBatch(input_.c_str(), "", "", "", "", "", nullptr), kNoPerl);
   key_.reset();
   EXPECT_EQ(GenerateBatch(input_.c_str(), "", "", "", "", "", nullptr), kNoPerl);
+  // A key that leads to the folder of perl.exe, not to the installation's:
+  // the batch file would call ...\bin\bin\perl.exe.
+  const std::string bin = perlRoot_ + "\\bin";
+  key_.emplace(std::initializer_list<std::pair<std::wstring, std::wstring>>{{L"Path", U8(bin).wstring()}});
+  {
+    Messages messages;
+    EXPECT_EQ(GenerateBatch(input_.c_str(), "", "", "", "", "", nullptr), kNoPerl);
+    EXPECT_EQ(messages.text(),
+              "Perl was not found: there is no " + bin +
+                  "\\bin\\perl.exe, where the value Path of the key HKEY_LOCAL_MACHINE\\SOFTWARE\\VARNEX "
+                  "INFORMATION\\PERL5003 (in the registry) leads. Set Path to the Perl folder, the one that holds "
+                  "bin\\perl.exe; the help page on holdings generation tells how (\"Where ZEB finds Perl and the "
+                  "scripts\").\r\n");
+  }
   EXPECT_EQ(ReadBytes(batch), "earlier");
 
   key_.emplace(std::initializer_list<std::pair<std::wstring, std::wstring>>{{L"Path", U8(perlRoot_).wstring()}});
@@ -359,6 +403,6 @@ TEST_F(Chain, TheLoadedLibraryGeneratesThroughItsExports) {
   // hdm.bat beside the library, naming the library's folder.
   EXPECT_NE(lib.files("hdm.bat").find(EngineFolder(lib.dir()) + "hdm.pl"), std::string::npos) << lib.files("hdm.bat");
 
-  key_.reset();
+  perl_->Forget();
   EXPECT_EQ(lib.GenerateTORVAFiles(input_.c_str(), "", "", "", nullptr, nullptr, nullptr), kNoPerl);
 }

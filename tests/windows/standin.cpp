@@ -2,12 +2,16 @@
 // for the tests of hdm.bat under Windows. Records its whole command line in
 // "<its own path>.cmdline". Called as Perl ("-I<lib>" and "-n" options, then a
 // script), it records the script's arguments in "<script>.args", each
-// followed by a NUL, and does what the stand-in load scripts do: copies the
-// files it is given, each line tagged with the step, so that a test can
-// follow the data through the chain. It also records the script's command
-// line as given ("<script>.wide") and as a program that reads it in the ANSI
-// code page sees it, as Perl does ("<script>.ansi"), both in UTF-8.
+// followed by a NUL, as the C runtime split them, and as CommandLineToArgvW
+// splits its command line ("<script>.shell", the same way), and does what
+// the stand-in load scripts do: copies the files it is given, each line
+// tagged with the step, so that a test can follow the data through the
+// chain. It also records the script's command line as given
+// ("<script>.wide") and as a program that reads it in the ANSI code page
+// sees it, as Perl does ("<script>.ansi"), both in UTF-8.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <fstream>
 #include <iterator>
@@ -103,12 +107,23 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   WriteFile(script + L".args", record);
+  // The same words as the system's own splitting of the command line finds them.
+  int count = 0;
+  if (wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    std::string shell;
+    int word = 1;
+    while (word < count && (std::wstring(words[word]).rfind(L"-I", 0) == 0 || std::wstring(words[word]) == L"-n")) ++word;
+    for (++word; word < count; ++word) shell += Utf8(words[word]) + '\0';
+    LocalFree(words);
+    WriteFile(script + L".shell", shell);
+  }
   WriteFile(script + L".wide", Utf8(GetCommandLineW()));
   WriteFile(script + L".ansi", Utf8(Ansi(GetCommandLineA())));
 
   const std::wstring name = BaseName(script);
-  // A test makes one step fail (ZEB_STANDIN_FAIL), or end well without
-  // writing its files (ZEB_STANDIN_SKIP), by the script's name.
+  // A test makes one step fail (ZEB_STANDIN_FAIL), end well without
+  // writing its files (ZEB_STANDIN_SKIP), exit with -1, or crash, by the
+  // script's name.
   const auto named = [&name](const wchar_t* variable) {
     wchar_t value[MAX_PATH] = {};
     const DWORD size = GetEnvironmentVariableW(variable, value, MAX_PATH);
@@ -116,6 +131,14 @@ int wmain(int argc, wchar_t** argv) {
   };
   if (named(L"ZEB_STANDIN_FAIL")) return 3;
   if (named(L"ZEB_STANDIN_SKIP")) return 0;
+  if (named(L"ZEB_STANDIN_MINUS_ONE")) return -1;
+  if (named(L"ZEB_STANDIN_CRASH")) {
+    // An access violation that nothing handles ends the process with its
+    // code, 0xC0000005, without the system's crash dialog.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
+    RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+  }
   if (name == L"lhindex.pl") {
     WriteOut(Tagged(ReadIn(), "lhi"));
   } else if (name == L"hdm.pl") {

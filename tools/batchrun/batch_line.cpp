@@ -11,17 +11,33 @@ std::string_view TrimLeft(std::string_view s) {
   return s;
 }
 
-std::string ExpandPercents(std::string_view line) {
+std::string ExpandPercents(std::string_view line, int errorLevel, const std::vector<std::string>& arguments) {
+  constexpr std::string_view kErrorLevel = "%errorlevel%";
   std::string out;
   for (size_t i = 0; i < line.size(); ++i) {
-    out += line[i];
-    if (line[i] == '%' && i + 1 < line.size() && line[i + 1] == '%') ++i;
+    const std::string_view rest = line.substr(i);
+    if (line[i] != '%') {
+      out += line[i];
+    } else if (rest.starts_with("%%")) {
+      out += '%';
+      ++i;
+    } else if (rest.size() >= kErrorLevel.size() && ascii::SameIgnoringCase(rest.substr(0, kErrorLevel.size()), kErrorLevel)) {
+      out += std::to_string(errorLevel);
+      i += kErrorLevel.size() - 1;
+    } else if (rest.starts_with("%1") || rest.starts_with("%~1")) {
+      const bool bare = rest[1] == '~';
+      std::string argument = arguments.empty() ? std::string() : arguments[0];
+      if (bare && argument.size() >= 2 && argument.front() == '"' && argument.back() == '"')
+        argument = argument.substr(1, argument.size() - 2);
+      out += argument;
+      i += bare ? 2 : 1;
+    } else {
+      out += '%';
+    }
   }
   return out;
 }
 
-// Reads one word from the start of s, leaving s after it. Nothing when s
-// holds no word before a blank, a redirection or its end.
 std::optional<Word> TakeWord(std::string_view& s, std::string& error) {
   Word w;
   bool started = false;
@@ -60,11 +76,54 @@ std::optional<Word> TakeWord(std::string_view& s, std::string& error) {
   return w;
 }
 
+std::vector<Word> SplitArguments(std::string_view line) {
+  std::vector<Word> words;
+  for (line = TrimLeft(line); !line.empty(); line = TrimLeft(line)) {
+    Word w;
+    bool inQuotes = false;
+    const bool program = words.empty();
+    size_t i = 0;
+    while (i < line.size() && (inQuotes || !IsBlank(line[i]))) {
+      size_t backslashes = 0;
+      while (!program && i + backslashes < line.size() && line[i + backslashes] == '\\') ++backslashes;
+      if (backslashes > 0 && (i + backslashes == line.size() || line[i + backslashes] != '"')) {
+        w.text.append(backslashes, '\\');
+        i += backslashes;
+        continue;
+      }
+      w.text.append(backslashes / 2, '\\');
+      i += backslashes;
+      if (line[i] == '"' && backslashes % 2 == 0) {
+        inQuotes = !inQuotes;
+        w.quoted = true;
+      } else {
+        w.text += line[i];
+      }
+      ++i;
+    }
+    words.push_back(std::move(w));
+    line.remove_prefix(i);
+  }
+  return words;
+}
+
 std::optional<Command> ParseCommand(std::string_view line, std::string& error) {
   Command cmd;
-  for (line = TrimLeft(line); !line.empty(); line = TrimLeft(line)) {
-    if (line.front() == '<' || line.front() == '>') {
-      Redirection r{line.front() == '<' ? 0 : 1, false, {}};
+  std::string passed;  // what the interpreter hands the program
+  bool inQuotes = false;
+  while (!line.empty()) {
+    const char c = line.front();
+    if (c == '"') {
+      inQuotes = !inQuotes;
+    } else if (!inQuotes && c == '^' && line.size() > 1) {
+      passed += line[1];
+      line.remove_prefix(2);
+      continue;
+    } else if (!inQuotes && (c == '|' || c == '&')) {
+      error = std::string("\"") + c + "\" is not supported here";
+      return std::nullopt;
+    } else if (!inQuotes && (c == '<' || c == '>')) {
+      Redirection r{c == '<' ? 0 : 1, false, {}};
       line.remove_prefix(1);
       if (r.fd == 1 && line.starts_with('>')) {
         r.append = true;
@@ -80,10 +139,10 @@ std::optional<Command> ParseCommand(std::string_view line, std::string& error) {
       cmd.redirections.push_back(std::move(r));
       continue;
     }
-    std::optional<Word> w = TakeWord(line, error);
-    if (!w) return std::nullopt;
-    cmd.words.push_back(std::move(*w));
+    passed += c;
+    line.remove_prefix(1);
   }
+  cmd.words = SplitArguments(passed);
   if (cmd.words.empty()) {
     error = "the line names no program";
     return std::nullopt;

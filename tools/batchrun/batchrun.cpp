@@ -1,22 +1,30 @@
 // batchrun: runs the engine's hdm.bat on a system without the Windows command
 // interpreter. Installed beside the engine library, which starts it as
-//   batchrun <file>      or, in the interpreter's own form,   batchrun /c "<file>"
+//   batchrun <file> [argument]   or, in the interpreter's own form,
+//   batchrun [/V:OFF] /c "<file>" [argument]
 //
 // It understands exactly what hdm.bat holds, with the interpreter's rules:
-// - "%%" stands for "%" (a lone "%" stays as it is); blank lines are skipped;
+// - "%%" stands for "%", "%errorlevel%" for the error level, "%1" and "%~1"
+//   for the batch file's argument (a lone "%" stays as it is); blank lines
+//   are skipped;
 // - a line starting with "@" is not echoed; "@echo off" / "echo off" stops
 //   the echo of command lines, which are shown, until then, after an empty
 //   line and the current directory as a prompt;
-// - "echo <text>", "echo.", "rem", and "pause", which waits for a key only
-//   when standard input is a terminal; in an echo text "^" takes the next
-//   character as it is, and ">" or ">>" outside quotes sends it to a file;
+// - "echo <text>", "echo.", "rem", "setlocal" (which changes nothing here),
+//   and "pause", which waits for a key only when standard input is a
+//   terminal; in an echo text "^" takes the next character as it is, and ">"
+//   or ">>" outside quotes sends it to a file;
 // - ":label" lines, "goto label", "exit /b <status>", "del <file>", and
-//   "if [not] exist <file> <line>" and "if [not] errorlevel <n> <line>";
-// - the error level: the exit status of the last program run, 9009 for one
-//   that could not be started, 1 for a line that could not be run (a
-//   redirection that failed, a file that could not be deleted);
-// - every other line is a command, read as batch_line.h tells; a line with
-//   "|" or "&" outside quotes is refused and skipped.
+//   "if [not] exist <file> <line>", "if [not] errorlevel <n> <line>" and
+//   "if [not] <word>==<word> <line>" (the words compared as written);
+// - the error level: the exit status of the last program run as a signed
+//   number, as Windows has it, where a program killed by a signal (as one
+//   that crashed) counts as the negative signal number; 9009 for one that
+//   could not be started, 1 for a line that could not be run (a redirection
+//   that failed, a file that could not be deleted);
+// - every other line is a command, read as batch_line.h tells (the
+//   interpreter's reading, then the program's C runtime's splitting); a line
+//   with "|" or "&" outside quotes is refused and skipped.
 // The Windows paths that the engine's lines are built of are mapped to this
 // system: every backslash in a path becomes "/", and a program "...\perl.exe"
 // that does not exist is run as ".../perl". The texts of the options -b and
@@ -106,7 +114,8 @@ std::vector<std::string> MapArguments(const std::vector<Word>& words) {
 
 class Runner {
  public:
-  explicit Runner(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  Runner(std::vector<std::string> lines, std::vector<std::string> arguments)
+      : lines_(std::move(lines)), arguments_(std::move(arguments)) {}
   // Runs the lines from the first; answers the exit status.
   int Run();
 
@@ -121,6 +130,7 @@ class Runner {
   static void Pause();
 
   std::vector<std::string> lines_;
+  std::vector<std::string> arguments_;
   size_t next_ = 0;
   bool echo_ = true;
   int errorLevel_ = 0;
@@ -160,7 +170,7 @@ void Runner::Pause() {
 
 void Runner::RunLine(std::string_view rawLine) {
   if (rawLine.ends_with('\r')) rawLine.remove_suffix(1);
-  std::string expanded = ExpandPercents(rawLine);
+  std::string expanded = ExpandPercents(rawLine, errorLevel_, arguments_);
   std::string_view line = TrimLeft(expanded);
   if (line.starts_with(':')) return;  // a label
   bool quiet = false;
@@ -196,6 +206,8 @@ void Runner::RunStatement(std::string_view line) {
     }
   } else if (SameIgnoringCase(verb, "pause") && arg.empty()) {
     Pause();
+  } else if (SameIgnoringCase(verb, "setlocal")) {
+    // Neither delayed expansion nor variables of its own are known here.
   } else if (SameIgnoringCase(verb, "if")) {
     RunIf(arg);
   } else if (SameIgnoringCase(verb, "goto")) {
@@ -251,12 +263,18 @@ void Runner::EchoText(std::string_view text) {
 }
 
 void Runner::RunIf(std::string_view rest) {
-  auto [word, after] = SplitVerb(rest);
+  std::string_view condition = rest;
+  auto [word, after] = SplitVerb(condition);
   const bool negate = SameIgnoringCase(word, "not");
-  if (negate) std::tie(word, after) = SplitVerb(TrimLeft(after));
+  if (negate) {
+    condition = TrimLeft(after);
+    std::tie(word, after) = SplitVerb(condition);
+  }
   after = TrimLeft(after);
   bool holds = false;
   std::string error;
+  const size_t blank = condition.find_first_of(" \t");
+  const std::string_view first = condition.substr(0, blank);
   if (SameIgnoringCase(word, "exist")) {
     std::optional<Word> name = TakeWord(after, error);
     std::error_code ec;
@@ -265,6 +283,10 @@ void Runner::RunIf(std::string_view rest) {
     const auto [number, command] = SplitVerb(after);
     holds = errorLevel_ >= std::atoi(std::string(number).c_str());
     after = command;
+  } else if (const size_t equals = first.find("=="); equals != std::string_view::npos) {
+    // Both sides compared as written, quotes included.
+    holds = first.substr(0, equals) == first.substr(equals + 2);
+    after = blank == std::string_view::npos ? std::string_view() : condition.substr(blank);
   } else {
     std::cerr << "batchrun: \"if " << rest << "\" is not supported here\n";
     errorLevel_ = 1;
@@ -333,7 +355,8 @@ void Runner::RunCommand(std::string_view line) {
       int status = 0;
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
-      errorLevel_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      // Signed, as on Windows, where a crash ends a program with a negative status.
+      errorLevel_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     }
   }
   closeAll();
@@ -343,16 +366,23 @@ void Runner::RunCommand(std::string_view line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  if (!words.empty() && SameIgnoringCase(words[0], "/V:OFF")) words.erase(words.begin());
   std::string path;
-  if (argc == 2) {
-    path = argv[1];
-  } else if (argc == 3 && SameIgnoringCase(argv[1], "/c")) {
-    path = argv[2];
-    if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
-  } else {
-    std::cerr << "usage: batchrun <batch file>  |  batchrun /c \"<batch file>\"\n";
+  if (!words.empty() && SameIgnoringCase(words[0], "/c")) {
+    words.erase(words.begin());
+    if (!words.empty()) {
+      path = words[0];
+      if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
+    }
+  } else if (!words.empty()) {
+    path = words[0];
+  }
+  if (path.empty() || words.size() > 2) {
+    std::cerr << "usage: batchrun <batch file> [argument]  |  batchrun [/V:OFF] /c \"<batch file>\" [argument]\n";
     return 2;
   }
+  std::vector<std::string> arguments(words.begin() + 1, words.end());
   std::ifstream in(path, std::ios::binary);
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (!in.is_open() || in.bad()) {
@@ -366,5 +396,5 @@ int main(int argc, char** argv) {
     lines.emplace_back(rest.substr(0, end));
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
   }
-  return Runner(std::move(lines)).Run();
+  return Runner(std::move(lines), std::move(arguments)).Run();
 }

@@ -8,10 +8,11 @@
 //
 // The promise checked: no argument text can add or change a command. Every
 // line of the batch text is read back by the batch runner's own reading of a
-// command line (batch_line.h, the command interpreter's rules) and must give
-// exactly the template's words and redirections, each value in its own place
-// and whole: line breaks in a value read as blanks, and only the two message
-// texts are cut.
+// command line (batch_line.h: the command interpreter's rules, then the
+// splitting of the program's C runtime) and must give exactly the template's
+// words and redirections, each value in its own place and whole; only the
+// two message texts are cut. Texts with control characters are refused
+// before anything is written, and are not read back.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -51,14 +52,6 @@ bool ReadsAs(std::string_view rawLine, const CommandLine& expected) {
   return words == expected.words && command->redirections == expected.redirects;
 }
 
-// A value as it must reach the script: line breaks read as blanks.
-std::string Flat(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c == '\r' || c == '\n') c = ' ';
-  return out;
-}
-
 // The message texts are cut to their first 510 bytes, or up to three fewer
 // where the cut would split a UTF-8 sequence.
 std::string CutMessage(std::string_view text) {
@@ -66,11 +59,11 @@ std::string CutMessage(std::string_view text) {
   Check(text.substr(0, cut.size()) == cut, "a message text is not a start of the given text");
   const size_t limit = std::min(text.size(), zeb::kMessageTextLimit);
   Check(cut.size() <= limit && cut.size() + 3 >= limit, "a message text is cut at the wrong place");
-  return Flat(cut);
+  return std::string(cut);
 }
 
 std::string OutputPrefix(std::string_view directory) {
-  std::string out = Flat(directory);
+  std::string out = std::string(directory);
   if (!directory.empty() && directory.back() != '\\' && directory.back() != '/') out += '\\';
   return out;
 }
@@ -102,24 +95,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (texts.delimiterPresent) request.delimiter = p[6];
   const std::string_view perlRoot = p[7].empty() ? std::string_view("C:\\Perl") : p[7];
   const std::string_view folder = p[8].empty() ? std::string_view("C:\\Conv\\") : p[8];
+  if (zeb::FirstRefusedText(request, perlRoot, folder, [](std::string_view) { return true; })) return 0;
 
   const std::string batch = zeb::BatchText(request, perlRoot, folder);
 
   // The lines expected, word by word.
-  const std::string root = Flat(perlRoot);
-  const std::string engineDir = Flat(folder);
+  const std::string root = std::string(perlRoot);
+  const std::string engineDir = std::string(folder);
   const std::string output = OutputPrefix(request.outputDirectory);
   const std::vector<std::string> interpreter = {root + "\\bin\\perl.exe", "-I" + root + "\\lib"};
   std::vector<CommandLine> expected;
-  std::string input = Flat(request.input);
+  std::string input = std::string(request.input);
   if (zeb::FilterRuns(request.filterScript)) {
     CommandLine filter{interpreter, {}};
-    filter.words.push_back(Flat(zeb::FilterDirectory(request.filterScript, folder)) + Flat(request.filterScript));
+    filter.words.push_back(std::string(zeb::FilterDirectory(request.filterScript, folder)) + std::string(request.filterScript));
     for (const std::string& w : {std::string("-i"), input, std::string("-o"), std::string("filtered.tmp")})
       filter.words.push_back(w);
     if (request.delimiter) {
       filter.words.push_back("-b");
-      filter.words.push_back(Flat(*request.delimiter));
+      filter.words.push_back(std::string(*request.delimiter));
     }
     expected.push_back(filter);
     input = "filtered.tmp";
@@ -129,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   main.words.push_back(input);
   for (std::string_view list = request.fixupList; !list.empty();) {
     const size_t semicolon = list.find(';');
-    if (std::string_view name = list.substr(0, semicolon); !name.empty()) main.words.push_back(Flat(name));
+    if (std::string_view name = list.substr(0, semicolon); !name.empty()) main.words.push_back(std::string(name));
     list = semicolon == std::string_view::npos ? std::string_view() : list.substr(semicolon + 1);
   }
   for (const char* option : {"-o", "torva.dat", "-m", "torva.lhm", "-l", "torva.log"}) {
@@ -138,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (request.delimiter) {
     main.words.push_back("-b");
-    main.words.push_back(Flat(*request.delimiter));
+    main.words.push_back(std::string(*request.delimiter));
   }
   if (!request.overrideMessage.empty()) {
     main.words.push_back("-d");
@@ -160,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // with "@" and do not show), then the fixed trailer, the batch's end, and
   // the blocks that tell which step failed.
   constexpr std::string_view kTrailer =
-      "@echo off\necho Conversion to VX format complete\necho Check the log file for any errors\npause\nexit /b 0\n";
+      "@echo off\necho Conversion to VX format complete\necho Check the log file for any errors\n"
+      "@if not \"%~1\"==\"nowait\" pause\nexit /b 0\n";
   const size_t trailer = batch.find(kTrailer);
   Check(trailer != std::string::npos, "the batch text lacks its trailer");
   std::string_view commands = std::string_view(batch).substr(0, trailer);
@@ -184,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(lf != std::string_view::npos, "a closing line lacks its line end");
     const std::string_view closing = rest.substr(0, lf);
     Check(closing.starts_with(':') || closing.starts_with("@echo off") || closing.starts_with("echo ") ||
-              closing == "pause" || closing.starts_with("exit /b "),
+              closing == "@if not \"%~1\"==\"nowait\" pause" || closing.starts_with("exit /b "),
           "a line after the batch's end runs something");
     rest.remove_prefix(lf + 1);
   }

@@ -99,10 +99,32 @@ std::optional<std::string> InterpreterText(std::string_view text);
 // line in the system's ANSI code page (Perl) receives it.
 bool ReachesPrograms(std::string_view text);
 
+// Where the machine registry is kept, for messages: the system's registry,
+// or the file that stands in for it.
+std::string MachineRegistryName();
+
+// Whether a program of that Windows path (as hdm.bat names it) is there to
+// be run.
+bool ProgramExists(const std::string& path);
+
+// Whether the run is unattended: the calling program asked, through the
+// environment variable kNoWaitVariable, that hdm.bat end without waiting for
+// a key.
+bool UnattendedRun();
+
+// How the start of hdm.bat went: the last program started (or tried) to run
+// it, whether it started, and its exit status when it is known.
+struct BatchLaunch {
+  std::string program;
+  bool started = false;
+  std::optional<int64_t> exitStatus;
+};
+
 // Runs the batch file through the command interpreter and waits until it has
 // ended, whatever its exit status. engineDirectory is the folder of the
 // engine library, where helper programs installed beside it are found.
-// False when no interpreter could be started.
-bool RunBatchFile(const std::string& batchPath, const std::string& engineDirectory);
+// noWait: the batch file is given kNoWaitArgument, and no window is opened
+// for it where none is needed.
+BatchLaunch RunBatchFile(const std::string& batchPath, const std::string& engineDirectory, bool noWait);
 
 }  // namespace zeb::platform

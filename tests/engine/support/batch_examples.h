@@ -25,51 +25,50 @@ inline const std::string kTrailer =
     "@echo off\n"
     "echo Conversion to VX format complete\n"
     "echo Check the log file for any errors\n"
-    "pause\n";
+    "@if not \"%~1\"==\"nowait\" pause\n";
 
-// The whole worked example: each step's command line with its checks (the
-// files it makes removed before it, its exit status and those files
-// checked after it), the closing lines, and a stop for each step.
+// The whole worked example: the status "started" first, each step's command
+// line with its checks (the files its script makes removed before it, its
+// exit status and those files checked after it), the closing lines, and a
+// stop for each step.
 inline const std::string kExampleBatch =
+    "@setlocal DisableDelayedExpansion\n"
+    R"(@echo started>"C:\Conv\hdm.status")" "\n"
     "@if exist \"filtered.tmp\" del \"filtered.tmp\"\n" + kExampleFilter +
-    "@if errorlevel 1 goto filter\n"
+    "@if not \"%errorlevel%\"==\"0\" goto filter\n"
     "@if not exist \"filtered.tmp\" goto filter\n"
     R"(@if exist "D:\Load\torva.dat" del "D:\Load\torva.dat")" "\n"
     R"(@if exist "D:\Load\torva.lhm" del "D:\Load\torva.lhm")" "\n" + kExampleMain +
-    "@if errorlevel 1 goto hdm\n"
+    "@if not \"%errorlevel%\"==\"0\" goto hdm\n"
     R"(@if not exist "D:\Load\torva.dat" goto hdm)" "\n"
-    R"(@if not exist "D:\Load\torva.lhm" goto hdm)" "\n"
-    R"(@if exist "D:\Load\torva.lhd" del "D:\Load\torva.lhd")" "\n" + kLoadLines.substr(0, kLoadLines.find('\n') + 1) +
-    "@if errorlevel 1 goto import\n"
-    R"(@if not exist "D:\Load\torva.lhd" goto import)" "\n"
-    R"(@if exist "D:\Load\torva.lhi" del "D:\Load\torva.lhi")" "\n" + kLoadLines.substr(kLoadLines.find('\n') + 1) +
-    "@if errorlevel 1 goto index\n"
-    R"(@if not exist "D:\Load\torva.lhi" goto index)" "\n"
+    R"(@if not exist "D:\Load\torva.lhm" goto hdm)" "\n" + kLoadLines.substr(0, kLoadLines.find('\n') + 1) +
+    "@if not \"%errorlevel%\"==\"0\" goto import\n" + kLoadLines.substr(kLoadLines.find('\n') + 1) +
+    "@if not \"%errorlevel%\"==\"0\" goto index\n"
     R"(@echo complete>"C:\Conv\hdm.status")" "\n" + kTrailer +
     "exit /b 0\n"
     ":filter\n"
     "@echo off\n"
     "echo The holdings load stopped: the filter dedupekey.pl failed. The load files are not complete.\n"
     R"(echo filter>"C:\Conv\hdm.status")" "\n"
-    "pause\n"
+    "@if not \"%~1\"==\"nowait\" pause\n"
     "exit /b 1\n"
     ":hdm\n"
     "@echo off\n"
     "echo The holdings load stopped: hdm.pl failed. The load files are not complete.\n"
     R"(echo hdm>"C:\Conv\hdm.status")" "\n"
-    "pause\n"
+    "@if not \"%~1\"==\"nowait\" pause\n"
     "exit /b 2\n"
     ":import\n"
     "@echo off\n"
     "echo The holdings load stopped: lhdimport.pl failed. The load files are not complete.\n"
     R"(echo import>"C:\Conv\hdm.status")" "\n"
-    "pause\n"
+    "@if not \"%~1\"==\"nowait\" pause\n"
     "exit /b 3\n"
     ":index\n"
     "@echo off\n"
     "echo The holdings load stopped: lhindex.pl failed. The load files are not complete.\n"
     R"(echo index>"C:\Conv\hdm.status")" "\n"
-    "pause\n"
+    "@if not \"%~1\"==\"nowait\" pause\n"
     "exit /b 4\n";
 
 // The lines of a batch text that run a step, in order: those the console
@@ -102,10 +101,43 @@ class Messages {
   std::string text_;
 };
 
-// The step the stand-in scripts fail at (exit status 3), or leave without
-// writing their files (status 0), named by the script.
+// How the stand-in scripts (and the stand-in perl.exe) end the step named
+// by the variable's value, the script's name: with exit status 3, without
+// writing their files (status 0), with status -1 (Perl's exit(-1), which
+// the system has as 255 where statuses are unsigned), or crashing.
 inline constexpr const char* kFailStep = "ZEB_STANDIN_FAIL";
 inline constexpr const char* kSkipStep = "ZEB_STANDIN_SKIP";
+inline constexpr const char* kMinusOneStep = "ZEB_STANDIN_MINUS_ONE";
+inline constexpr const char* kCrashStep = "ZEB_STANDIN_CRASH";
+
+// Texts that the command interpreter or the program's C runtime would act on
+// in their own ways, each of which must reach the scripts as it was typed.
+struct TypedText {
+  const char* what;
+  std::string text;
+};
+inline const std::vector<TypedText> kTypedTexts = {
+    {"trailing backslash", R"(Siehe C:\Bestand\)"},
+    {"escaped quote", R"(a\"b)"},
+    {"two backslashes and a quote", R"(a\\"b)"},
+    {"quote alone", "\""},
+    {"quotes and active characters", R"(50% off & "free" | <b> ^c (x) %%)"},
+    {"variable", "%PATH%"},
+    {"delayed variable", "!x! !PATH!"},
+    {"caret", "^"},
+    {"ampersand", "&"},
+    {"pipe", "|"},
+    {"less than", "<"},
+    {"greater than", ">"},
+    {"option-like", R"(x\" -o "y)"},
+    {"five scripts", "Bestände Périodiques Ærø Περιοδικά Журналы"},
+};
+
+// Delimiters as typed: one character, or a backslash and one character.
+inline const std::vector<TypedText> kTypedDelimiters = {
+    {"escaped tab", R"(\t)"}, {"blank", " "},     {"quote", "\""},     {"backslash", "\\"}, {"escaped quote", R"(\")"},
+    {"percent", "%"},        {"ampersand", "&"}, {"caret", "^"},       {"empty", ""},       {"exclamation", "!"},
+};
 
 inline zeb::BatchRequest Example() {
   return {R"(C:\Data\serials.txt)", R"(D:\Load)", R"(C:\Data\fix1.txt;C:\Data\fix2.txt)", "dedupekey.pl",

@@ -9,7 +9,8 @@
 // runner is started inside a terminal emulator window so that its output and
 // its final pause can be seen: the command in ZEBRINET_TERMINAL (words
 // separated by blanks; empty for no window), else "xterm". A terminal that
-// can't be started leaves the runner to run without one.
+// can't be started leaves the runner to run without one. An unattended run
+// (noWait) opens no window.
 #pragma once
 
 #include <string>
@@ -19,8 +20,9 @@ namespace zeb::platform {
 
 inline constexpr const char* kBatchRunnerName = "batchrun";
 
-// The interpreter's command line: comspec /c "batchPath".
-std::vector<std::string> InterpreterCommand(const std::string& comspec, const std::string& batchPath);
+// The interpreter's command line: comspec /V:OFF /c "batchPath", and the
+// batch file's argument that leaves out its pause when noWait.
+std::vector<std::string> InterpreterCommand(const std::string& comspec, const std::string& batchPath, bool noWait);
 
 // The words of the terminal command, or none when the runner should run
 // without a window. terminalSetting is ZEBRINET_TERMINAL (null when unset).
@@ -29,6 +31,6 @@ std::vector<std::string> TerminalCommand(const char* terminalSetting, bool stdin
 
 // The runner's command line, inside the terminal when one is given.
 std::vector<std::string> RunnerCommand(const std::vector<std::string>& terminal, const std::string& runnerPath,
-                                       const std::string& batchPath);
+                                       const std::string& batchPath, bool noWait);
 
 }  // namespace zeb::platform

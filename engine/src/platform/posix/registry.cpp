@@ -188,10 +188,13 @@ class FileRegistryKey final : public RegistryKey {
 
 }  // namespace
 
-std::unique_ptr<RegistryKey> OpenMachineKey(const std::string& keyName) {
+std::string RegistryFileName() {
   const char* path = std::getenv("ZEBRINET_REGISTRY");
-  if (!path || !*path) path = kDefaultRegistryFile;
-  std::ifstream in(path, std::ios::binary);
+  return path && *path ? path : kDefaultRegistryFile;
+}
+
+std::unique_ptr<RegistryKey> OpenMachineKey(const std::string& keyName) {
+  std::ifstream in(RegistryFileName(), std::ios::binary);
   if (!in) return nullptr;
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) return nullptr;

@@ -23,6 +23,9 @@ namespace zeb::platform {
 
 inline constexpr const char* kDefaultRegistryFile = "/etc/zebrinet/hklm.reg";
 
+// The registry file in use.
+std::string RegistryFileName();
+
 using RegistryValues = std::vector<std::pair<std::string, std::string>>;
 
 // The text values of HKEY_LOCAL_MACHINE\keyName in file order; nothing when

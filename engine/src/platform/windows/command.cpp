@@ -3,16 +3,23 @@
 #include <optional>
 #include <vector>
 
+#include "batch.h"
 #include "platform/platform.h"
+#include "zebconv_terms.h"
 
 namespace zeb::platform {
 
-std::wstring InterpreterCommandLine(std::wstring_view interpreter, std::wstring_view batchPath) {
+std::wstring InterpreterCommandLine(std::wstring_view interpreter, std::wstring_view batchPath, bool noWait) {
   std::wstring line = L"\"";
   line += interpreter;
-  line += L"\" /c \"\"";
+  line += L"\" /V:OFF /c \"\"";
   line += batchPath;
-  line += L"\"\"";
+  line += L"\"";
+  if (noWait) {
+    line += L' ';
+    line += Wide(std::string(kNoWaitArgument));
+  }
+  line += L"\"";
   return line;
 }
 
@@ -71,8 +78,9 @@ class ConsoleCodePages {
 
 // Starts the interpreter on the batch file and waits for it to end. False
 // when it could not be started.
-bool RunAndWait(const std::wstring& interpreter, const std::wstring& batchPath) {
-  std::wstring line = InterpreterCommandLine(interpreter, batchPath);
+bool RunAndWait(const std::wstring& interpreter, const std::wstring& batchPath, bool noWait, BatchLaunch& launch) {
+  launch = {Narrow(interpreter), false, std::nullopt};
+  std::wstring line = InterpreterCommandLine(interpreter, batchPath, noWait);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   const bool shared = CallerHasConsole();
@@ -90,7 +98,10 @@ bool RunAndWait(const std::wstring& interpreter, const std::wstring& batchPath) 
   if (!CreateProcessW(interpreter.c_str(), line.data(), nullptr, nullptr, shared ? TRUE : FALSE,
                       InterpreterCreationFlags(shared), nullptr, nullptr, &startup, &process))
     return false;
+  launch.started = true;
   WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  if (GetExitCodeProcess(process.hProcess, &code)) launch.exitStatus = static_cast<int32_t>(code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return true;
@@ -98,11 +109,19 @@ bool RunAndWait(const std::wstring& interpreter, const std::wstring& batchPath) 
 
 }  // namespace
 
-bool RunBatchFile(const std::string& batchPath, const std::string&) {
+std::string MachineRegistryName() { return "in the registry"; }
+
+bool ProgramExists(const std::string& path) { return IsRegularFile(path); }
+
+bool UnattendedRun() { return Environment(Wide(kNoWaitVariable).c_str()) == L"1"; }
+
+BatchLaunch RunBatchFile(const std::string& batchPath, const std::string&, bool noWait) {
+  BatchLaunch launch;
   const std::wstring batch = Wide(batchPath);
   const std::wstring comspec = Environment(L"COMSPEC");
-  if (!comspec.empty() && RunAndWait(comspec, batch)) return true;
-  return RunAndWait(DefaultInterpreter(), batch);
+  if (!comspec.empty() && RunAndWait(comspec, batch, noWait, launch)) return launch;
+  RunAndWait(DefaultInterpreter(), batch, noWait, launch);
+  return launch;
 }
 
 }  // namespace zeb::platform

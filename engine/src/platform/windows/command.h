@@ -16,10 +16,12 @@
 
 namespace zeb::platform {
 
-// The command line handed to the interpreter: "interpreter" /c ""batch"".
-// The interpreter takes the outer pair of quotes off whatever the path
-// holds, which leaves the quoted path.
-std::wstring InterpreterCommandLine(std::wstring_view interpreter, std::wstring_view batchPath);
+// The command line handed to the interpreter: "interpreter" /V:OFF /c
+// ""batch"" (""batch" nowait" when noWait). The interpreter takes the
+// outer pair of quotes off whatever the path holds, which leaves the quoted
+// path and its argument; /V:OFF keeps a "!" in a text itself whatever the
+// registry says about delayed expansion.
+std::wstring InterpreterCommandLine(std::wstring_view interpreter, std::wstring_view batchPath, bool noWait);
 
 // The creation flags for the interpreter's process.
 DWORD InterpreterCreationFlags(bool callerHasConsole);

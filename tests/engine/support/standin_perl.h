@@ -1,4 +1,5 @@
-// A Perl installation for zebrinet generate, made of stand-ins. Linux: the
+// A Perl installation made of stand-ins, for every test that runs hdm.bat
+// (the engine's, zebrinet's and ZEB's). Linux: the
 // system's perl running the stand-in script, named by a registry file, with
 // the batch runner beside the engine. Windows: the stand-in perl.exe, named
 // by the registry's Perl key (test programs that use one hold the CTest
@@ -7,14 +8,19 @@
 // itself and tags every line it passes on with its step.
 #pragma once
 
+// A step is made to fail by setting one of batch_examples.h's variables
+// (kFailStep, kSkipStep, kMinusOneStep, kCrashStep) to the script's name.
 #include <memory>
+#include <optional>
 #include <string>
-
-#include "cli_run.h"
+#include <utility>
+#include <vector>
 
 class StandInPerl {
  public:
-  explicit StandInPerl(const ProgramCopy& program) : StandInPerl(program.work(), program.dir()) {}
+  // Environment settings: a value, or none to unset.
+  using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
   // work: a folder for its own files; engineDir: the engine library's
   // folder. Both end with "/".
   StandInPerl(const std::string& work, const std::string& engineDir);
@@ -25,7 +31,9 @@ class StandInPerl {
   // Why this machine cannot have one; empty when it can.
   static std::string Missing();
   // What a run's environment needs to find it.
-  ProgramCopy::Environment Found() const;
+  Environment Found() const;
+  // The Perl folder, as the registry names it.
+  std::string root() const;
   // Takes it out of the registry: the engine finds no Perl.
   void Forget();
 

@@ -2,16 +2,20 @@
 #include <optional>
 
 #include "perl_key_windows.h"
+#include "utf8_path.h"
+#include "scratch_folder.h"
 #include "standin_perl.h"
 
 namespace fs = std::filesystem;
 
 struct StandInPerl::Parts {
   std::optional<batchtest::PerlKey> key;
+  std::string root;
 };
 
 StandInPerl::StandInPerl(const std::string& work, const std::string& engineDir) : m_parts(std::make_unique<Parts>()) {
   const fs::path root = fs::absolute(U8(work + "perl")).make_preferred();
+  m_parts->root = Utf8(root);
   fs::create_directories(root / "bin");
   fs::copy_file(fs::path(ZEB_TEST_BIN_DIR) / ZEB_STANDIN, root / "bin" / "perl.exe");
   m_parts->key.emplace(
@@ -25,6 +29,8 @@ StandInPerl::~StandInPerl() = default;
 
 std::string StandInPerl::Missing() { return ""; }
 
-ProgramCopy::Environment StandInPerl::Found() const { return {}; }
+StandInPerl::Environment StandInPerl::Found() const { return {}; }
 
 void StandInPerl::Forget() { m_parts->key.reset(); }
+
+std::string StandInPerl::root() const { return m_parts->root; }
