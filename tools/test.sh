@@ -9,6 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
+# The committed character tables are what the generator makes of the code
+# table file (skipped, with a note, when its source package cannot be had).
+tools/charset-tables.sh --check
 
 jobs=$(nproc)
 # The Windows build first (zebconv.dll, ZEB.exe, zebrinet.exe and their
