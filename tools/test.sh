@@ -18,9 +18,11 @@ jobs=$(nproc)
 # tests, run under wine on a virtual display): the native tests compare its
 # conversions with the Linux library's. wxWidgets for Windows is built once
 # per machine (about 20 minutes on 2 idle cores), then taken from its cache;
-# so is expat, which the engine reads XML with.
+# so are expat, which the engine reads XML with, and utf8proc, which it
+# normalizes text with.
 tools/build-wxmsw.sh
 tools/build-expat-msw.sh
+tools/build-utf8proc-msw.sh
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEB_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake
 cmake --build build-win
