@@ -52,7 +52,8 @@ size_t ReadNcr(std::string_view text, size_t at, char32_t& c) {
   size_t digits = 0;
   for (int d = 0; i < text.size() && (d = HexDigit(text[i])) >= 0 && digits < 6; ++i, ++digits)
     value = value * 16 + static_cast<uint32_t>(d);
-  if (digits == 0 || i >= text.size() || text[i] != ';' || !IsScalar(value)) return 0;
+  // A control character stays as written: it could pass for a delimiter.
+  if (digits == 0 || i >= text.size() || text[i] != ';' || value < 0x20 || !IsScalar(value)) return 0;
   c = value;
   return i + 1 - at;
 }

@@ -44,7 +44,7 @@ const Marc8Case kMarc8Cases[] = {
     {"extended_latin_back_in_g1", ESC ")N" ESC ")!E\xE2" "e", "é", 0},
     {"ncr", "x&#x2113;y &#X1F600;", "xℓy \xF0\x9F\x98\x80", 0},
     {"ncr_takes_marks", "\xE2&#x3B1;", "ά", 0},
-    {"not_an_ncr", "&amp; &#x41 &#xD800; &#x;", "&amp; &#x41 &#xD800; &#x;", 0},
+    {"not_an_ncr", "&amp; &#x41 &#xD800; &#x; &#x1E;", "&amp; &#x41 &#xD800; &#x; &#x1E;", 0},
     {"byte_no_set_has", "a\xA0" "b\xFF" "c\x80", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD", 3},
     {"code_the_set_lacks", ESC "gz" ESC "s", "\xEF\xBF\xBD", 1},
     {"unknown_final", ESC "(Zab", "\xEF\xBF\xBD" "ab", 1},
