@@ -146,6 +146,12 @@ inline constexpr char kComplete[] = "Conversion complete : records processed %ld
 inline constexpr char kInterrupted[] = "Conversion interrupted : records processed %ld records output %ld%s";
 // Between the two, when the run went on past damaged records.
 inline constexpr char kDamagedSkipped[] = "Damaged records skipped %d%s";
+// Between them too, when the run converts characters: records marked MARC-8
+// read as UTF-8 and characters that could not be read (each when there were
+// any), and, writing code page 1252, the characters it lacks.
+inline constexpr char kReadAsUtf8[] = "Records marked MARC-8 read as UTF-8 %d%s";
+inline constexpr char kUnreadable[] = "Characters that could not be read %d%s";
+inline constexpr char kNotInCodePage[] = "Characters not in the code page %d%s";
 inline constexpr char kCounts[] = "Errors %d Warnings %d%s";
 }  // namespace msg
 

@@ -111,6 +111,43 @@ std::string_view Separator(bool control, bool lineEnd, int group, int item) {
     StorePiece(run.store, run.halt, TrimView(value), separator, buffer);
 }
 
+// The field's characters as the run writes them (see FieldCharacters), for the
+// record in pending row `row`; what could not be read or written goes to
+// the log, once for each field and record.
+[[gnu::noinline]] std::string_view RunText(Conversion& run, std::string_view record, std::string_view field,
+                                           bool control, int16_t tag, int16_t row) {
+  RunCharacters& chars = *run.characters;
+  const bool known = ValidRow(row);
+  const int32_t recordNumber = known ? run.pending.rows[row].recordNumber : 0;
+  if (!known || recordNumber != chars.record) {
+    chars.record = recordNumber;
+    chars.unreadableLogged = nullptr;
+    chars.lostLogged = false;
+    chars.fields.StartRecord(record, run.xmlInput);
+    if (chars.fields.Encoding() == RecordEncoding::kUtf8Mislabelled && chars.readAsUtf8++ == 0)
+      LogReadAsUtf8(run, recordNumber);
+  }
+  const std::string_view text = chars.fields.Field(field, control);
+  if (const size_t unreadable = chars.fields.Unreadable()) {
+    chars.unreadable += static_cast<int32_t>(unreadable);
+    if (chars.unreadableLogged != field.data()) LogUnreadable(run, recordNumber, tag);
+    chars.unreadableLogged = field.data();
+  }
+  if (const size_t lost = chars.fields.Lost()) {
+    chars.lost += static_cast<int32_t>(lost);
+    if (!chars.lostLogged) LogCharactersLost(run, recordNumber);
+    chars.lostLogged = true;
+  }
+  return text;
+}
+
+// Where a data field's characters end: after its terminator, or at the end
+// of the record.
+size_t FieldEnd(std::string_view record, size_t data) {
+  const size_t end = record.find_first_of("\x1e\x1d", data);
+  return end == std::string_view::npos ? record.size() : end + 1;
+}
+
 // A field with more subfields than this gives the plan's list its room back.
 constexpr size_t kKeptSubfields = 256;
 
@@ -167,13 +204,21 @@ void TakeSubfields(Conversion& run, const std::vector<Subfield>& subfields, int 
 
   if (tag < kFirstDataTag) {
     const size_t n = std::min(length > 0 ? static_cast<size_t>(length) - 1 : 0, end - data);
-    for (int item : items) TakeValue(run, record.substr(data, n), true, false, group, item, reportRow, writer);
+    std::string_view value = record.substr(data, n);
+    if (run.characters && !items.empty()) value = RunText(run, record, value, true, tag, reportRow);
+    for (int item : items) TakeValue(run, value, true, false, group, item, reportRow, writer);
     return 0;
   }
   // A data field without characters has nothing of its own to take.
   if (length <= 0) return 0;
 
   if (items.empty()) return ScanSubfields(record, data, [](const Subfield&) {});
+  // A run that converts characters reads the field converted: the same
+  // delimiters, ending where the field ends.
+  if (run.characters) {
+    record = RunText(run, record, record.substr(data, FieldEnd(record, data) - data), false, tag, reportRow);
+    data = 0;
+  }
   // The first item takes its subfields as they are read; the others, if
   // any, after it from a list: with two items, of the subfields the second
   // takes (the common case of one tag in two items), else of them all.

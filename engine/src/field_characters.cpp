@@ -1,4 +1,4 @@
-#include "field_text.h"
+#include "field_characters.h"
 
 #include <algorithm>
 
@@ -25,7 +25,7 @@ RecordEncoding EncodingOf(std::string_view record, bool fromXml) {
   return charset::IsMultiByteUtf8(record) ? RecordEncoding::kUtf8Mislabelled : RecordEncoding::kMarc8;
 }
 
-std::string_view FieldText::Field(std::string_view field, bool control) {
+std::string_view FieldCharacters::Field(std::string_view field, bool control) {
   unreadable_ = 0;
   lost_ = 0;
   if (output_ == OutputCharset::kAsRead || ReadsAsItStands(field, encoding_ == RecordEncoding::kMarc8)) return field;
@@ -51,7 +51,7 @@ std::string_view FieldText::Field(std::string_view field, bool control) {
   return field_;
 }
 
-void FieldText::AppendValue(std::string_view value, charset::Marc8Decoder& decoder) {
+void FieldCharacters::AppendValue(std::string_view value, charset::Marc8Decoder& decoder) {
   value_.clear();
   if (encoding_ == RecordEncoding::kMarc8)
     unreadable_ += decoder.Decode(value, value_);

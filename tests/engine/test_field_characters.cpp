@@ -1,5 +1,5 @@
 // The characters of the fields a run writes, in each setting.
-#include "field_text.h"
+#include "field_characters.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using zeb::FieldText;
+using zeb::FieldCharacters;
 using zeb::OutputCharset;
 using zeb::RecordEncoding;
 
@@ -34,7 +34,7 @@ TEST(RecordEncoding, LeaderSaysWhatTheTextIsUnlessItIsUtf8ThatSaysMarc8) {
 // holds for $c, whose code is still the letter c.
 const std::string kMarc8Field = "10\x1F" "aLe P\xE1" "ere\x1F" "b\x1B(Na\x1F" "cb\x1E";
 
-TEST(FieldText, ConvertsValuesAndKeepsDelimitersCodesAndIndicators) {
+TEST(FieldCharacters, ConvertsValuesAndKeepsDelimitersCodesAndIndicators) {
   struct Case {
     OutputCharset output;
     std::string_view field;
@@ -46,7 +46,7 @@ TEST(FieldText, ConvertsValuesAndKeepsDelimitersCodesAndIndicators) {
       {OutputCharset::kCp1252, "10\x1F" "aLe P\xE8re\x1F" "b?\x1F" "c?\x1E", 2},
   };
   for (const auto& c : cases) {
-    FieldText text(c.output);
+    FieldCharacters text(c.output);
     text.StartRecord(Record(' ', kMarc8Field), false);
     EXPECT_EQ(text.Field(kMarc8Field, false), c.field);
     EXPECT_EQ(text.Lost(), c.lost);
@@ -54,8 +54,8 @@ TEST(FieldText, ConvertsValuesAndKeepsDelimitersCodesAndIndicators) {
   }
 }
 
-TEST(FieldText, FieldCutByTheRecordsEndAndControlFields) {
-  FieldText text(OutputCharset::kUtf8);
+TEST(FieldCharacters, FieldCutByTheRecordsEndAndControlFields) {
+  FieldCharacters text(OutputCharset::kUtf8);
   text.StartRecord(Record(' ', ""), false);
   EXPECT_EQ(text.Field("  \x1F" "a\xE2" "e", false), "  \x1F" "aé");
   // A control field has no indicators or codes: all of it is text.
@@ -64,8 +64,8 @@ TEST(FieldText, FieldCutByTheRecordsEndAndControlFields) {
   EXPECT_EQ(text.Field("Nature", true), "Nature");
 }
 
-TEST(FieldText, CountsWhatCouldNotBeRead) {
-  FieldText text(OutputCharset::kUtf8);
+TEST(FieldCharacters, CountsWhatCouldNotBeRead) {
+  FieldCharacters text(OutputCharset::kUtf8);
   text.StartRecord(Record(' ', ""), false);
   EXPECT_EQ(text.Field("  \x1F" "a\xA0" "b\x1F" "c\x1B(Z\x1E", false),
             "  \x1F" "a\xEF\xBF\xBD" "b\x1F" "c\xEF\xBF\xBD\x1E");
@@ -78,8 +78,8 @@ TEST(FieldText, CountsWhatCouldNotBeRead) {
   EXPECT_EQ(text.Unreadable(), 1u);
 }
 
-TEST(FieldText, Utf8RecordsAreBroughtToFormC) {
-  FieldText text(OutputCharset::kCp1252);
+TEST(FieldCharacters, Utf8RecordsAreBroughtToFormC) {
+  FieldCharacters text(OutputCharset::kCp1252);
   text.StartRecord(Record('a', ""), false);
   EXPECT_EQ(text.Field("  \x1F" "aPe\xCC\x80re\x1E", false), "  \x1F" "aP\xE8re\x1E");
   EXPECT_EQ(text.Lost(), 0u);

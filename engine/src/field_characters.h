@@ -32,9 +32,9 @@ enum class RecordEncoding : uint8_t {
 RecordEncoding EncodingOf(std::string_view record, bool fromXml);
 
 // Converts the fields of one record after another.
-class FieldText {
+class FieldCharacters {
  public:
-  explicit FieldText(OutputCharset output) : output_(output) {}
+  explicit FieldCharacters(OutputCharset output) : output_(output) {}
 
   // The record whose fields come next.
   void StartRecord(std::string_view record, bool fromXml) { encoding_ = EncodingOf(record, fromXml); }
