@@ -372,6 +372,7 @@ int32_t RunConvert(const ConvertOptions& options) {
   settings.marcType = Low16(options.type);
   settings.recover = (options.flags & ZEB_CONVERT_RECOVER) != 0;
   settings.intervening = Low16(options.interveningText ? AtoiView(options.interveningText) : 0);
+  settings.charset = static_cast<OutputCharset>(options.charset);
   if (SetupRun(settings) == 0) return 1;
 
   std::unique_ptr<Conversion> run;
@@ -407,6 +408,10 @@ int32_t RunConvertEx(const ConvertOptions* given) {
   constexpr uint32_t kKnownFlags = ZEB_CONVERT_RECOVER;
   if ((options.flags & ~kKnownFlags) != 0) {
     EmitMessage(Compose(msg::kUnknownOptions, 1, static_cast<unsigned>(options.flags & ~kKnownFlags), kLineEnd));
+    return 1;
+  }
+  if (options.charset >= std::size(kCharsetNames)) {
+    EmitMessage(Compose(msg::kUnknownCharset, 1, static_cast<unsigned>(options.charset), kLineEnd));
     return 1;
   }
   return RunConvert(options);
