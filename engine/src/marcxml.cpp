@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "charset.h"
 #include "messages.h"
 #include "run.h"
 #include "state.h"
@@ -223,6 +225,18 @@ class XmlRecords {
     auto& r = *static_cast<XmlRecords*>(self);
     r.Stop(Compose("entity \"%s\" is not declared in the document", name));
   }
+  // A document in a single-byte code page that the parser does not know
+  // itself (windows-1252, ISO 8859-15 and their kin) is read through the
+  // page's table of characters.
+  static int OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+    const int32_t* map = charset::CodePageMap(name ? std::string_view(name) : std::string_view());
+    if (!map) return XML_STATUS_ERROR;
+    std::copy(map, map + 256, info->map);
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+  }
   static int OnExternalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
     return XML_STATUS_ERROR;
   }
@@ -372,6 +386,7 @@ bool XmlRecords::Read() {
   XML_SetCharacterDataHandler(parser_, OnText);
   XML_SetStartNamespaceDeclHandler(parser_, OnNamespace);
   XML_SetSkippedEntityHandler(parser_, OnSkippedEntity);
+  XML_SetUnknownEncodingHandler(parser_, OnUnknownEncoding, nullptr);
   // No external entity or DTD is ever fetched; a reference to one fails.
   XML_SetExternalEntityRefHandler(parser_, OnExternalEntity);
   XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);

@@ -53,6 +53,11 @@ bool Said(const RunResult& run, std::string_view message) {
   return std::find(run.messages.begin(), run.messages.end(), message) != run.messages.end();
 }
 
+bool SaidWith(const RunResult& run, std::string_view part) {
+  return std::any_of(run.messages.begin(), run.messages.end(),
+                     [&](const std::string& m) { return m.find(part) != std::string::npos; });
+}
+
 constexpr uint32_t kAsRead = ZEB_CHARSET_AS_READ;
 constexpr uint32_t kUtf8 = ZEB_CHARSET_UTF8;
 constexpr uint32_t kCp1252 = ZEB_CHARSET_CP1252;
@@ -138,6 +143,28 @@ TEST(ConvertCharset, XmlRecordsAreNeverReadAsMarc8) {
       "</record></collection>\n";
   EXPECT_EQ(Convert(xml, kUtf8).output, Line("Père &#x41;"));
   EXPECT_EQ(Convert(xml, kCp1252).output, Line("P\xE8re &#x41;"));
+}
+
+// XML in a single-byte code page the parser does not know by itself.
+std::string XmlIn(std::string_view encoding, std::string_view title) {
+  return "<?xml version=\"1.0\" encoding=\"" + std::string(encoding) +
+         "\"?>\n<record><leader>00000nas  2200000   4500</leader><controlfield tag=\"001\">1</controlfield>"
+         "<datafield tag=\"022\" ind1=\" \" ind2=\" \"><subfield code=\"a\">0028-0836</subfield></datafield>"
+         "<datafield tag=\"245\" ind1=\"1\" ind2=\"0\"><subfield code=\"a\">" +
+         std::string(title) + "</subfield></datafield></record>\n";
+}
+
+TEST(ConvertCharset, XmlInWindowsAndIsoCodePagesIsRead) {
+  EXPECT_EQ(Convert(XmlIn("windows-1252", "P\xE8re \x80"), kAsRead).output, Line("Père €"));
+  EXPECT_EQ(Convert(XmlIn("ISO-8859-15", "P\xE8re \xA4"), kAsRead).output, Line("Père €"));
+  EXPECT_EQ(Convert(XmlIn("windows-1251", "\xC2\xEE\xE9\xED\xE0"), kUtf8).output, Line("Война"));
+  // A byte the page lacks, and a page nobody knows, stop the run as XML
+  // that is not well-formed does.
+  const RunResult undefined = Convert(XmlIn("windows-1252", "P\x81re"), kAsRead);
+  EXPECT_EQ(undefined.output, "");
+  EXPECT_TRUE(SaidWith(undefined, "XML not well-formed at line 2"));
+  const RunResult unknown = Convert(XmlIn("x-klingon", "Pere"), kAsRead);
+  EXPECT_TRUE(SaidWith(unknown, "unknown encoding"));
 }
 
 TEST(ConvertCharset, AnUnknownSettingRunsNothing) {
