@@ -107,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(s.complete == (halts == 0 && notWellFormed.empty()), "a run ends the wrong way");
   CheckLog(zeb::fuzz::ReadFile(dir + "run.log"), s, notWellFormed);
 
+  zeb::fuzz::CheckOtherCharsets(bytes, dir, false, s);
   if (!s.complete) zeb::fuzz::CheckGoodFileAfter(dir);
   return 0;
 }
