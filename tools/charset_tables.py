@@ -20,11 +20,42 @@ input file and the codecs, so a run on the same file gives the same bytes.
 
 import codecs
 import sys
+import unicodedata
 import xml.etree.ElementTree as ET
 
 # Flags above the 21 bits of a Unicode scalar value.
 COMBINING = 1 << 24
 NO_CHARACTER = 1 << 25  # known code with nothing of its own in Unicode
+# A character that normalization form C could change standing alone or
+# join to the character before it (a singleton such as a compatibility
+# ideograph, a Hangul vowel or final, a vowel sign that composes): text that
+# holds one is normalized whole.
+NOT_STABLE = 1 << 26
+
+
+def composes_backward():
+    """The characters that are not combining marks but compose with the
+    character before them: the second halves of primary composites that are
+    starters, and the Hangul vowels and finals."""
+    seconds = set(range(0x1161, 0x1176)) | set(range(0x11A8, 0x11C3))
+    for p in range(0x110000):
+        d = unicodedata.decomposition(chr(p))
+        if not d or d.startswith("<"):
+            continue
+        parts = d.split()
+        if len(parts) == 2 and unicodedata.normalize("NFC", chr(p)) == chr(p):
+            s = int(parts[1], 16)
+            if unicodedata.combining(chr(s)) == 0:
+                seconds.add(s)
+    return seconds
+
+
+BACKWARD = composes_backward()
+
+
+def stability(ucs):
+    c = chr(ucs)
+    return NOT_STABLE if unicodedata.normalize("NFC", c) != c or ucs in BACKWARD else 0
 
 # The single-byte code pages: the name the engine knows each by, and the
 # Python codec it is taken from. ISO 8859-1 is absent: XML parsers read it
@@ -53,6 +84,8 @@ def read_sets(path):
             flags = COMBINING if combining else 0
             if ucs_text:
                 ucs = int(ucs_text, 16)
+                if not combining:
+                    flags |= stability(ucs)
             else:
                 ucs, flags = 0, flags | NO_CHARACTER
             if marc in codes:
@@ -122,9 +155,12 @@ def generate(path, origin):
         "",
         "// Each value: the Unicode character, ored with kCombining for a mark",
         "// that precedes its base, or kNoCharacter for a code that has no",
-        "// character of its own; 0 where the set has no code.",
+        "// character of its own, and with kNotStable for a character that",
+        "// normalization form C could change alone or join to the one before it",
+        "// (after Python's unicodedata %s); 0 where the set has no code." % unicodedata.unidata_version,
         "inline constexpr uint32_t kCombining = 0x%08X;" % COMBINING,
         "inline constexpr uint32_t kNoCharacter = 0x%08X;" % NO_CHARACTER,
+        "inline constexpr uint32_t kNotStable = 0x%08X;" % NOT_STABLE,
         "",
         "// Single-byte graphic sets: positions 0x21 to 0x7E (0xA1 to 0xFE in G1).",
         "struct SingleByteSet {",

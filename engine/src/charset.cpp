@@ -99,6 +99,46 @@ char32_t Utf8Value(std::string_view sequence) {
   return c;
 }
 
+// A character and its marks in form C, appended to `out`: decomposed,
+// ordered and composed in a buffer of their own, with no allocation.
+void AppendComposed(std::string& out, char32_t c, const char32_t* marks, size_t count) {
+  constexpr utf8proc_option_t kOptions = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE);
+  utf8proc_int32_t buffer[64];
+  utf8proc_ssize_t n = 0;
+  int boundary = 0;
+  for (size_t k = 0; k <= count && n >= 0; ++k) {
+    const utf8proc_ssize_t added =
+        utf8proc_decompose_char(static_cast<utf8proc_int32_t>(k == 0 ? c : marks[k - 1]), buffer + n,
+                                static_cast<utf8proc_ssize_t>(std::size(buffer)) - n, kOptions, &boundary);
+    n = added < 0 || n + added > static_cast<utf8proc_ssize_t>(std::size(buffer)) ? -1 : n + added;
+  }
+  if (n >= 0) {
+    // Canonical order: two marks next to each other, neither of class 0,
+    // swap while the first has the higher class (a starter between stops it).
+    const auto ccc = [](utf8proc_int32_t cp) { return utf8proc_get_property(cp)->combining_class; };
+    for (utf8proc_ssize_t k = 1; k < n;) {
+      const auto before = ccc(buffer[k - 1]);
+      const auto here = ccc(buffer[k]);
+      if (before > here && here != 0) {
+        std::swap(buffer[k - 1], buffer[k]);
+        if (k > 1) --k;
+      } else {
+        ++k;
+      }
+    }
+    n = utf8proc_normalize_utf32(buffer, n, kOptions);
+  }
+  if (n < 0) {  // more than the buffer holds: the long way
+    std::string cluster;
+    AppendUtf8(cluster, c);
+    for (size_t k = 0; k < count; ++k) AppendUtf8(cluster, marks[k]);
+    ToNfc(cluster);
+    out += cluster;
+    return;
+  }
+  for (utf8proc_ssize_t k = 0; k < n; ++k) AppendUtf8(out, static_cast<char32_t>(buffer[k]));
+}
+
 const tables::CodePage& Cp1252() {
   for (const auto& page : tables::kCodePages)
     if (std::string_view(page.name) == "windows-1252") return page;
@@ -133,6 +173,8 @@ void AppendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
+
+bool Marc8Decoder::AsciiInG0() const { return g0_.codes == SingleByteSet(kAsciiFinal); }
 
 void Marc8Decoder::StartField() {
   g0_ = {SingleByteSet(kAsciiFinal), false};
@@ -199,17 +241,29 @@ void Marc8Decoder::Pass(std::string_view text) {
 
 size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
   size_t unknown = 0;
+  needsNfc_ = false;
   // Marks wait for the character they precede; beyond this many (no text
   // has them) they are written where they stand.
   char32_t marks[16];
   size_t markCount = 0;
+  // Marks without a character of their own join whatever stands before
+  // them: the text is then normalized whole.
   const auto flushMarks = [&] {
+    if (markCount == 0) return;
     for (size_t m = 0; m < markCount; ++m) AppendUtf8(out, marks[m]);
     markCount = 0;
+    needsNfc_ = true;
   };
+  // A character and the marks before it, in form C: the marks are composed
+  // with it here, where they are, so that the rest of the text, whose
+  // characters are in form C on their own, need not be normalized.
   const auto character = [&](char32_t c) {
-    AppendUtf8(out, c);
-    flushMarks();
+    if (markCount == 0) {
+      AppendUtf8(out, c);
+      return;
+    }
+    AppendComposed(out, c, marks, markCount);
+    markCount = 0;
   };
   const auto replace = [&] {
     ++unknown;
@@ -224,17 +278,33 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
       if (markCount == std::size(marks)) flushMarks();
       marks[markCount++] = v & kValueMask;
     } else {
+      needsNfc_ = needsNfc_ || (v & tables::kNotStable) != 0;
       character(v & kValueMask);
     }
   };
+  const uint32_t* const ascii = SingleByteSet(kAsciiFinal);
+  bool asciiInG0 = g0_.codes == ascii;
 
   size_t i = 0;
   while (i < text.size()) {
     const auto b = static_cast<uint8_t>(text[i]);
+    // Plain ASCII, most of any text, goes over as it stands.
+    if (asciiInG0 && markCount == 0 && b > 0x20 && b < 0x7F && b != '&') {
+      size_t run = i + 1;
+      while (run < text.size()) {
+        const auto r = static_cast<uint8_t>(text[run]);
+        if (r < 0x20 || r >= 0x7F || r == '&') break;
+        ++run;
+      }
+      out.append(text.substr(i, run - i));
+      i = run;
+      continue;
+    }
     if (b == kEsc) {
       bool known = false;
       i += Escape(text, i, known);
       if (!known) replace();
+      asciiInG0 = g0_.codes == ascii;
       continue;
     }
     if (b < 0x20 || b == 0x7F) {
@@ -282,6 +352,8 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
     char32_t ncr = 0;
     const size_t ncrLength = v == '&' ? ReadNcr(text, i, ncr) : 0;
     if (ncrLength != 0) {
+      // Any character at all: it may need the whole text normalized.
+      needsNfc_ = needsNfc_ || ncr >= 0x300;
       character(ncr);
       i += ncrLength;
       continue;
@@ -296,6 +368,9 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
 bool IsMultiByteUtf8(std::string_view text) {
   bool multiByte = false;
   for (size_t i = 0; i < text.size();) {
+    // Runs of ASCII, which most records mostly are, eight bytes at a time.
+    while (i + 8 <= text.size() && !word::HasHigh(word::Load(text.data() + i))) i += 8;
+    if (i == text.size()) break;
     bool valid = false;
     const size_t length = NextUtf8(text, i, valid);
     if (!valid) return false;
@@ -327,7 +402,9 @@ size_t CheckUtf8(std::string_view text, std::string& out) {
 }
 
 bool ToNfc(std::string& text) {
-  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; })) return true;
+  // Every character below U+0300 (lead bytes below 0xCC) is in form C and
+  // composes with nothing before it: such text is left as it is.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) < 0xCC; })) return true;
   utf8proc_uint8_t* normal = nullptr;
   const utf8proc_ssize_t length =
       utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),

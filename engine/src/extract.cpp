@@ -111,8 +111,10 @@ std::string_view Separator(bool control, bool lineEnd, int group, int item) {
     StorePiece(run.store, run.halt, TrimView(value), separator, buffer);
 }
 
-// The field's characters as the run writes them (see FieldCharacters), for the
-// record in pending row `row`; what could not be read or written goes to
+// The field's characters as the run writes them (see FieldCharacters), for
+// the record in pending row `row`: text that reads as it stands in every
+// setting never comes here, so a record is looked at as a whole only once
+// one of its fields needs it. What could not be read or written goes to
 // the log, once for each field and record.
 [[gnu::noinline]] std::string_view RunText(Conversion& run, std::string_view record, std::string_view field,
                                            bool control, int16_t tag, int16_t row) {
@@ -139,13 +141,6 @@ std::string_view Separator(bool control, bool lineEnd, int group, int item) {
     chars.lostLogged = true;
   }
   return text;
-}
-
-// Where a data field's characters end: after its terminator, or at the end
-// of the record.
-size_t FieldEnd(std::string_view record, size_t data) {
-  const size_t end = record.find_first_of("\x1e\x1d", data);
-  return end == std::string_view::npos ? record.size() : end + 1;
 }
 
 // A field with more subfields than this gives the plan's list its room back.
@@ -205,7 +200,8 @@ void TakeSubfields(Conversion& run, const std::vector<Subfield>& subfields, int 
   if (tag < kFirstDataTag) {
     const size_t n = std::min(length > 0 ? static_cast<size_t>(length) - 1 : 0, end - data);
     std::string_view value = record.substr(data, n);
-    if (run.characters && !items.empty()) value = RunText(run, record, value, true, tag, reportRow);
+    if (run.characters && !items.empty() && !ReadsAsItStands(value))
+      value = RunText(run, record, value, true, tag, reportRow);
     for (int item : items) TakeValue(run, value, true, false, group, item, reportRow, writer);
     return 0;
   }
@@ -216,8 +212,10 @@ void TakeSubfields(Conversion& run, const std::vector<Subfield>& subfields, int 
   // A run that converts characters reads the field converted: the same
   // delimiters, ending where the field ends.
   if (run.characters) {
-    record = RunText(run, record, record.substr(data, FieldEnd(record, data) - data), false, tag, reportRow);
-    data = 0;
+    if (const FieldSpan span = ScanField(record, data, length); !span.plain) {
+      record = RunText(run, record, record.substr(data, span.end - data), false, tag, reportRow);
+      data = 0;
+    }
   }
   // The first item takes its subfields as they are read; the others, if
   // any, after it from a list: with two items, of the subfields the second

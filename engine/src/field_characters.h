@@ -31,6 +31,21 @@ enum class RecordEncoding : uint8_t {
 // one byte, which MARC-8 text never is.
 RecordEncoding EncodingOf(std::string_view record, bool fromXml);
 
+// Whether text reads the same in every setting: bytes of ASCII only, no
+// escape and no '&' that could start a character's lossless form.
+bool ReadsAsItStands(std::string_view text);
+
+// A data field's characters from `from` in the record, `length` long by
+// the directory: where they end (after the first field or record
+// terminator, or at the record's end), and whether they read the same in
+// every setting. A field that ends where the directory says costs one pass
+// over its characters, eight at a time.
+struct FieldSpan {
+  size_t end;
+  bool plain;
+};
+FieldSpan ScanField(std::string_view record, size_t from, int32_t length);
+
 // Converts the fields of one record after another.
 class FieldCharacters {
  public:
@@ -43,7 +58,8 @@ class FieldCharacters {
   // A data field's characters from its indicators to its terminator (or
   // the end of the record), in the run's characters: delimiters, subfield
   // codes and indicators as they stand, each value converted; or a control
-  // field's value, converted whole. Valid until the next call.
+  // field's value, converted whole. Text that reads as it stands is given
+  // back as it is. Valid until the next call.
   std::string_view Field(std::string_view field, bool control);
 
   // What the last call met: characters that could not be read (now

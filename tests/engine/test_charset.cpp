@@ -57,23 +57,44 @@ const Marc8Case kMarc8Cases[] = {
 
 class Marc8 : public testing::TestWithParam<Marc8Case> {};
 
+// Decoded text is in form C once normalized where the decoder says it
+// must be, and then no normalizing changes it.
 TEST_P(Marc8, DecodesToFormC) {
   const auto& c = GetParam();
   Marc8Decoder decoder;
   std::string out;
   EXPECT_EQ(decoder.Decode(c.marc8, out), c.unknown);
-  ASSERT_TRUE(ToNfc(out));
+  if (decoder.NeedsNfc()) {
+    ASSERT_TRUE(ToNfc(out));
+  }
   EXPECT_EQ(out, c.utf8);
+  std::string again = out;
+  ASSERT_TRUE(ToNfc(again));
+  EXPECT_EQ(again, out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Marc8, testing::ValuesIn(kMarc8Cases),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST(Marc8Decoder, MarksFollowTheirLetterBeforeFormC) {
-  Marc8Decoder decoder;
-  std::string out;
-  decoder.Decode("\xE3\xE2" "e", out);
-  EXPECT_EQ(out, "e\xCC\x82\xCC\x81");
+TEST(Marc8Decoder, SaysWhenTheTextMustBeNormalizedWhole) {
+  struct Case {
+    std::string_view marc8;
+    bool needsNfc;
+  };
+  const Case cases[] = {
+      {"Le P\xE1" "ere", false},        // composed where it stands
+      {"a \xE2", true},                  // a mark without its letter
+      {"\x1B(S\x3B", true},              // Greek ano teleia, U+0387, which form C replaces
+      {"x&#x301;", true},                 // a mark as a lossless form
+      {"&#xE9; \x1B(NAB", false},
+      {"&#x263A;", true},  // any lossless form from U+0300 on is checked
+  };
+  for (const auto& c : cases) {
+    Marc8Decoder decoder;
+    std::string out;
+    decoder.Decode(c.marc8, out);
+    EXPECT_EQ(decoder.NeedsNfc(), c.needsNfc) << c.marc8;
+  }
 }
 
 TEST(Marc8Decoder, EscapesHoldForTheFieldsLaterSubfieldsEvenWhenPassed) {
@@ -88,7 +109,7 @@ TEST(Marc8Decoder, EscapesHoldForTheFieldsLaterSubfieldsEvenWhenPassed) {
   decoder.StartField();
   out.clear();
   decoder.Decode("a\xE2" "e", out);
-  EXPECT_EQ(out, "ae\xCC\x81");
+  EXPECT_EQ(out, "aé");
 }
 
 // A text, what a conversion makes of it, and the count it answers.
