@@ -62,6 +62,7 @@ void CMarcConvert::DoDataExchange() {
   m_ctlOutput = wxStaticCast(FindWindow(IDC_OUTPUT_FILE), wxTextCtrl);
   m_ctlInput = wxStaticCast(FindWindow(IDC_INPUT_FILE), wxTextCtrl);
   m_ctlRecover = wxStaticCast(FindWindow(IDC_RECOVER), wxCheckBox);
+  m_ctlCharset = wxStaticCast(FindWindow(IDC_CHARSET), wxChoice);
   BindText(this, IDC_INTERVAL, &m_strInterval);
   BindText(this, IDC_INPUT_FILE, &m_strInputFile);
   BindText(this, IDC_OUTPUT_FILE, &m_strOutputFile);
@@ -78,6 +79,12 @@ void CMarcConvert::OnInitDialog(wxInitDialogEvent&) {
     InsertSorted(m_ctlFormat, FromEngineText(rules::FormatEntryName(m_formats[i])), i);
   // The list is sorted: this is the alphabetically first name, not row 0.
   if (!m_ctlFormat->IsEmpty()) m_ctlFormat->SetSelection(0);
+
+  // Entry n is the setting of value n; the first, the records' own bytes,
+  // is what every conversion wrote before there was a choice.
+  m_ctlCharset->Clear();
+  for (const char* choice : kCharsetChoices) m_ctlCharset->Append(wxString::FromUTF8(choice));
+  m_ctlCharset->SetSelection(ZEB_CHARSET_AS_READ);
 }
 
 std::optional<wxString> CMarcConvert::BrowseFile(int patternId, int filterNameId, int titleId, bool save) {
@@ -159,7 +166,8 @@ void CMarcConvert::OnConvert(wxCommandEvent&) {
   wxBusyCursor busy;
   const ConvertOptions options =
       ConvertRequest(SelectedFormatRow(), input.c_str(), output.c_str(), log ? log->c_str() : nullptr,
-                     interval.c_str(), m_ctlRecover->IsChecked() ? ZEB_CONVERT_RECOVER : 0);
+                     interval.c_str(), m_ctlRecover->IsChecked() ? ZEB_CONVERT_RECOVER : 0,
+                     static_cast<uint32_t>(std::max(m_ctlCharset->GetSelection(), 0)));
   Engine().ConvertEx(&options);
   // A refused run wrote nothing there, and the name may be the input's own:
   // the second stage keeps what it had, but never that name.

@@ -38,6 +38,7 @@ class CMarcConvert : public wxPanel {
   wxTextCtrl* m_ctlOutput = nullptr;   // 1013
   wxTextCtrl* m_ctlInput = nullptr;    // 1012
   wxCheckBox* m_ctlRecover = nullptr;  // 1067, go on past damaged records; read for its state only
+  wxChoice* m_ctlCharset = nullptr;    // 1069, the characters of the output, by ZEB_CHARSET_ value
   wxString m_strInterval;              // 1028, intervening characters, as typed
   wxString m_strInputFile;             // 1012
   wxString m_strOutputFile;            // 1013

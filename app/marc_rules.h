@@ -9,6 +9,10 @@
 
 namespace zeb::app {
 
+// The entries of "Characters in the output", by ZEB_CHARSET_ value.
+inline constexpr const char* kCharsetChoices[] = {"As in the records", "UTF-8",
+                                                  "Windows code page 1252 (Western European)"};
+
 // Engine text (names, messages) for display, as rules::EngineTextToUtf8
 // reads it.
 wxString FromEngineText(std::string_view bytes);

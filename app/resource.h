@@ -34,6 +34,8 @@ enum ControlId : int {
   IDC_INTERVAL = 1028,
   IDC_PROGRESS = 1057,
   IDC_RECOVER = 1067,  // "Go on past damaged records"; a number no other window of ZEB uses
+  IDC_CHARSET_LABEL = 1068,  // "Characters in the output", and its list; numbers no other window uses
+  IDC_CHARSET = 1069,
 
   // Holdings generation page (template 106); 1012 to 1016 as above.
   IDC_TORVA_CONVERT = 1039,

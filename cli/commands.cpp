@@ -113,7 +113,7 @@ int RunConvert(const ConvertOptions& options) {
   const ::ConvertOptions run =
       ConvertRequest(choice.row, options.input.c_str(), options.output.c_str(),
                      options.log ? options.log->c_str() : nullptr, skip.c_str(),
-                     options.recover ? ZEB_CONVERT_RECOVER : 0);
+                     options.recover ? ZEB_CONVERT_RECOVER : 0, static_cast<uint32_t>(CharsetByName(options.charset)));
   ConvertEx(&run);
   OutputToScreen(0, nullptr);
   return watch.Finish();

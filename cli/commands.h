@@ -16,6 +16,7 @@ struct ConvertOptions {
   int skip = 0;  // characters between records
   bool quiet = false;
   bool recover = false;  // go on past damaged records
+  std::string charset = "as-read";  // the characters of the output: a name of kCharsetNames
 };
 int RunConvert(const ConvertOptions& options);
 

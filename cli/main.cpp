@@ -58,6 +58,12 @@ int main(int argc, char** argv) {
   convertCommand->add_flag("--quiet", convert.quiet, "Show only why a run stopped early, if it did, and the closing messages");
   convertCommand->add_flag("--recover", convert.recover,
                            "Go on past damaged records (a wrong length), reporting and skipping each");
+  convertCommand
+      ->add_option("--charset", convert.charset,
+                   "Characters in the output: as-read (the records' own bytes, the default), utf-8 (MARC-8 "
+                   "decoded, UTF-8 checked) or cp1252 (Windows code page 1252)")
+      ->type_name("as-read|utf-8|cp1252")
+      ->check(CLI::IsMember({"as-read", "utf-8", "cp1252"}, CLI::ignore_case));
 
   bool json = false;
   CLI::App* formatsCommand = app.add_subcommand("formats", "List the engine's format table");

@@ -92,6 +92,9 @@ bool RunOutcome::Take(std::string_view message) {
   }
   // A run that goes on past damaged records tells how many it skipped.
   if (m_ended && !m_errors && NumbersIn(msg::kDamagedSkipped, message)) return true;
+  // So does one that converts characters, of what it met.
+  for (const char* counted : {msg::kReadAsUtf8, msg::kUnreadable, msg::kNotInCodePage})
+    if (m_ended && !m_errors && NumbersIn(counted, message)) return true;
   // The counts follow the end message.
   if (m_ended && !m_errors) {
     if (const std::optional<std::vector<long>> counts = NumbersIn(msg::kCounts, message)) {

@@ -22,3 +22,16 @@ function(zeb_cached_build_dir var script stamp needed what)
   endif()
   message(STATUS "${what}: ${${var}}")
 endfunction()
+
+# The static library `library` (a path inside the folder of `var`) as the
+# imported target `target`, with the folder's include/ and the compile
+# definition `definition` for its users.
+function(zeb_cached_static_library target var library definition)
+  if(NOT TARGET ${target})
+    add_library(${target} STATIC IMPORTED)
+    set_target_properties(${target} PROPERTIES
+      IMPORTED_LOCATION "${${var}}/${library}"
+      INTERFACE_INCLUDE_DIRECTORIES "${${var}}/include"
+      INTERFACE_COMPILE_DEFINITIONS ${definition})
+  endif()
+endfunction()

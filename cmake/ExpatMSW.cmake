@@ -5,10 +5,4 @@
 include(${CMAKE_CURRENT_LIST_DIR}/CachedBuild.cmake)
 zeb_cached_build_dir(ZEB_EXPAT_MSW_DIR build-expat-msw.sh .zebrinet-expat-done lib/libexpat.a "Static expat for Windows")
 
-if(NOT TARGET EXPAT::EXPAT)
-  add_library(EXPAT::EXPAT STATIC IMPORTED)
-  set_target_properties(EXPAT::EXPAT PROPERTIES
-    IMPORTED_LOCATION "${ZEB_EXPAT_MSW_DIR}/lib/libexpat.a"
-    INTERFACE_INCLUDE_DIRECTORIES "${ZEB_EXPAT_MSW_DIR}/include"
-    INTERFACE_COMPILE_DEFINITIONS XML_STATIC)
-endif()
+zeb_cached_static_library(EXPAT::EXPAT ZEB_EXPAT_MSW_DIR lib/libexpat.a XML_STATIC)

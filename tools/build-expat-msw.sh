@@ -34,15 +34,7 @@ source "$(dirname "$0")/debian-source.sh"
 
 read_options "$@"
 
-if [[ -n "${ZEB_EXPAT_MSW_DIR:-}" ]]; then
-  prefix=$(realpath -m "$ZEB_EXPAT_MSW_DIR")
-  version=$(source_version "$probe_package") || true
-else
-  version=$(source_version "$probe_package") ||
-    die "apt knows no package $probe_package, so the expat version is unknown (run apt-get update, or set ZEB_EXPAT_MSW_DIR)"
-  upstream=${version#*:}
-  prefix=${XDG_CACHE_HOME:-$HOME/.cache}/zebrinet/expat-msw-${upstream%-*}-$(cut -d- -f1 <<<"$triple")
-fi
+versioned_prefix ZEB_EXPAT_MSW_DIR "$probe_package" expat
 settle_prefix "$prefix" expat expat-msw "$stamp_name"
 [[ -n "$version" ]] || die "apt knows no package $probe_package, so the expat version to fetch is unknown"
 say "building expat $version into $prefix"

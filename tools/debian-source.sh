@@ -32,6 +32,22 @@ source_version() {
   echo "${src:-$ver}"
 }
 
+# Sets the globals `version`, the Debian source version of the machine's
+# package $2, and `prefix`: the folder named by the environment variable $1,
+# else the cache folder $3-msw-<upstream version>-<architecture of $triple>.
+versioned_prefix() {
+  local dir_var=$1 probe=$2 name=$3 upstream
+  if [[ -n "${!dir_var:-}" ]]; then
+    prefix=$(realpath -m "${!dir_var}")
+    version=$(source_version "$probe") || true
+  else
+    version=$(source_version "$probe") ||
+      die "apt knows no package $probe, so the $name version is unknown (run apt-get update, or set $dir_var)"
+    upstream=${version#*:}
+    prefix=${XDG_CACHE_HOME:-$HOME/.cache}/zebrinet/$name-msw-${upstream%-*}-$(cut -d- -f1 <<<"$triple")
+  fi
+}
+
 # Settles the result folder $1 (the global `prefix`) of what is called $2:
 # with print_only=1 prints it and exits; otherwise takes the lock
 # $cache_root/.$3-build.lock (a second run waits for the first) and, when the

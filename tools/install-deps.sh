@@ -8,14 +8,15 @@ packages=(
   googletest libgtest-dev
   libwxgtk3.2-dev
   libcli11-dev
-  libexpat1-dev yaz
+  libexpat1-dev libutf8proc-dev yaz
   xvfb xauth xterm
   perl
   mingw-w64 wine wine64 libz-mingw-w64-dev
 )
 # Cross-building for Windows and running the result: the compilers, zlib for
 # the toolkit, make and apt-get source for tools/build-wxmsw.sh (and the
-# autotools for tools/build-expat-msw.sh), and wine.
+# autotools for tools/build-expat-msw.sh; utf8proc needs only the compiler),
+# and wine.
 packages+=(
   mingw-w64 libz-mingw-w64-dev
   make dpkg-dev autoconf automake libtool

@@ -9,15 +9,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
+# The committed character tables are what the generator makes of the code
+# table file (skipped, with a note, when its source package cannot be had).
+tools/charset-tables.sh --check
 
 jobs=$(nproc)
 # The Windows build first (zebconv.dll, ZEB.exe, zebrinet.exe and their
 # tests, run under wine on a virtual display): the native tests compare its
 # conversions with the Linux library's. wxWidgets for Windows is built once
 # per machine (about 20 minutes on 2 idle cores), then taken from its cache;
-# so is expat, which the engine reads XML with.
+# so are expat, which the engine reads XML with, and utf8proc, which it
+# normalizes text with.
 tools/build-wxmsw.sh
 tools/build-expat-msw.sh
+tools/build-utf8proc-msw.sh
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEB_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake
 cmake --build build-win

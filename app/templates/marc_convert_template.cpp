@@ -24,7 +24,9 @@ constexpr ControlTemplate kControls[] = {
      kNoStyle},
     {IDC_INTERVAL, ControlKind::Edit, "", {145, 110, 24, 13}, kDigitsOnly | kAutoHScroll},
     {IDC_RECOVER, ControlKind::CheckBox, "Go on past damaged records", {186, 111, 130, 10}, kNoStyle},
-    {IDC_PROGRESS, ControlKind::Edit, "", {11, 133, 325, 69},
+    {IDC_CHARSET_LABEL, ControlKind::Label, "Characters in the output", {11, 128, 131, 10}, kNoStyle},
+    {IDC_CHARSET, ControlKind::DropDownList, "", {145, 126, 171, 44}, kVScroll},
+    {IDC_PROGRESS, ControlKind::Edit, "", {11, 145, 325, 57},
      kMultiLine | kReadOnly | kHScroll | kVScroll | kAutoHScroll | kAutoVScroll},
 };
 

@@ -88,14 +88,24 @@ typedef struct ConvertOptions {
   const char* interveningText; /* characters to skip after each record, as decimal text; null: 0 */
   uint32_t flags;              /* ZEB_CONVERT_ bits; a bit this engine does not know is refused */
   uint32_t reserved;           /* 0; keeps the first version free of padding on every platform */
+  uint32_t charset;            /* ZEB_CHARSET_ value: the characters written; 0 as the records have them */
+  uint32_t reserved2;          /* 0; keeps the second version free of padding on every platform */
 } ConvertOptions;
+
+/* Values of ConvertOptions.charset: the characters the output's titles and
+ * statements, and the record text the log shows, are written in. */
+enum {
+  ZEB_CHARSET_AS_READ = 0, /* the records' own bytes, unchanged */
+  ZEB_CHARSET_UTF8 = 1,    /* UTF-8 in normalization form C: MARC-8 decoded, UTF-8 checked */
+  ZEB_CHARSET_CP1252 = 2   /* the Windows code page 1252; a character it lacks becomes '?' */
+};
 
 /* The size of the first version: ConvertEx refuses anything smaller. */
 #define ZEB_CONVERT_OPTIONS_SIZE_V1 (offsetof(ConvertOptions, reserved) + sizeof(uint32_t))
 
 /* Runs one MARC-to-ASCII conversion as `options` ask. Always answers 1, as
  * Convert does; a null `options`, a `size` below ZEB_CONVERT_OPTIONS_SIZE_V1 or
- * an unknown flag gives a message through the registered callback and runs
+ * an unknown flag or charset gives a message through the registered callback and runs
  * nothing. */
 ZEBCONV_API int32_t ConvertEx(const ConvertOptions* options);
 
@@ -153,6 +163,7 @@ static_assert(offsetof(ConvertOptions, inputPath) == 8);
 // The first version ends without padding on every platform, so that no field
 // added later can fall where an older caller left padding bytes unset.
 static_assert(ZEB_CONVERT_OPTIONS_SIZE_V1 % alignof(const char*) == 0);
+static_assert(sizeof(ConvertOptions) == ZEB_CONVERT_OPTIONS_SIZE_V1 + 8);
 static_assert(std::endian::native == std::endian::little, "the record layouts are little-endian");
 #else
 _Static_assert(sizeof(FormatEntry) == 48, "FormatEntry is 48 bytes");

@@ -6,7 +6,9 @@
 // name. C++ only; the engine keeps to the same values for any caller.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "zebconv.h"
@@ -31,7 +33,8 @@ inline constexpr const char* kNoWaitVariable = "ZEBRINET_NO_WAIT";
 // The options of one conversion, of this header's version: the fields
 // given, every other at its default.
 inline ConvertOptions ConvertRequest(int32_t type, const char* inputPath, const char* outputPath,
-                                     const char* logPath, const char* interveningText, uint32_t flags = 0) {
+                                     const char* logPath, const char* interveningText, uint32_t flags = 0,
+                                     uint32_t charset = ZEB_CHARSET_AS_READ) {
   ConvertOptions options{};
   options.size = sizeof options;
   options.type = type;
@@ -40,7 +43,24 @@ inline ConvertOptions ConvertRequest(int32_t type, const char* inputPath, const 
   options.logPath = logPath;
   options.interveningText = interveningText;
   options.flags = flags;
+  options.charset = charset;
   return options;
+}
+
+// The names of the characters settings (ConvertOptions.charset), by value:
+// holdout.cfg's key C and zebrinet's --charset take them.
+inline constexpr std::string_view kCharsetNames[] = {"as-read", "utf-8", "cp1252"};
+
+// The setting of a name, in any letter case; -1 for none.
+inline int32_t CharsetByName(std::string_view name) {
+  for (size_t v = 0; v < std::size(kCharsetNames); ++v) {
+    const std::string_view known = kCharsetNames[v];
+    bool same = known.size() == name.size();
+    for (size_t i = 0; same && i < name.size(); ++i)
+      same = (name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]) == known[i];
+    if (same) return static_cast<int32_t>(v);
+  }
+  return -1;
 }
 
 // Values of FormatEntry::holdingsLink. Separate: holdings come in records
@@ -121,6 +141,11 @@ inline constexpr char kUnknownTypeFromConfig[] = "Unknown MARC type :%d:specifie
 inline constexpr char kNoOptions[] = "Error %d : No conversion options given%s";
 inline constexpr char kOptionsTooShort[] = "Error %d : Conversion options of %u bytes; at least %u needed%s";
 inline constexpr char kUnknownOptions[] = "Error %d : Unknown conversion options 0x%x%s";
+inline constexpr char kUnknownCharset[] = "Error %d : Unknown characters setting %u%s";
+// The characters of the output, set by holdout.cfg's key C for a run that
+// asks for the records' own.
+inline constexpr char kCharsetFromConfig[] = "Characters in the output set to %s by config file%s";
+inline constexpr char kUnknownCharsetFromConfig[] = "Unknown characters setting :%s: specified by config file%s";
 // Opening the files; the number is always 1.
 inline constexpr char kCannotOpenInput[] = "Error %d : Cannot open input file%s";
 inline constexpr char kCannotCreateOutput[] = "Error %d : Cannot create output file%s";
@@ -163,6 +188,12 @@ inline constexpr char kComplete[] = "Conversion complete : records processed %ld
 inline constexpr char kInterrupted[] = "Conversion interrupted : records processed %ld records output %ld%s";
 // Between the two, when the run went on past damaged records.
 inline constexpr char kDamagedSkipped[] = "Damaged records skipped %d%s";
+// Between them too, when the run converts characters: records marked MARC-8
+// read as UTF-8 and characters that could not be read (each when there were
+// any), and, writing code page 1252, the characters it lacks.
+inline constexpr char kReadAsUtf8[] = "Records marked MARC-8 read as UTF-8 %d%s";
+inline constexpr char kUnreadable[] = "Characters that could not be read %d%s";
+inline constexpr char kNotInCodePage[] = "Characters not in the code page %d%s";
 inline constexpr char kCounts[] = "Errors %d Warnings %d%s";
 }  // namespace msg
 

@@ -23,6 +23,7 @@ std::optional<std::string>* TextOfKey(char key) {
     case 'B': return &config.biblioList;
     case 'H': return &config.holdingsList;
     case 'F': return &config.marcTypeText;
+    case 'C': return &config.charsetText;
     default: return nullptr;
   }
 }

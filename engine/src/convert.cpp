@@ -109,7 +109,8 @@ void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, 
     if (!OpenRunFiles(run, inputPath, outputPath, logPath)) return;
     EmitMessage(Compose(msg::kUnderway, kLineEnd));
     // XML records take the same road from here as exchange records.
-    interrupted = LooksLikeXml(run.input) ? ReadXmlRecords(run) : ReadRecords(run);
+    run.xmlInput = LooksLikeXml(run.input);
+    interrupted = run.xmlInput ? ReadXmlRecords(run) : ReadRecords(run);
     // A length that could not be read leaves the held group unknown to be
     // complete: its records are reported as still pending, as any are.
     if (!interrupted && !ReadFailed(run.input)) EndOfInput(run);
@@ -171,6 +172,12 @@ void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, 
                                               static_cast<long>(run.recordsProcessed),
                                               static_cast<long>(run.recordsOutput), kLineEnd)};
     if (run.settings.recover) texts.push_back(Compose(msg::kDamagedSkipped, run.damaged, kLineEnd));
+    if (const RunCharacters* characters = run.characters.get()) {
+      if (characters->readAsUtf8 != 0) texts.push_back(Compose(msg::kReadAsUtf8, characters->readAsUtf8, kLineEnd));
+      if (characters->unreadable != 0) texts.push_back(Compose(msg::kUnreadable, characters->unreadable, kLineEnd));
+      if (run.settings.charset == OutputCharset::kCp1252)
+        texts.push_back(Compose(msg::kNotInCodePage, characters->lost, kLineEnd));
+    }
     texts.push_back(Compose(msg::kCounts, run.errors, run.warnings, kLineEnd));
     return texts;
   };
@@ -202,6 +209,7 @@ int32_t RunConvert(const ConvertOptions& options) {
   settings.marcType = Low16(options.type);
   settings.recover = (options.flags & ZEB_CONVERT_RECOVER) != 0;
   settings.intervening = Low16(options.interveningText ? AtoiView(options.interveningText) : 0);
+  settings.charset = static_cast<OutputCharset>(options.charset);
   if (SetupRun(settings) == 0) return 1;
 
   std::unique_ptr<Conversion> run;
@@ -237,6 +245,10 @@ int32_t RunConvertEx(const ConvertOptions* given) {
   constexpr uint32_t kKnownFlags = ZEB_CONVERT_RECOVER;
   if ((options.flags & ~kKnownFlags) != 0) {
     EmitMessage(Compose(msg::kUnknownOptions, 1, static_cast<unsigned>(options.flags & ~kKnownFlags), kLineEnd));
+    return 1;
+  }
+  if (options.charset >= std::size(kCharsetNames)) {
+    EmitMessage(Compose(msg::kUnknownCharset, 1, static_cast<unsigned>(options.charset), kLineEnd));
     return 1;
   }
   return RunConvert(options);

@@ -111,6 +111,38 @@ std::string_view Separator(bool control, bool lineEnd, int group, int item) {
     StorePiece(run.store, run.halt, TrimView(value), separator, buffer);
 }
 
+// The field's characters as the run writes them (see FieldCharacters), for
+// the record in pending row `row`: text that reads as it stands in every
+// setting never comes here, so a record is looked at as a whole only once
+// one of its fields needs it. What could not be read or written goes to
+// the log, once for each field and record.
+[[gnu::noinline]] std::string_view RunText(Conversion& run, std::string_view record, std::string_view field,
+                                           bool control, int16_t tag, int16_t row) {
+  RunCharacters& chars = *run.characters;
+  const bool known = ValidRow(row);
+  const int32_t recordNumber = known ? run.pending.rows[row].recordNumber : 0;
+  if (!known || recordNumber != chars.record) {
+    chars.record = recordNumber;
+    chars.unreadableLogged = nullptr;
+    chars.lostLogged = false;
+    chars.fields.StartRecord(record, run.xmlInput);
+    if (chars.fields.Encoding() == RecordEncoding::kUtf8Mislabelled && chars.readAsUtf8++ == 0)
+      LogReadAsUtf8(run, recordNumber);
+  }
+  const std::string_view text = chars.fields.Field(field, control);
+  if (const size_t unreadable = chars.fields.Unreadable()) {
+    chars.unreadable += static_cast<int32_t>(unreadable);
+    if (chars.unreadableLogged != field.data()) LogUnreadable(run, recordNumber, tag);
+    chars.unreadableLogged = field.data();
+  }
+  if (const size_t lost = chars.fields.Lost()) {
+    chars.lost += static_cast<int32_t>(lost);
+    if (!chars.lostLogged) LogCharactersLost(run, recordNumber);
+    chars.lostLogged = true;
+  }
+  return text;
+}
+
 // A field with more subfields than this gives the plan's list its room back.
 constexpr size_t kKeptSubfields = 256;
 
@@ -167,13 +199,24 @@ void TakeSubfields(Conversion& run, const std::vector<Subfield>& subfields, int 
 
   if (tag < kFirstDataTag) {
     const size_t n = std::min(length > 0 ? static_cast<size_t>(length) - 1 : 0, end - data);
-    for (int item : items) TakeValue(run, record.substr(data, n), true, false, group, item, reportRow, writer);
+    std::string_view value = record.substr(data, n);
+    if (run.characters && !items.empty() && !ReadsAsItStands(value))
+      value = RunText(run, record, value, true, tag, reportRow);
+    for (int item : items) TakeValue(run, value, true, false, group, item, reportRow, writer);
     return 0;
   }
   // A data field without characters has nothing of its own to take.
   if (length <= 0) return 0;
 
   if (items.empty()) return ScanSubfields(record, data, [](const Subfield&) {});
+  // A run that converts characters reads the field converted: the same
+  // delimiters, ending where the field ends.
+  if (run.characters) {
+    if (const FieldSpan span = ScanField(record, data, length); !span.plain) {
+      record = RunText(run, record, record.substr(data, span.end - data), false, tag, reportRow);
+      data = 0;
+    }
+  }
   // The first item takes its subfields as they are read; the others, if
   // any, after it from a list: with two items, of the subfields the second
   // takes (the common case of one tag in two items), else of them all.

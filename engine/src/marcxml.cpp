@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "charset.h"
 #include "iso2709.h"
 #include "messages.h"
 #include "run.h"
@@ -288,6 +289,18 @@ class XmlRecords {
     auto& r = *static_cast<XmlRecords*>(self);
     r.Stop(Stopped::kNotWellFormed, Compose("entity \"%s\" is not declared in the document", name));
   }
+  // A document in a single-byte code page that the parser does not know
+  // itself (windows-1252, ISO 8859-15 and their kin) is read through the
+  // page's table of characters.
+  static int OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+    const int32_t* map = charset::CodePageMap(name ? std::string_view(name) : std::string_view());
+    if (!map) return XML_STATUS_ERROR;
+    std::copy(map, map + 256, info->map);
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+  }
   static int OnExternalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
     return XML_STATUS_ERROR;
   }
@@ -469,6 +482,7 @@ bool XmlRecords::Read() {
   XML_SetCharacterDataHandler(parser_, OnText);
   XML_SetDefaultHandlerExpand(parser_, OnOther);
   XML_SetSkippedEntityHandler(parser_, OnSkippedEntity);
+  XML_SetUnknownEncodingHandler(parser_, OnUnknownEncoding, nullptr);
   // No external entity or DTD is ever fetched; a reference to one fails.
   XML_SetExternalEntityRefHandler(parser_, OnExternalEntity);
   XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);

@@ -56,6 +56,10 @@ void Report(Conversion& run, std::string line, std::string_view recordText, Reco
     // The record text is a C string: it ends at its first NUL.
     std::string_view head = recordText.substr(0, 80);
     head = head.substr(0, head.find('\0'));
+    if (RunCharacters* characters = run.characters.get()) {
+      characters->logText.StartRecord(recordText, run.xmlInput);
+      head = characters->logText.Field(head, true);
+    }
     line.append(head);
     line.append("\n\n");
     WriteText(run.log, line);
@@ -88,6 +92,28 @@ void ReportDamagedRecord(Conversion& run, int32_t recordNumber, uint64_t offset,
                  static_cast<unsigned long long>(offset)),
          recordText, code);
   ++run.damaged;
+}
+
+namespace {
+
+void LogLine(Conversion& run, const std::string& line) {
+  if (run.log) WriteText(run.log, line);
+}
+
+}  // namespace
+
+void LogUnreadable(Conversion& run, int32_t recordNumber, int16_t tag) {
+  LogLine(run, Compose("Record %d field %03d : characters that could not be read written as U+FFFD\n\n", recordNumber,
+                       static_cast<int>(tag)));
+}
+
+void LogCharactersLost(Conversion& run, int32_t recordNumber) {
+  LogLine(run, Compose("Record %d : characters not in the code page written as ?\n\n", recordNumber));
+}
+
+void LogReadAsUtf8(Conversion& run, int32_t recordNumber) {
+  LogLine(run, Compose("Record %d : marked MARC-8, but its text is UTF-8: records like it are read as UTF-8\n\n",
+                       recordNumber));
 }
 
 }  // namespace zeb

@@ -50,4 +50,13 @@ void ReportRecordProblem(Conversion& run, int32_t recordNumber, std::string_view
 // among the run's damaged records.
 void ReportDamagedRecord(Conversion& run, int32_t recordNumber, uint64_t offset, std::string_view recordText);
 
+// The log lines of a run that converts characters, each followed by an
+// empty line; none is counted as an error or warning:
+// - a field in which characters could not be read (now U+FFFD);
+void LogUnreadable(Conversion& run, int32_t recordNumber, int16_t tag);
+// - a record that lost characters the code page lacks (now '?');
+void LogCharactersLost(Conversion& run, int32_t recordNumber);
+// - the first record marked MARC-8 whose text is UTF-8, and so read.
+void LogReadAsUtf8(Conversion& run, int32_t recordNumber);
+
 }  // namespace zeb

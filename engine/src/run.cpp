@@ -9,7 +9,10 @@
 namespace zeb {
 
 Conversion::Conversion(RunSettings runSettings)
-    : settings(std::move(runSettings)), plan(std::make_unique<ExtractionPlan>(settings.fields)) {}
+    : settings(std::move(runSettings)),
+      plan(std::make_unique<ExtractionPlan>(settings.fields)),
+      characters(settings.charset == OutputCharset::kAsRead ? nullptr
+                                                            : std::make_unique<RunCharacters>(settings.charset)) {}
 
 Conversion::~Conversion() = default;
 

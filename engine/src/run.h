@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "field_characters.h"
 #include "state.h"
 #include "store.h"
 #include "textfile.h"
@@ -14,6 +15,20 @@
 namespace zeb {
 
 class ExtractionPlan;
+
+// What a run that converts characters keeps: the converters, where its
+// reports stand, and its counts.
+struct RunCharacters {
+  explicit RunCharacters(OutputCharset output) : fields(output), logText(output) {}
+  FieldCharacters fields;    // the fields written
+  FieldCharacters logText;   // the record text that log lines show
+  int32_t record = -1;  // the record number whose fields are being converted
+  const char* unreadableLogged = nullptr;  // the field of that record last logged as unreadable
+  bool lostLogged = false;                 // that record has been logged as losing characters
+  int32_t unreadable = 0;  // characters that could not be read, written as U+FFFD
+  int32_t lost = 0;        // characters not in the code page, written as '?'
+  int32_t readAsUtf8 = 0;  // records marked MARC-8 whose text is UTF-8
+};
 
 // What settles a conversion before it reads a record (see SetupRun).
 struct RunSettings {
@@ -29,6 +44,8 @@ struct RunSettings {
   // holdout.cfg sets none; a run writes a set text as empty.
   std::optional<std::string> precedingText;
   std::optional<std::string> overrideText;
+  // The characters the run writes from a record's text.
+  OutputCharset charset = OutputCharset::kAsRead;
 
   // Holdings records come after their bibliographic record.
   bool HoldingsFollow() const { return holdingsLink == static_cast<int16_t>(HoldingsLink::Follow); }
@@ -62,6 +79,10 @@ class Conversion final : private BufferWatcher {
   DataStore store;
   // What the settings select, worked out once for the run.
   const std::unique_ptr<ExtractionPlan> plan;
+  // None when the run writes the records' characters as they stand.
+  const std::unique_ptr<RunCharacters> characters;
+  // The records come from XML: their text is Unicode, whatever the leader says.
+  bool xmlInput = false;
   // With holdings that follow: the row of the bibliographic record held back
   // until its group is complete; -1 when none is.
   int16_t heldRow = -1;

@@ -94,6 +94,17 @@ int16_t SetupRun(RunSettings& settings) {
   settings.holdingsLink = config.holdingsLink;
   // Key R turns it on for every run; the caller may ask for it too.
   settings.recover = settings.recover || config.recover;
+  // Key C sets the characters of a run that asks for the records' own; a
+  // name it does not know is told, and leaves them so.
+  if (config.charsetText && settings.charset == OutputCharset::kAsRead) {
+    const int32_t charset = CharsetByName(*config.charsetText);
+    if (charset < 0) {
+      EmitMessage(Compose(msg::kUnknownCharsetFromConfig, config.charsetText->c_str(), kLineEnd));
+    } else if (charset != ZEB_CHARSET_AS_READ) {
+      settings.charset = static_cast<OutputCharset>(charset);
+      EmitMessage(Compose(msg::kCharsetFromConfig, kCharsetNames[charset].data(), kLineEnd));
+    }
+  }
   // The message texts of holdout.cfg are for the holdings load; a conversion
   // writes them empty, keeping only the blank after the preceding one.
   if (config.preceding) settings.precedingText.emplace();

@@ -51,6 +51,7 @@ struct ConfigTexts {
   std::optional<std::string> biblioList;    // key B
   std::optional<std::string> holdingsList;  // key H
   std::optional<std::string> marcTypeText;  // key F
+  std::optional<std::string> charsetText;   // key C: the characters of the output
   int16_t holdingsLink = 0;                 // key S
   bool recover = false;                     // key R: go on past damaged records
 };

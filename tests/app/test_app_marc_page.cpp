@@ -62,7 +62,7 @@ TEST_F(MarcPage, TabVisitsTheControlsInTemplateOrder) {
   std::vector<int> order;
   for (wxWindow* child : page->GetChildren())
     if (child->CanAcceptFocusFromKeyboard()) order.push_back(child->GetId());
-  EXPECT_EQ(order, (std::vector<int>{1012, 1013, 1016, 1017, 1021, 1020, 1024, 1025, 1028, 1067, 1057}));
+  EXPECT_EQ(order, (std::vector<int>{1012, 1013, 1016, 1017, 1021, 1020, 1024, 1025, 1028, 1067, 1069, 1057}));
 }
 
 TEST_F(MarcPage, StartsEmptyWithIntervalZeroAndTheFormatsSorted) {
@@ -148,6 +148,19 @@ TEST_F(MarcPage, ConvertHandsTheEngineExactlyWhatThePageHolds) {
   ASSERT_EQ(engine.converts.size(), 3u);
   EXPECT_EQ(engine.converts[2].type, 2);
   EXPECT_EQ(engine.converts[2].flags, static_cast<uint32_t>(ZEB_CONVERT_RECOVER));
+
+  // "Characters in the output" starts at the records' own bytes; each
+  // entry is the setting of its number.
+  wxChoice* charset = wxStaticCast(page->FindWindow(IDC_CHARSET), wxChoice);
+  EXPECT_EQ(engine.converts[2].charset, static_cast<uint32_t>(ZEB_CHARSET_AS_READ));
+  ASSERT_EQ(charset->GetCount(), 3u);
+  EXPECT_EQ(charset->GetString(0), "As in the records");
+  for (const uint32_t value : {ZEB_CHARSET_UTF8, ZEB_CHARSET_CP1252}) {
+    charset->SetSelection(static_cast<int>(value));
+    Click(page, IDC_CONVERT);
+    EXPECT_EQ(engine.converts.back().charset, value);
+  }
+  EXPECT_EQ(charset->GetString(ZEB_CHARSET_CP1252), "Windows code page 1252 (Western European)");
 }
 
 TEST_F(MarcPage, ALogFileOnceChosenGoesWithEveryLaterConversion) {

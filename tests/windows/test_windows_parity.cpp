@@ -157,7 +157,8 @@ std::vector<Case> GeneratedCases(const fs::path& folder) {
 std::vector<Case> FixtureCases() {
   std::vector<Case> cases;
   int n = 0;
-  for (const char* folder : {"broken", "convert", "app", "marcxml", "fuzz/convert/corpus", "fuzz/marcxml/corpus"}) {
+  for (const char* folder :
+       {"broken", "convert", "app", "marcxml", "marc8", "fuzz/convert/corpus", "fuzz/marcxml/corpus"}) {
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(ZEB_FIXTURES_DIR) / folder)) {
       if (!entry.is_regular_file()) continue;
       for (const auto& run : kRuns)
@@ -194,8 +195,9 @@ TEST(WindowsBuild, ConvertsEveryFixtureAsTheLinuxBuildDoes) {
   ASSERT_GT(cases.size(), 100u);
   for (Case& c : GeneratedCases(work.path())) cases.push_back(c);
 
-  // Without a configuration file, and with one that changes the fields taken.
-  const std::string configs[] = {"", "S:1\r\nH:852/ab,866/a\r\nB:245/an\r\n"};
+  // Without a configuration file, with one that changes the fields taken,
+  // and with each of the characters a run can write instead of the records'.
+  const std::string configs[] = {"", "S:1\r\nH:852/ab,866/a\r\nB:245/an\r\n", "C:utf-8\r\n", "C:cp1252\r\nS:1\r\n"};
   for (const std::string& config : configs) {
     SCOPED_TRACE("holdout.cfg: " + config);
     // The DLL, its driver and the configuration in a folder of their own.

@@ -2,7 +2,8 @@
 // program does, and reports how long the call took, the memory the process
 // held before and after it, and the last messages of the run.
 //
-//   zeb_bench_convert [--type N] [--log PATH] [--intervening TEXT] [--tail N] [--recover] INPUT OUTPUT
+//   zeb_bench_convert [--type N] [--log PATH] [--intervening TEXT] [--tail N] [--recover]
+//                     [--charset as-read|utf-8|cp1252] INPUT OUTPUT
 //
 // OUTPUT and the log may be /dev/null: the engine opens them as ordinary files.
 // The report goes to standard output as "key value" lines, then one
@@ -72,7 +73,7 @@ long PeakKilobytes() {
 int Usage() {
   std::fprintf(stderr,
                "usage: zeb_bench_convert [--type N] [--log PATH] [--intervening TEXT] [--tail N] [--recover] "
-               "INPUT OUTPUT\n");
+               "[--charset as-read|utf-8|cp1252] INPUT OUTPUT\n");
   return 2;
 }
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   const char* intervening = "0";
   size_t tail = 4;
   uint32_t flags = 0;
+  int32_t charset = ZEB_CHARSET_AS_READ;
   std::vector<const char*> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -101,6 +103,8 @@ int main(int argc, char** argv) {
         log = value;
       } else if (arg == "--intervening") {
         intervening = value;
+      } else if (arg == "--charset") {
+        if ((charset = zeb::CharsetByName(value)) < 0) return Usage();
       } else {
         return Usage();
       }
@@ -114,7 +118,8 @@ int main(int argc, char** argv) {
   OutputToScreen(reinterpret_cast<intptr_t>(&messages), Collect);
   const long before = PeakKilobytes();
   const auto start = std::chrono::steady_clock::now();
-  const ConvertOptions options = zeb::ConvertRequest(type, paths[0], paths[1], log, intervening, flags);
+  const ConvertOptions options =
+      zeb::ConvertRequest(type, paths[0], paths[1], log, intervening, flags, static_cast<uint32_t>(charset));
   const int32_t result = ConvertEx(&options);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 

@@ -3,8 +3,12 @@
 // three holdings records that point at it through their 004. The same seed
 // and size always give the same bytes.
 //
-//   zeb_bench_generate --size MB --out PATH [--seed N]
+//   zeb_bench_generate --size MB --out PATH [--seed N] [--marc8 1]
 //   zeb_bench_generate --count PATH
+//
+// --marc8 1 gives half of the titles, and some holdings notes, a word in
+// MARC-8 beyond ASCII: Latin letters with one or two diacritics and words
+// in Greek, Cyrillic and Hebrew behind their escapes.
 //
 // Beside PATH it writes PATH.meta: the counts the conversion of the file is
 // expected to report, so the benchmark can check that a run converted it all.
@@ -88,6 +92,12 @@ constexpr std::array<std::string_view, 48> kWords = {
     "transactions", "notes",  "survey",     "monthly",   "international", "library", "art",
     "music",     "theology",  "agriculture", "engineering", "mathematics", "statistics", "social",
     "political", "literary",  "clinical",   "botany",    "zoology",   "geology"};
+
+// MARC-8 words: diacritics before their letters, two on one letter, and
+// escapes to other sets and back.
+constexpr std::array<std::string_view, 8> kMarc8Words = {
+    "P\xE1" "ere",        "\xE2" "etudes",           "Z\xE8" "urich",      "\xA1\xE2" "od\xE2z",
+    "th\xE3\xE2" "e", "\x1B(SEFG\x1B(B", "\x1B(NVURNAL\x1B(B", "\x1B(2\x60\x61\x62\x1B(B"};
 
 constexpr std::array<std::string_view, 12> kPlaces = {
     "New York", "London", "Berlin", "Paris", "Chicago", "Oxford",
@@ -215,7 +225,7 @@ struct Counts {
 
 class Generator {
  public:
-  explicit Generator(uint64_t seed) : random_(seed) {}
+  Generator(uint64_t seed, bool marc8) : random_(seed), marc8_(marc8) {}
 
   // Appends one group (holdings records, then their bibliographic record).
   void Group(std::string& out, Counts& counts) {
@@ -306,6 +316,7 @@ class Generator {
         note += "Lacks v.";
         AppendNumber(note, volume - random_.Between(1, 4));
         if (random_.Chance(30)) note += ", some issues wanting";
+        if (marc8_ && random_.Chance(30)) (note += ' ') += random_.Pick(kMarc8Words);
       }
       record_.End();
     } while (record_.Size() < target);
@@ -342,6 +353,7 @@ class Generator {
     std::string& title = record_.Sub('a');
     if (article) title += "The ";
     AppendWords(random_, title, random_.Between(1, 6), true);
+    if (marc8_ && random_.Chance(50)) (title += ' ') += random_.Pick(kMarc8Words);
     if (random_.Chance(40)) {
       title += " :";
       AppendWords(random_, record_.Sub('b'), random_.Between(2, 8), false);
@@ -387,6 +399,7 @@ class Generator {
   }
 
   Random random_;
+  const bool marc8_;
   RecordBuilder record_;
   std::string control_;
   std::string scratch_;
@@ -396,7 +409,7 @@ class Generator {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: zeb_bench_generate --size MB --out PATH [--seed N]\n"
+               "usage: zeb_bench_generate --size MB --out PATH [--seed N] [--marc8 1]\n"
                "       zeb_bench_generate --count PATH\n");
   return 2;
 }
@@ -448,7 +461,7 @@ bool WriteMeta(const std::string& path, uint64_t seed, uint64_t sizeMb, const Co
   return std::fclose(meta) == 0;
 }
 
-int Generate(const std::string& path, uint64_t sizeMb, uint64_t seed) {
+int Generate(const std::string& path, uint64_t sizeMb, uint64_t seed, bool marc8) {
   // Written under a temporary name and renamed at the end, so an interrupted
   // run never leaves a file that looks complete.
   const std::string partial = path + ".partial";
@@ -457,7 +470,7 @@ int Generate(const std::string& path, uint64_t sizeMb, uint64_t seed) {
     std::fprintf(stderr, "cannot create %s: %s\n", partial.c_str(), std::strerror(errno));
     return 1;
   }
-  Generator generator(seed);
+  Generator generator(seed, marc8);
   Counts counts;
   std::string chunk;
   constexpr size_t kChunk = 8 << 20;
@@ -494,6 +507,7 @@ int main(int argc, char** argv) {
   uint64_t seed = 1;
   const char* out = nullptr;
   const char* count = nullptr;
+  uint64_t marc8 = 0;
   // Options come in pairs: a name, then its value.
   for (int i = 1; i < argc; i += 2) {
     const std::string_view arg = argv[i];
@@ -501,6 +515,7 @@ int main(int argc, char** argv) {
     if (value == nullptr) return Usage();
     if (arg == "--size" && ParseNumber(value, sizeMb) && sizeMb > 0) {
     } else if (arg == "--seed" && ParseNumber(value, seed)) {
+    } else if (arg == "--marc8" && ParseNumber(value, marc8) && marc8 <= 1) {
     } else if (arg == "--out") {
       out = value;
     } else if (arg == "--count") {
@@ -511,5 +526,5 @@ int main(int argc, char** argv) {
   }
   if (count != nullptr) return CountRecords(count);
   if (out == nullptr || sizeMb == 0) return Usage();
-  return Generate(out, sizeMb, seed);
+  return Generate(out, sizeMb, seed, marc8 == 1);
 }

@@ -13,6 +13,11 @@
 # about 2.4 times as large), and compares with yaz-marcdump -i marcxml -o marc
 # writing the exchange form; the profile mode then profiles that too.
 #
+# --marc8 generates the file with MARC-8 letters beyond ASCII in half of its
+# titles and some holdings notes (Latin with diacritics, Greek, Cyrillic,
+# Hebrew); the profile mode then counts the conversion with UTF-8 output as
+# well, and yaz-marcdump -f MARC-8 -t UTF-8 -o marc on the same file.
+#
 # Options: --runs N (default 6), --seed N (default 1), --file PATH (an existing
 # ISO 2709 or MARCXML file instead of a generated one), --data DIR (where generated files
 # are kept; default tools/bench/data), --no-build.
@@ -30,6 +35,7 @@ file=""
 data="$root/tools/bench/data"
 do_build=1
 xml=0
+marc8=0
 
 usage() {
   awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0" >&2
@@ -46,6 +52,7 @@ while [[ $# -gt 0 ]]; do
     --data) data=${2:?}; shift ;;
     --no-build) do_build=0 ;;
     --xml) xml=1 ;;
+    --marc8) marc8=1 ;;
     -h|--help) usage ;;
     *) [[ "$1" =~ ^[1-9][0-9]*$ ]] || usage; sizes+=("$1") ;;
   esac
@@ -82,10 +89,11 @@ value() { awk -v k="$1" '$1 == k { print $2; exit }' "$2"; }
 # Generates the file of SIZE MB for the seed unless it is there; prints its path.
 generated() {
   local path="$data/serials-s$seed-$1MB.mrc"
+  [[ $marc8 -eq 0 ]] || path="$data/serials-marc8-s$seed-$1MB.mrc"
   mkdir -p "$data"
   if [[ ! -f "$path" || ! -f "$path.meta" ]]; then
     echo "Generating $path ..." >&2
-    "$bin/zeb_bench_generate" --size "$1" --seed "$seed" --out "$path" >&2
+    "$bin/zeb_bench_generate" --size "$1" --seed "$seed" --out "$path" --marc8 "$marc8" >&2
   fi
   if [[ $xml -eq 1 ]]; then
     local iso=$path
@@ -288,6 +296,21 @@ profile() {
   echo; echo "Instructions by function, with what it calls:"
   by_function yes "$out" "$total"
   echo; echo "Full data: $out (callgrind_annotate or kcachegrind)"
+  if [[ $marc8 -eq 1 ]]; then
+    echo; echo "Profiling the same conversion with UTF-8 output under callgrind ..."
+    valgrind --tool=callgrind --callgrind-out-file="$out.utf8" \
+      "$bin/zeb_bench_convert" --charset utf-8 --log /dev/null "$input" /dev/null >"$scratch/convert" 2>"$scratch/valgrind"
+    sed -n 's/^message: /  | /p' "$scratch/convert"
+    local utf8; utf8=$(awk '/^summary:|^totals:/ { print $2; exit }' "$out.utf8")
+    printf 'With UTF-8 output: %s instructions, %.0f per record; %.3f times the records'"'"' own (target at most 1.2)\n' \
+      "$utf8" "$(calc "$utf8 / $records")" "$(calc "$utf8 / $total")"
+    echo; echo "Profiling yaz-marcdump -f MARC-8 -t UTF-8 -o marc under callgrind ..."
+    valgrind --tool=callgrind --callgrind-out-file="$out.yaz" \
+      yaz-marcdump -f MARC-8 -t UTF-8 -o marc "$input" >/dev/null 2>"$scratch/valgrind"
+    local theirs; theirs=$(awk '/^summary:|^totals:/ { print $2; exit }' "$out.yaz")
+    printf 'yaz-marcdump: %s instructions, %.0f per record; UTF-8 conversion takes %.3f of that (target below 0.5)\n' \
+      "$theirs" "$(calc "$theirs / $records")" "$(calc "$utf8 / $theirs")"
+  fi
   [[ $xml -eq 1 ]] || return 0
   yaz_of "$input"
   echo; echo "Profiling ${yaz[*]} under callgrind ..."

@@ -352,6 +352,7 @@ void ConvertAndCheck(std::string_view bytes, const std::string& dir, bool recove
     Check(s.processed <= framing.analysed && !s.complete, "a halted run ends the wrong way");
   }
 
+  zeb::fuzz::CheckOtherCharsets(bytes, dir, recover, s);
   // A run that stopped early is where something of it could linger.
   if (!s.complete) zeb::fuzz::CheckGoodFileAfter(dir, recover);
 }

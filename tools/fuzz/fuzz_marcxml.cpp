@@ -135,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(noRecords || !s.complete || s.processed > 0 || s.errors > 0, "a document without records ends in silence");
   CheckLog(zeb::fuzz::ReadFile(dir + "run.log"), s, noRecords ? std::string(kNoRecords) : fault);
 
+  zeb::fuzz::CheckOtherCharsets(bytes, dir, false, s);
   if (!s.complete) zeb::fuzz::CheckGoodFileAfter(dir);
   return 0;
 }

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "frame.h"
 #include "zebconv.h"
 #include "messages.h"
+#include "charset.h"
 
 namespace zeb::fuzz {
 
@@ -161,6 +164,74 @@ Summary Convert(std::string_view bytes, const std::string& dir, bool recover) {
   Check(output.empty() || output.ends_with("\r\n\r\n"), "the output ends inside a line");
   Check(output.empty() || s.output > 0, "output was written for no group");
   return s;
+}
+
+namespace {
+
+size_t Lines(std::string_view output) {
+  size_t lines = 0;
+  for (size_t at = output.find("\r\n\r\n"); at != std::string_view::npos; at = output.find("\r\n\r\n", at + 4))
+    ++lines;
+  return lines;
+}
+
+// The message is "<text> <number>\r\n" for one of the texts.
+bool IsCount(const std::string& m, std::initializer_list<std::string_view> texts) {
+  for (std::string_view text : texts) {
+    if (!m.starts_with(text) || !m.ends_with("\r\n")) continue;
+    const std::string_view number = std::string_view(m).substr(text.size(), m.size() - text.size() - 2);
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void CheckOtherCharsets(std::string_view bytes, const std::string& dir, bool recover, const Summary& asRead) {
+  const size_t asReadLines = Lines(ReadFile(dir + "out.txt"));
+  const bool asReadHalted = std::any_of(Messages().begin(), Messages().end(), IsHaltMessage);
+  for (const uint32_t charset : {ZEB_CHARSET_UTF8, ZEB_CHARSET_CP1252}) {
+    WriteFile(dir + "in.mrc", bytes);
+    ClearMessages();
+    const std::string in = dir + "in.mrc";
+    const std::string out = dir + "out.txt";
+    const std::string log = dir + "run.log";
+    const ConvertOptions options = ConvertRequest(1, in.c_str(), out.c_str(), log.c_str(), "0",
+                                                  recover ? ZEB_CONVERT_RECOVER : 0, charset);
+    Check(RunConvertEx(&options) == 1, "ConvertEx answers other than 1");
+    const std::vector<std::string>& m = Messages();
+    Check(m.size() >= 4 && m[2] == "Conversion underway. Please wait\r\n", "a run does not begin as it should");
+    Check(m.back().starts_with("Errors "), "a run does not end with its counts");
+    // Between the end message and the counts: only counts of what the run met.
+    size_t end = m.size() - 1;
+    while (end > 3 && !m[end - 1].starts_with("Conversion ")) --end;
+    Check(end > 3, "a run has no end message");
+    for (size_t i = end; i + 1 < m.size(); ++i)
+      Check(IsCount(m[i], {"Damaged records skipped ", "Records marked MARC-8 read as UTF-8 ",
+                           "Characters that could not be read ", "Characters not in the code page "}),
+            "a run hands out an unexpected closing message");
+    Check((charset == ZEB_CHARSET_CP1252) ==
+              std::any_of(m.begin() + static_cast<std::ptrdiff_t>(end), m.end(),
+                          [](const std::string& text) { return text.starts_with("Characters not in the code page "); }),
+          "the count of characters not in the code page is missing or out of place");
+    const std::string output = ReadFile(out);
+    if (charset == ZEB_CHARSET_UTF8) {
+      std::string checked;
+      Check(charset::CheckUtf8(output, checked) == 0, "UTF-8 output is not UTF-8");
+    }
+    const bool halted = std::any_of(m.begin(), m.end(), IsHaltMessage);
+    if (halted || asReadHalted) continue;
+    long processed = -1;
+    long written = -1;
+    Check(std::sscanf(m[end - 1].c_str(), "Conversion %*s : records processed %ld records output %ld", &processed,
+                      &written) == 2,
+          "a run's end message is malformed");
+    Check(processed == asRead.processed && written == asRead.output &&
+              m[end - 1].starts_with(asRead.complete ? "Conversion complete" : "Conversion interrupted"),
+          "converting characters changes which records are read or output");
+    Check(Lines(output) == asReadLines,
+          "converting characters changes the output's lines");
+  }
 }
 
 ReportLine ReadReportLine(std::string_view text) {

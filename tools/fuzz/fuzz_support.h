@@ -92,6 +92,14 @@ inline constexpr std::string_view kGoodFile =
     "12345678\x1e  \x1f" "a0028-0836\x1e" "10\x1f" "aNature\x1e\x1d";
 inline constexpr std::string_view kGoodFileLine = "0028-0836\tNature \tDLC QH1 \r\n\r\n";
 
+// Converts the bytes again in each characters setting other than the
+// records' own and checks that only the characters change: the messages
+// are well-formed, and where neither run halted the same records are
+// processed and output, the run ends the same way and as many lines are
+// written; UTF-8 output is UTF-8. `asRead` is the summary of the run in the
+// records' own characters just made, whose output is still in out.txt.
+void CheckOtherCharsets(std::string_view bytes, const std::string& dir, bool recover, const Summary& asRead);
+
 // Converts kGoodFile and checks that it gives its line.
 void CheckGoodFileAfter(const std::string& dir, bool recover = false);
 

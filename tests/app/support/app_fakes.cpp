@@ -28,7 +28,7 @@ int32_t FakeConvertEx(const ConvertOptions* options) {
     return 1;
   }
   const auto text = [](const char* t) { return std::string(t ? t : "<null>"); };
-  e.converts.push_back({options->type, options->flags, text(options->inputPath), text(options->outputPath),
+  e.converts.push_back({options->type, options->flags, options->charset, text(options->inputPath), text(options->outputPath),
                         options->logPath ? std::optional<std::string>(options->logPath) : std::nullopt,
                         text(options->interveningText), wxIsBusy(), e.userValue, e.callback});
   for (const std::string& message : e.runMessages)

@@ -39,6 +39,7 @@ class FakeEngine {
   struct ConvertCall {
     int32_t type;
     uint32_t flags;
+    uint32_t charset;
     std::string input;
     std::string output;
     std::optional<std::string> log;

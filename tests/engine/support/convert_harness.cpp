@@ -24,13 +24,13 @@ int32_t ConvertHarness::Convert(std::string_view input, const Options& options) 
   WriteBytes(Path("in.mrc"), input);
   const std::string log = Path("run.log");
   return ConvertPaths(options.type, Path("in.mrc").c_str(), Path("out.txt").c_str(),
-                      options.log ? log.c_str() : nullptr, options.intervening, options.flags);
+                      options.log ? log.c_str() : nullptr, options.intervening, options.flags, options.charset);
 }
 
 int32_t ConvertHarness::ConvertPaths(int32_t type, const char* input, const char* output, const char* log,
-                                     const char* intervening, uint32_t flags) {
+                                     const char* intervening, uint32_t flags, uint32_t charset) {
   messages.clear();
-  const ConvertOptions options = ConvertRequest(type, input, output, log, intervening, flags);
+  const ConvertOptions options = ConvertRequest(type, input, output, log, intervening, flags, charset);
   return engine.ConvertEx(&options);
 }
 

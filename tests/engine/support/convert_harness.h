@@ -29,6 +29,7 @@ class ConvertHarness {
     const char* intervening = "0";
     bool log = true;
     uint32_t flags = 0;  // ZEB_CONVERT_ bits
+    uint32_t charset = ZEB_CHARSET_AS_READ;
   };
 
   // Writes the input to in.mrc beside the engine and converts it to out.txt
@@ -38,7 +39,7 @@ class ConvertHarness {
   int32_t Convert(std::string_view input, const Options& options);
   // The same with paths of the test's choice (null where the test says so).
   int32_t ConvertPaths(int32_t type, const char* input, const char* output, const char* log,
-                       const char* intervening, uint32_t flags = 0);
+                       const char* intervening, uint32_t flags = 0, uint32_t charset = ZEB_CHARSET_AS_READ);
 
   std::string Path(const std::string& name) const { return engine.dir() + name; }
   std::string Output() const { return engine.files("out.txt"); }

@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "ascii.h"
+#include "charset.h"
 #include "platform/posix/registry_file.h"
 
 namespace zeb::platform {
@@ -12,6 +13,7 @@ namespace {
 
 using ascii::IsBlank;
 using ascii::SameIgnoringCase;
+using charset::AppendUtf8;
 
 constexpr std::string_view kMachineHive = "HKEY_LOCAL_MACHINE\\";
 
@@ -19,24 +21,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r')) s.remove_prefix(1);
   while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
   return s;
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // The file's text as UTF-8, without a byte-order mark.

@@ -1,0 +1,81 @@
+// The characters of the fields a run writes: read as the record has them
+// (MARC-8 or UTF-8), brought to form C, and written in the characters the
+// run asks for. Only fields that are written are converted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "charset.h"
+
+namespace zeb {
+
+// The characters a run writes; the values of the options structure's field.
+enum class OutputCharset : uint8_t {
+  kAsRead = 0,  // the record's bytes as they stand
+  kUtf8 = 1,
+  kCp1252 = 2,  // Windows code page 1252; characters it lacks become '?'
+};
+
+// What a record's text is in.
+enum class RecordEncoding : uint8_t {
+  kMarc8,
+  kUtf8,
+  kUtf8Mislabelled,  // leader/09 says MARC-8, but the text is UTF-8 with letters beyond ASCII
+};
+
+// Leader/09 'a', and every record read from XML, is UTF-8; any other record
+// is MARC-8, unless its bytes are valid UTF-8 with characters of more than
+// one byte, which MARC-8 text never is.
+RecordEncoding EncodingOf(std::string_view record, bool fromXml);
+
+// Whether text reads the same in every setting: bytes of ASCII only, no
+// escape and no '&' that could start a character's lossless form.
+bool ReadsAsItStands(std::string_view text);
+
+// A data field's characters from `from` in the record, `length` long by
+// the directory: where they end (after the first field or record
+// terminator, or at the record's end), and whether they read the same in
+// every setting. A field that ends where the directory says costs one pass
+// over its characters, eight at a time.
+struct FieldSpan {
+  size_t end;
+  bool plain;
+};
+FieldSpan ScanField(std::string_view record, size_t from, int32_t length);
+
+// Converts the fields of one record after another.
+class FieldCharacters {
+ public:
+  explicit FieldCharacters(OutputCharset output) : output_(output) {}
+
+  // The record whose fields come next.
+  void StartRecord(std::string_view record, bool fromXml) { encoding_ = EncodingOf(record, fromXml); }
+  RecordEncoding Encoding() const { return encoding_; }
+
+  // A data field's characters from its indicators to its terminator (or
+  // the end of the record), in the run's characters: delimiters, subfield
+  // codes and indicators as they stand, each value converted; or a control
+  // field's value, converted whole. Text that reads as it stands is given
+  // back as it is. Valid until the next call.
+  std::string_view Field(std::string_view field, bool control);
+
+  // What the last call met: characters that could not be read (now
+  // U+FFFD), and characters that the code page lacks (now '?').
+  size_t Unreadable() const { return unreadable_; }
+  size_t Lost() const { return lost_; }
+
+ private:
+  void AppendValue(std::string_view value, charset::Marc8Decoder& decoder);
+
+  const OutputCharset output_;
+  RecordEncoding encoding_ = RecordEncoding::kMarc8;
+  std::string field_;
+  std::string value_;
+  size_t unreadable_ = 0;
+  size_t lost_ = 0;
+};
+
+}  // namespace zeb

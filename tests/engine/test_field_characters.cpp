@@ -1,0 +1,93 @@
+// The characters of the fields a run writes, in each setting.
+#include "field_characters.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+using zeb::FieldCharacters;
+using zeb::OutputCharset;
+using zeb::RecordEncoding;
+
+// A leader whose position 9 is `coding`, and the rest of a record.
+std::string Record(char coding, std::string_view rest) {
+  std::string record = "00000nas  2200000   4500";
+  record[9] = coding;
+  record.append(rest);
+  return record;
+}
+
+TEST(RecordEncoding, LeaderSaysWhatTheTextIsUnlessItIsUtf8ThatSaysMarc8) {
+  EXPECT_EQ(zeb::EncodingOf(Record('a', "Le P\xE1" "ere"), false), RecordEncoding::kUtf8);
+  EXPECT_EQ(zeb::EncodingOf(Record(' ', "Le P\xE1" "ere"), false), RecordEncoding::kMarc8);
+  EXPECT_EQ(zeb::EncodingOf(Record(' ', "Nature"), false), RecordEncoding::kMarc8);
+  EXPECT_EQ(zeb::EncodingOf(Record(' ', "Le Père"), false), RecordEncoding::kUtf8Mislabelled);
+  // XML records are Unicode whatever their leader says.
+  EXPECT_EQ(zeb::EncodingOf(Record(' ', "Le P\xE1" "ere"), true), RecordEncoding::kUtf8);
+  EXPECT_EQ(zeb::EncodingOf("", false), RecordEncoding::kMarc8);
+}
+
+// A 245 with a mark before its letter in $a, a Cyrillic escape in $b that
+// holds for $c, whose code is still the letter c.
+const std::string kMarc8Field = "10\x1F" "aLe P\xE1" "ere\x1F" "b\x1B(Na\x1F" "cb\x1E";
+
+TEST(FieldCharacters, ConvertsValuesAndKeepsDelimitersCodesAndIndicators) {
+  struct Case {
+    OutputCharset output;
+    std::string_view field;
+    size_t lost;
+  };
+  const Case cases[] = {
+      {OutputCharset::kAsRead, kMarc8Field, 0},
+      {OutputCharset::kUtf8, "10\x1F" "aLe Père\x1F" "bА\x1F" "cБ\x1E", 0},
+      {OutputCharset::kCp1252, "10\x1F" "aLe P\xE8re\x1F" "b?\x1F" "c?\x1E", 2},
+  };
+  for (const auto& c : cases) {
+    FieldCharacters text(c.output);
+    text.StartRecord(Record(' ', kMarc8Field), false);
+    EXPECT_EQ(text.Field(kMarc8Field, false), c.field);
+    EXPECT_EQ(text.Lost(), c.lost);
+    EXPECT_EQ(text.Unreadable(), 0u);
+  }
+}
+
+TEST(FieldCharacters, FieldCutByTheRecordsEndAndControlFields) {
+  FieldCharacters text(OutputCharset::kUtf8);
+  text.StartRecord(Record(' ', ""), false);
+  EXPECT_EQ(text.Field("  \x1F" "a\xE2" "e", false), "  \x1F" "aé");
+  // A control field has no indicators or codes: all of it is text.
+  EXPECT_EQ(text.Field("\xE2" "e", true), "é");
+  EXPECT_EQ(text.Field("&#x2113;", true), "ℓ");
+  EXPECT_EQ(text.Field("Nature", true), "Nature");
+}
+
+TEST(FieldCharacters, CountsWhatCouldNotBeRead) {
+  FieldCharacters text(OutputCharset::kUtf8);
+  text.StartRecord(Record(' ', ""), false);
+  EXPECT_EQ(text.Field("  \x1F" "a\xA0" "b\x1F" "c\x1B(Z\x1E", false),
+            "  \x1F" "a\xEF\xBF\xBD" "b\x1F" "c\xEF\xBF\xBD\x1E");
+  EXPECT_EQ(text.Unreadable(), 2u);
+  EXPECT_EQ(text.Field("  \x1F" "aok\x1E", false), "  \x1F" "aok\x1E");
+  EXPECT_EQ(text.Unreadable(), 0u);
+
+  text.StartRecord(Record('a', ""), false);
+  EXPECT_EQ(text.Field("  \x1F" "aP\xE8re\x1E", false), "  \x1F" "aP\xEF\xBF\xBDre\x1E");
+  EXPECT_EQ(text.Unreadable(), 1u);
+}
+
+TEST(FieldCharacters, Utf8RecordsAreBroughtToFormC) {
+  FieldCharacters text(OutputCharset::kCp1252);
+  text.StartRecord(Record('a', ""), false);
+  EXPECT_EQ(text.Field("  \x1F" "aPe\xCC\x80re\x1E", false), "  \x1F" "aP\xE8re\x1E");
+  EXPECT_EQ(text.Lost(), 0u);
+  // Mislabelled UTF-8 is read as UTF-8, not as MARC-8 marks.
+  const std::string field = "  \x1F" "aLe Père\x1E";
+  text.StartRecord(Record(' ', field), false);
+  ASSERT_EQ(text.Encoding(), RecordEncoding::kUtf8Mislabelled);
+  EXPECT_EQ(text.Field(field, false), "  \x1F" "aLe P\xE8re\x1E");
+}
+
+}  // namespace
