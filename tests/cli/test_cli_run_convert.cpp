@@ -307,7 +307,9 @@ TEST(CommandLine, WithoutTheEngineOrOneOfItsCallsTheProgramDoesNotStart) {
   // missing; on Windows the process's status (a missing DLL, a missing
   // entry point), as the message goes to a window or a debug channel.
 #ifdef _WIN32
-  constexpr long long kNoLibrary = 0xC0000135, kNoEntry = 0xC0000139;
+  // The library with a call missing is built only with the desktop program.
+  constexpr long long kNoLibrary = 0xC0000135;
+  [[maybe_unused]] constexpr long long kNoEntry = 0xC0000139;
   std::vector<std::pair<std::string, long long>> cases = {{"", kNoLibrary}};
 #else
   std::vector<std::pair<std::string, const char*>> cases = {{"", "libzebconv.so"}};
