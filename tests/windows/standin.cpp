@@ -87,6 +87,9 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<wchar_t> self(32768, L'\0');
   DWORD length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
   WriteFile(std::wstring(self.data(), length) + L".cmdline", Utf8(GetCommandLineW()));
+  // Started as a command interpreter (its first argument an option such as
+  // /c), it records and runs nothing.
+  if (argc > 1 && argv[1][0] == L'/') return 0;
 
   int at = 1;
   while (at < argc && (std::wstring(argv[at]).rfind(L"-I", 0) == 0 || std::wstring(argv[at]) == L"-n")) ++at;
