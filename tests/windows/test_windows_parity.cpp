@@ -196,8 +196,9 @@ TEST(WindowsBuild, ConvertsEveryFixtureAsTheLinuxBuildDoes) {
   for (Case& c : GeneratedCases(work.path())) cases.push_back(c);
 
   // Without a configuration file, with one that changes the fields taken,
-  // and with each of the characters a run can write instead of the records'.
-  const std::string configs[] = {"", "S:1\r\nH:852/ab,866/a\r\nB:245/an\r\n", "C:utf-8\r\n", "C:cp1252\r\nS:1\r\n"};
+  // and with one that has the records' characters decoded and written in
+  // UTF-8 (code page 1252 is compared by the engine's tests under wine).
+  const std::string configs[] = {"", "S:1\r\nH:852/ab,866/a\r\nB:245/an\r\n", "C:utf-8\r\n"};
   for (const std::string& config : configs) {
     SCOPED_TRACE("holdout.cfg: " + config);
     // The DLL, its driver and the configuration in a folder of their own.
