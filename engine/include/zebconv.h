@@ -90,6 +90,11 @@ typedef struct ConvertOptions {
   uint32_t reserved;           /* 0; keeps the first version free of padding on every platform */
   uint32_t charset;            /* ZEB_CHARSET_ value: the characters written; 0 as the records have them */
   uint32_t reserved2;          /* 0; keeps the second version free of padding on every platform */
+  /* Holdings records in a file of their own (UTF-8), each joined to the
+   * bibliographic record of inputPath whose 001 has the text of its 004;
+   * null or empty: the holdings stand among the records of inputPath. The
+   * format's holdings must come before or after their record. */
+  const char* holdingsPath;
 } ConvertOptions;
 
 /* Values of ConvertOptions.charset: the characters the output's titles and
