@@ -80,7 +80,6 @@ bool HoldingsIndex::Add(std::string_view record, std::string_view key, int32_t n
 bool HoldingsIndex::Finish() {
   if (!Flush()) return false;
   buffer_ = std::string();
-  entries_.shrink_to_fit();
   std::sort(entries_.begin(), entries_.end(),
             [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.number < b.number; });
   return true;
