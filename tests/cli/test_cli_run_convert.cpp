@@ -261,6 +261,15 @@ TEST_F(Convert, HoldingsFromAFileOfTheirOwn) {
   EXPECT_EQ(ReadBytes(zebrinet.work() + "two.txt"), ReadBytes(zebrinet.work() + "one.txt"));
   EXPECT_EQ(ReadBytes(zebrinet.work() + "two.log"), ReadBytes(zebrinet.work() + "one.log"));
 
+  // --quiet says why the reading of the holdings file stopped.
+  WriteBytes(zebrinet.work() + "broken.mrc", holdings + "0a714");
+  r = zebrinet.Run({"convert", "bibs.mrc", "two.txt", "--format", "Local", "--holdings", "broken.mrc", "--quiet"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.err,
+            "Holdings file: Error; non-numerics in length:30 61 37 31 34 Processing terminated\n\n"
+            "Conversion interrupted : records processed 0 records output 0\n"
+            "Errors 1 Warnings 0\n");
+
   r = zebrinet.Run({"convert", "bibs.mrc", "three.txt", "--format", "Local", "--holdings", "absent.mrc"});
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_NE(r.err.find("cannot find the holdings file"), std::string::npos) << r.err;
