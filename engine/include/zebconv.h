@@ -168,7 +168,10 @@ static_assert(offsetof(ConvertOptions, inputPath) == 8);
 // The first version ends without padding on every platform, so that no field
 // added later can fall where an older caller left padding bytes unset.
 static_assert(ZEB_CONVERT_OPTIONS_SIZE_V1 % alignof(const char*) == 0);
-static_assert(sizeof(ConvertOptions) == ZEB_CONVERT_OPTIONS_SIZE_V1 + 8);
+static_assert(sizeof(ConvertOptions) == ZEB_CONVERT_OPTIONS_SIZE_V1 + 8 + sizeof(const char*));
+// A field added after the second version's lies where no earlier caller
+// left padding: the second version ends on a pointer's alignment too.
+static_assert(offsetof(ConvertOptions, holdingsPath) == ZEB_CONVERT_OPTIONS_SIZE_V1 + 8);
 static_assert(std::endian::native == std::endian::little, "the record layouts are little-endian");
 #else
 _Static_assert(sizeof(FormatEntry) == 48, "FormatEntry is 48 bytes");

@@ -106,8 +106,7 @@ bool OpenRunFiles(Conversion& run, const RunPaths& paths) {
   };
   if (OpenTextFileKept(outputPath, &run.output, outputMade) != 0) return refuse(Compose(msg::kCannotCreateOutput, 1, kLineEnd));
   const std::optional<platform::FileIdentity> input = IdentifyTextFile(run.input);
-  const std::optional<platform::FileIdentity> holdings =
-      run.holdingsInput ? IdentifyTextFile(run.holdingsInput) : std::nullopt;
+  const std::optional<platform::FileIdentity> holdings = IdentifyTextFile(run.holdingsInput);  // none without one
   const std::optional<platform::FileIdentity> output = IdentifyTextFile(run.output);
   if (input && holdings == input) return refuse(Compose(msg::kHoldingsIsInput, 1, kLineEnd));
   if (input && output == input) return refuse(Compose(msg::kOutputIsInput, 1, kLineEnd));
