@@ -29,6 +29,7 @@ wxBEGIN_EVENT_TABLE(CMarcConvert, wxPanel)
   EVT_INIT_DIALOG(CMarcConvert::OnInitDialog)
   EVT_BUTTON(IDC_BROWSE_INPUT, CMarcConvert::OnBrowseInput)
   EVT_BUTTON(IDC_BROWSE_OUTPUT, CMarcConvert::OnBrowseOutput)
+  EVT_BUTTON(IDC_BROWSE_HOLDINGS, CMarcConvert::OnBrowseHoldings)
   EVT_BUTTON(IDC_LOG_FILE, CMarcConvert::OnLogFile)
   EVT_BUTTON(IDC_FORMAT_DEFINITION, CMarcConvert::OnFormatDefinition)
   EVT_BUTTON(IDC_CONVERT, CMarcConvert::OnConvert)
@@ -63,14 +64,17 @@ void CMarcConvert::DoDataExchange() {
   m_ctlInput = wxStaticCast(FindWindow(IDC_INPUT_FILE), wxTextCtrl);
   m_ctlRecover = wxStaticCast(FindWindow(IDC_RECOVER), wxCheckBox);
   m_ctlCharset = wxStaticCast(FindWindow(IDC_CHARSET), wxChoice);
+  m_ctlHoldings = wxStaticCast(FindWindow(IDC_HOLDINGS_FILE), wxTextCtrl);
   BindText(this, IDC_INTERVAL, &m_strInterval);
   BindText(this, IDC_INPUT_FILE, &m_strInputFile);
   BindText(this, IDC_OUTPUT_FILE, &m_strOutputFile);
+  BindText(this, IDC_HOLDINGS_FILE, &m_strHoldingsFile);
 }
 
 void CMarcConvert::OnInitDialog(wxInitDialogEvent&) {
   m_strInputFile.clear();
   m_strOutputFile.clear();
+  m_strHoldingsFile.clear();
   m_strInterval = "0";
   TransferDataToWindow();
 
@@ -103,6 +107,13 @@ void CMarcConvert::OnBrowseInput(wxCommandEvent&) {
   if (std::optional<wxString> path = ChooseExistingFile(
           this, ZebFileRequest(IDS_ALL_FILES_PATTERN, IDS_MARC_FILES, IDS_SELECT_MARC_INPUT, false)))
     m_ctlInput->SetValue(*path);
+}
+
+void CMarcConvert::OnBrowseHoldings(wxCommandEvent&) {
+  TransferDataFromWindow();
+  if (std::optional<wxString> path = ChooseExistingFile(
+          this, ZebFileRequest(IDS_ALL_FILES_PATTERN, IDS_MARC_FILES, IDS_SELECT_HOLDINGS_INPUT, false)))
+    m_ctlHoldings->SetValue(*path);
 }
 
 void CMarcConvert::OnBrowseOutput(wxCommandEvent&) {
@@ -162,12 +173,16 @@ void CMarcConvert::OnConvert(wxCommandEvent&) {
   const std::string output = FileSystemName(m_strOutputFile);
   const std::optional<std::string> log = m_pLogFile ? std::optional(FileSystemName(*m_pLogFile)) : std::nullopt;
   const std::string interval = m_strInterval.utf8_string();
+  // An empty holdings field is a run on one file; a name the engine cannot
+  // open is its to report.
+  const std::string holdings = m_strHoldingsFile.empty() ? std::string() : FileSystemName(m_strHoldingsFile);
   // The engine's own wait cursor shows nothing here.
   wxBusyCursor busy;
-  const ConvertOptions options =
+  ConvertOptions options =
       ConvertRequest(SelectedFormatRow(), input.c_str(), output.c_str(), log ? log->c_str() : nullptr,
                      interval.c_str(), m_ctlRecover->IsChecked() ? ZEB_CONVERT_RECOVER : 0,
                      static_cast<uint32_t>(std::max(m_ctlCharset->GetSelection(), 0)));
+  options.holdingsPath = holdings.empty() ? nullptr : holdings.c_str();
   Engine().ConvertEx(&options);
   // A refused run wrote nothing there, and the name may be the input's own:
   // the second stage keeps what it had, but never that name.

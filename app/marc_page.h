@@ -37,11 +37,13 @@ class CMarcConvert : public wxPanel {
   wxButton* m_btnFormatDef = nullptr;  // 1020
   wxTextCtrl* m_ctlOutput = nullptr;   // 1013
   wxTextCtrl* m_ctlInput = nullptr;    // 1012
+  wxTextCtrl* m_ctlHoldings = nullptr; // 1071
   wxCheckBox* m_ctlRecover = nullptr;  // 1067, go on past damaged records; read for its state only
   wxChoice* m_ctlCharset = nullptr;    // 1069, the characters of the output, by ZEB_CHARSET_ value
   wxString m_strInterval;              // 1028, intervening characters, as typed
   wxString m_strInputFile;             // 1012
   wxString m_strOutputFile;            // 1013
+  wxString m_strHoldingsFile;          // 1071, holdings in a file of their own; empty for none
   std::optional<wxString> m_pLogFile;  // none until the user picks a log file
 
   int32_t m_nFormats = 0;
@@ -61,6 +63,7 @@ class CMarcConvert : public wxPanel {
   void OnInitDialog(wxInitDialogEvent& event);
   void OnBrowseInput(wxCommandEvent& event);
   void OnBrowseOutput(wxCommandEvent& event);
+  void OnBrowseHoldings(wxCommandEvent& event);
   void OnLogFile(wxCommandEvent& event);
   void OnFormatDefinition(wxCommandEvent& event);
   void OnConvert(wxCommandEvent& event);

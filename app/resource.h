@@ -36,6 +36,11 @@ enum ControlId : int {
   IDC_RECOVER = 1067,  // "Go on past damaged records"; a number no other window of ZEB uses
   IDC_CHARSET_LABEL = 1068,  // "Characters in the output", and its list; numbers no other window uses
   IDC_CHARSET = 1069,
+  // The optional holdings file, its label and its Browse button: numbers no
+  // other window of ZEB uses.
+  IDC_HOLDINGS_LABEL = 1070,
+  IDC_HOLDINGS_FILE = 1071,
+  IDC_BROWSE_HOLDINGS = 1072,
 
   // Holdings generation page (template 106); 1012 to 1016 as above.
   IDC_TORVA_CONVERT = 1039,
@@ -86,6 +91,7 @@ enum StringId : int {
   IDS_NO_FIXUP_FILE = 125,
   IDS_FORMAT_NOT_SAVED = 126,
   IDS_NO_OUTPUT_FOLDER = 127,
+  IDS_SELECT_HOLDINGS_INPUT = 128,
   // The outcome of a holdings load, told when its console window has
   // closed; the two failures have the numbers of the engine's results.
   IDS_LOAD_STOPPED = 140,

@@ -44,6 +44,7 @@ constexpr StringEntry kStringTable[] = {
     {IDS_NO_FIXUP_FILE, "The fixup file specified does not exist"},
     {IDS_FORMAT_NOT_SAVED, "The format definition could not be saved."},
     {IDS_NO_OUTPUT_FOLDER, "The output directory specified does not exist"},
+    {IDS_SELECT_HOLDINGS_INPUT, "Select a file of holdings records..."},
     {IDS_LOAD_STOPPED, "The holdings load stopped at a step that failed."},
     {IDS_TEXT_REFUSED, "A name or text cannot be handed to the Perl scripts unchanged on this system."},
     {IDS_LOAD_COMPLETE, "Conversion to VX format complete. Check the log file for any errors."},

@@ -107,13 +107,18 @@ int RunConvert(const ConvertOptions& options) {
     Complain("convert", "cannot find the input file " + Quoted(options.input));
     return kExitFailed;
   }
+  if (options.holdings && !rules::FileStatusReadable(*options.holdings)) {
+    Complain("convert", "cannot find the holdings file " + Quoted(*options.holdings));
+    return kExitFailed;
+  }
   ConvertWatch watch(options.quiet);
   OutputToScreen(reinterpret_cast<intptr_t>(&watch), &ConvertWatch::Callback);
   const std::string skip = std::to_string(options.skip);
-  const ::ConvertOptions run =
+  ::ConvertOptions run =
       ConvertRequest(choice.row, options.input.c_str(), options.output.c_str(),
                      options.log ? options.log->c_str() : nullptr, skip.c_str(),
                      options.recover ? ZEB_CONVERT_RECOVER : 0, static_cast<uint32_t>(CharsetByName(options.charset)));
+  run.holdingsPath = options.holdings ? options.holdings->c_str() : nullptr;
   ConvertEx(&run);
   OutputToScreen(0, nullptr);
   return watch.Finish();

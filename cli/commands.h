@@ -17,6 +17,7 @@ struct ConvertOptions {
   bool quiet = false;
   bool recover = false;  // go on past damaged records
   std::string charset = "as-read";  // the characters of the output: a name of kCharsetNames
+  std::optional<std::string> holdings;  // holdings records in a file of their own
 };
 int RunConvert(const ConvertOptions& options);
 

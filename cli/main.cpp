@@ -64,6 +64,10 @@ int main(int argc, char** argv) {
                    "decoded, UTF-8 checked) or cp1252 (Windows code page 1252)")
       ->type_name("as-read|utf-8|cp1252")
       ->check(CLI::IsMember({"as-read", "utf-8", "cp1252"}, CLI::ignore_case));
+  convertCommand
+      ->add_option("--holdings", convert.holdings,
+                   "Holdings records in a file of their own, joined to INPUT's records by 004 = 001")
+      ->type_name("FILE");
 
   bool json = false;
   CLI::App* formatsCommand = app.add_subcommand("formats", "List the engine's format table");

@@ -109,8 +109,11 @@ bool TellsWhyTheRunStopped(std::string_view message) {
   static constexpr const char* kReasons[] = {
       msg::kNonNumericLength, msg::kXmlNotWellFormed, msg::kCtrlZLeftUnread,  msg::kOutOfMemory,
       msg::kPendingFull,      msg::kStoreFull,        msg::kCannotWriteOutput, msg::kCannotReadInput,
-      msg::kCannotWriteLog,
+      msg::kCannotWriteLog,   msg::kCannotReadHoldings,
   };
+  // What stopped the reading of a holdings file is said of that file.
+  if (message.starts_with(msg::kHoldingsFilePrefix))
+    message.remove_prefix(std::string_view(msg::kHoldingsFilePrefix).size());
   for (const char* reason : kReasons)
     if (NumbersIn(reason, message)) return true;
   return false;

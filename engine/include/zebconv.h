@@ -90,6 +90,11 @@ typedef struct ConvertOptions {
   uint32_t reserved;           /* 0; keeps the first version free of padding on every platform */
   uint32_t charset;            /* ZEB_CHARSET_ value: the characters written; 0 as the records have them */
   uint32_t reserved2;          /* 0; keeps the second version free of padding on every platform */
+  /* Holdings records in a file of their own (UTF-8), each joined to the
+   * bibliographic record of inputPath whose 001 has the text of its 004;
+   * null or empty: the holdings stand among the records of inputPath. The
+   * format's holdings must come before or after their record. */
+  const char* holdingsPath;
 } ConvertOptions;
 
 /* Values of ConvertOptions.charset: the characters the output's titles and
@@ -163,7 +168,10 @@ static_assert(offsetof(ConvertOptions, inputPath) == 8);
 // The first version ends without padding on every platform, so that no field
 // added later can fall where an older caller left padding bytes unset.
 static_assert(ZEB_CONVERT_OPTIONS_SIZE_V1 % alignof(const char*) == 0);
-static_assert(sizeof(ConvertOptions) == ZEB_CONVERT_OPTIONS_SIZE_V1 + 8);
+static_assert(sizeof(ConvertOptions) == ZEB_CONVERT_OPTIONS_SIZE_V1 + 8 + sizeof(const char*));
+// A field added after the second version's lies where no earlier caller
+// left padding: the second version ends on a pointer's alignment too.
+static_assert(offsetof(ConvertOptions, holdingsPath) == ZEB_CONVERT_OPTIONS_SIZE_V1 + 8);
 static_assert(std::endian::native == std::endian::little, "the record layouts are little-endian");
 #else
 _Static_assert(sizeof(FormatEntry) == 48, "FormatEntry is 48 bytes");

@@ -154,6 +154,19 @@ inline constexpr char kCannotCreateLog[] = "Error %d : Cannot create log file%s"
 inline constexpr char kOutputIsInput[] = "Error %d : Output file is the input file%s";
 inline constexpr char kLogIsInput[] = "Error %d : Log file is the input file%s";
 inline constexpr char kLogIsOutput[] = "Error %d : Log file is the output file%s";
+inline constexpr char kHoldingsIsInput[] = "Error %d : Holdings file is the input file%s";
+inline constexpr char kOutputIsHoldings[] = "Error %d : Output file is the holdings file%s";
+inline constexpr char kLogIsHoldings[] = "Error %d : Log file is the holdings file%s";
+// Holdings in a file of their own: the file, and a format that has no
+// holdings records to join (its name).
+inline constexpr char kCannotOpenHoldings[] = "Error %d : Cannot open holdings file%s";
+inline constexpr char kCannotReadHoldings[] = "Error %d : Cannot read holdings file%s";
+inline constexpr char kHoldingsNeedLink[] =
+    "Error %d : Format %s takes no holdings records: a holdings file needs a format whose holdings records come "
+    "before or after their bibliographic record%s";
+// Put before what the reading of the holdings file says (a damaged length,
+// XML that is not well-formed).
+inline constexpr char kHoldingsFilePrefix[] = "Holdings file: ";
 // The run.
 inline constexpr char kUnderway[] = "Conversion underway. Please wait%s";
 // The five characters of the length field, each widened as a signed character.

@@ -11,6 +11,8 @@
 
 #include "config.h"
 #include "exchange_reader.h"
+#include "formats.h"
+#include "holdings_join.h"
 #include "marcxml.h"
 #include "messages.h"
 #include "numbers.h"
@@ -48,6 +50,7 @@ class RunFiles {
   void CloseAll() {
     Close(run_.log);
     Close(run_.output);
+    Close(run_.holdingsInput);
     Close(run_.input);
   }
 
@@ -62,18 +65,32 @@ class RunFiles {
   Conversion& run_;
 };
 
+// The files a run is given: the holdings file is optional, as is the log.
+struct RunPaths {
+  const char* input = nullptr;
+  const char* holdings = nullptr;
+  const char* output = nullptr;
+  const char* log = nullptr;
+};
+
 // Opens the run's files; false, with its message, when one cannot be had
 // or may not be written. The output and the log are opened without being
-// emptied, and only once the open files are known to be three different
-// ones (whatever names reached them, and whatever became of the names
-// since) are they emptied: a refusal loses no byte of a file that was
-// there, and leaves no file behind that the run made.
-bool OpenRunFiles(Conversion& run, const char* inputPath, const char* outputPath, const char* logPath) {
-  if (OpenTextFile(inputPath, 0, &run.input) != 0) {
+// emptied, and only once the open files are known to be different ones
+// (whatever names reached them, and whatever became of the names since)
+// are they emptied: a refusal loses no byte of a file that was there, and
+// leaves no file behind that the run made.
+bool OpenRunFiles(Conversion& run, const RunPaths& paths) {
+  const char* outputPath = paths.output;
+  const char* logPath = paths.log;
+  if (OpenTextFile(paths.input, 0, &run.input) != 0) {
     EmitMessage(Compose(msg::kCannotOpenInput, 1, kLineEnd));
     return false;
   }
   run.WatchInput();
+  if (paths.holdings && OpenTextFile(paths.holdings, 0, &run.holdingsInput) != 0) {
+    EmitMessage(Compose(msg::kCannotOpenHoldings, 1, kLineEnd));
+    return false;
+  }
   bool outputMade = false;
   bool logMade = false;
   const auto refuse = [&](const std::string& message) {
@@ -89,12 +106,16 @@ bool OpenRunFiles(Conversion& run, const char* inputPath, const char* outputPath
   };
   if (OpenTextFileKept(outputPath, &run.output, outputMade) != 0) return refuse(Compose(msg::kCannotCreateOutput, 1, kLineEnd));
   const std::optional<platform::FileIdentity> input = IdentifyTextFile(run.input);
+  const std::optional<platform::FileIdentity> holdings = IdentifyTextFile(run.holdingsInput);  // none without one
   const std::optional<platform::FileIdentity> output = IdentifyTextFile(run.output);
+  if (input && holdings == input) return refuse(Compose(msg::kHoldingsIsInput, 1, kLineEnd));
   if (input && output == input) return refuse(Compose(msg::kOutputIsInput, 1, kLineEnd));
+  if (holdings && output == holdings) return refuse(Compose(msg::kOutputIsHoldings, 1, kLineEnd));
   if (logPath) {
     if (OpenTextFileKept(logPath, &run.log, logMade) != 0) return refuse(Compose(msg::kCannotCreateLog, 1, kLineEnd));
     const std::optional<platform::FileIdentity> log = IdentifyTextFile(run.log);
     if (input && log == input) return refuse(Compose(msg::kLogIsInput, 1, kLineEnd));
+    if (holdings && log == holdings) return refuse(Compose(msg::kLogIsHoldings, 1, kLineEnd));
     if (output && log == output) return refuse(Compose(msg::kLogIsOutput, 1, kLineEnd));
   }
   if (EmptyTextFile(run.output) != 1) return refuse(Compose(msg::kCannotCreateOutput, 1, kLineEnd));
@@ -102,18 +123,57 @@ bool OpenRunFiles(Conversion& run, const char* inputPath, const char* outputPath
   return true;
 }
 
-void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, const char* logPath) {
+// Reads the file the run's input is now: XML records take the same road as
+// exchange records. True when the reading stopped at input it cannot read
+// on from (a damaged length, XML that is not well-formed).
+bool ReadInput(Conversion& run) {
+  run.xmlInput = LooksLikeXml(run.input);
+  return run.xmlInput ? ReadXmlRecords(run) : ReadRecords(run);
+}
+
+// Reads the holdings file into the run's index before a bibliographic
+// record is read, so that nothing is written when it cannot be read. True
+// when the run can go on.
+bool IndexHoldingsFile(Conversion& run, HoldingsIndex& index) {
+  if (!index.Open()) {
+    run.holdingsReadFailed = true;
+    return false;
+  }
+  run.holdings = &index;
+  std::swap(run.input, run.holdingsInput);
+  run.readingHoldings = true;
+  run.WatchInput();
+  const bool stopped = ReadInput(run);
+  run.holdingsReadFailed = ReadFailed(run.input) == 1;
+  WatchBuffer(run.input, nullptr);
+  run.readingHoldings = false;
+  std::swap(run.input, run.holdingsInput);
+  run.WatchInput();
+  if (!run.holdingsReadFailed && !run.halt.Halted() && !index.Finish()) run.halt.code = HaltCode::kHoldingsFile;
+  return !stopped && !run.holdingsReadFailed && !run.halt.Halted();
+}
+
+void PerformRun(Conversion& run, const RunPaths& paths) {
   RunFiles files(run);
   bool interrupted = false;
+  // Whether the bibliographic file was read to its end: only then are
+  // holdings that none of its records took known to have none.
+  bool readToEnd = false;
+  HoldingsIndex index;
   try {
-    if (!OpenRunFiles(run, inputPath, outputPath, logPath)) return;
+    if (!OpenRunFiles(run, paths)) return;
     EmitMessage(Compose(msg::kUnderway, kLineEnd));
-    // XML records take the same road from here as exchange records.
-    run.xmlInput = LooksLikeXml(run.input);
-    interrupted = run.xmlInput ? ReadXmlRecords(run) : ReadRecords(run);
-    // A length that could not be read leaves the held group unknown to be
-    // complete: its records are reported as still pending, as any are.
-    if (!interrupted && !ReadFailed(run.input)) EndOfInput(run);
+    if (run.holdingsInput && !IndexHoldingsFile(run, index)) {
+      interrupted = true;
+    } else {
+      interrupted = ReadInput(run);
+      // A length that could not be read leaves the held group unknown to be
+      // complete: its records are reported as still pending, as any are.
+      if (!interrupted && !ReadFailed(run.input)) {
+        EndOfInput(run);
+        readToEnd = !run.halt.Halted();
+      }
+    }
   } catch (const std::bad_alloc&) {
     // A shortage while the files are opened or a record is read or handled
     // halts the run; what was written so far stays, and the run ends as any
@@ -137,6 +197,20 @@ void PerformRun(Conversion& run, const char* inputPath, const char* outputPath, 
   }
   table.Clear();
   run.store.ReleaseAll();
+  if (readToEnd) {
+    try {
+      ReportHoldingsLeft(run);
+    } catch (const std::bad_alloc&) {
+      run.halt.OutOfMemory();
+    }
+  }
+  // Holdings that could not be read, or kept to be read back, leave the run
+  // without them: it did not do what it was asked.
+  if (run.holdingsReadFailed || run.halt.code == HaltCode::kHoldingsFile) {
+    EmitAndLog(run, Compose(msg::kCannotReadHoldings, 1, kLineEnd));
+    ++run.errors;
+    interrupted = true;
+  }
 
   // Output that did not reach the disk is a failed run, not a complete one.
   if (!files.CloseOutput()) {
@@ -211,6 +285,12 @@ int32_t RunConvert(const ConvertOptions& options) {
   settings.intervening = Low16(options.interveningText ? AtoiView(options.interveningText) : 0);
   settings.charset = static_cast<OutputCharset>(options.charset);
   if (SetupRun(settings) == 0) return 1;
+  const char* holdingsPath = options.holdingsPath && *options.holdingsPath ? options.holdingsPath : nullptr;
+  // Without holdings records there is nothing to join them by.
+  if (holdingsPath && settings.holdingsLink == 0) {
+    EmitMessage(Compose(msg::kHoldingsNeedLink, 1, FormatName(settings.marcType).c_str(), kLineEnd));
+    return 1;
+  }
 
   std::unique_ptr<Conversion> run;
   try {
@@ -220,7 +300,7 @@ int32_t RunConvert(const ConvertOptions& options) {
     return 1;
   }
   const WaitCursor cursor;
-  PerformRun(*run, options.inputPath, options.outputPath, options.logPath);
+  PerformRun(*run, RunPaths{options.inputPath, holdingsPath, options.outputPath, options.logPath});
   return 1;
 }
 

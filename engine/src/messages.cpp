@@ -70,25 +70,40 @@ void Report(Conversion& run, std::string line, std::string_view recordText, Reco
     ++run.warnings;
 }
 
+// What a record report calls a record of the file being read.
+const char* RecordWord(const Conversion& run) { return run.readingHoldings ? "Holdings file record" : "Record"; }
+
+void ReportProblem(Conversion& run, const char* word, int32_t recordNumber, std::string_view recordText,
+                   RecordProblem code) {
+  const int number = static_cast<int16_t>(code);
+  Report(run,
+         IsError(code) ? Compose("%s %d invalid : error %d\n", word, recordNumber, number)
+                       : Compose("%s %d : warning %d\n", word, recordNumber, number),
+         recordText, code);
+}
+
 }  // namespace
 
 void EmitAndLog(Conversion& run, const std::string& text) {
-  EmitMessage(text);
-  if (run.log) WriteText(run.log, text);
+  // What the holdings file's reading says is said of that file.
+  const std::string said = run.readingHoldings ? msg::kHoldingsFilePrefix + text : text;
+  EmitMessage(said);
+  if (run.log) WriteText(run.log, said);
 }
 
 void ReportRecordProblem(Conversion& run, int32_t recordNumber, std::string_view recordText, RecordProblem code) {
-  const int number = static_cast<int16_t>(code);
-  Report(run,
-         IsError(code) ? Compose("Record %d invalid : error %d\n", recordNumber, number)
-                       : Compose("Record %d : warning %d\n", recordNumber, number),
-         recordText, code);
+  ReportProblem(run, RecordWord(run), recordNumber, recordText, code);
+}
+
+void ReportHoldingsFileProblem(Conversion& run, int32_t recordNumber, std::string_view recordText,
+                               RecordProblem code) {
+  ReportProblem(run, "Holdings file record", recordNumber, recordText, code);
 }
 
 void ReportDamagedRecord(Conversion& run, int32_t recordNumber, uint64_t offset, std::string_view recordText) {
   constexpr RecordProblem code = RecordProblem::kDamaged;
   Report(run,
-         Compose("Record %d invalid : error %d at byte %llu\n", recordNumber, static_cast<int>(code),
+         Compose("%s %d invalid : error %d at byte %llu\n", RecordWord(run), recordNumber, static_cast<int>(code),
                  static_cast<unsigned long long>(offset)),
          recordText, code);
   ++run.damaged;

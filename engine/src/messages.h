@@ -34,8 +34,18 @@ enum class RecordProblem : int16_t {
   kShortRecord = 13,     // the input ended inside the record
   kDamaged = 14,         // framing broken (length, terminator): skipped, when the run goes on past such records
   kNotExchangeRecord = 17,  // an XML record that no ISO 2709 record can hold; skipped
+  // With a holdings file of its own (numbers of that file's records are
+  // those in it): a record there without a 004, one whose 004 names no
+  // record of the bibliographic file, and a holdings record found in the
+  // bibliographic file. Each is left out of the output.
+  kHoldingsWithoutLink = 15,
+  kHoldingsLinkUnknown = 16,
+  kHoldingsAmongBibliographic = 18,
   kTitleOnly = 22,
   kIssnOnly = 29,
+  // A bibliographic record whose 001 an earlier one has: the holdings of
+  // the holdings file went to that one.
+  kControlNumberShared = 31,
 };
 
 constexpr bool IsError(RecordProblem code) { return static_cast<int16_t>(code) <= 20; }
@@ -44,6 +54,9 @@ constexpr bool IsError(RecordProblem code) { return static_cast<int16_t>(code) <
 // has one: the report line, at most the first 80 characters of the record
 // text, then an empty line.
 void ReportRecordProblem(Conversion& run, int32_t recordNumber, std::string_view recordText, RecordProblem code);
+// The same for a record of the holdings file, which the report line names.
+void ReportHoldingsFileProblem(Conversion& run, int32_t recordNumber, std::string_view recordText,
+                               RecordProblem code);
 
 // Reports a damaged record that the run skipped, as an error: as above, with
 // the byte offset in the input file where the record starts, and counts it

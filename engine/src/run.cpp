@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "extract.h"
+#include "holdings_join.h"
 #include "messages.h"
 #include "record.h"
 
@@ -58,8 +59,11 @@ void CloseHeldGroup(Conversion& run, int16_t end) {
 
 }  // namespace
 
-void HandleRecord(Conversion& run, int32_t recordNumber, int16_t row) {
-  if (row < 0 || row >= kPendingRows) return;
+namespace {
+
+// The record in `row`, numbered `recordNumber` among the records as one file
+// would hold them.
+void HandleOne(Conversion& run, int32_t recordNumber, int16_t row) {
   ++run.recordsProcessed;
   PendingRecord& record = run.pending.rows[row];
   record.precedingBibLink = run.lastBibLink;
@@ -75,8 +79,89 @@ void HandleRecord(Conversion& run, int32_t recordNumber, int16_t row) {
   run.heldRow = static_cast<int16_t>(run.pending.count - 1);
 }
 
+void DropRow(PendingTable& table, int16_t row) {
+  table.Release(row);
+  table.RemoveRows(row, static_cast<int16_t>(row + 1));
+}
+
+// A record of the holdings file goes into the index by its 004; one without
+// is reported and left out.
+void IndexHoldings(Conversion& run, int32_t number, int16_t row) {
+  const std::string_view record = run.pending.rows[row].text;
+  if (const std::optional<std::string_view> key = HoldingsKey(record)) {
+    if (!run.holdings->Add(record, *key, number)) run.halt.code = HaltCode::kHoldingsFile;
+  } else {
+    ReportHoldingsFileProblem(run, number, record, RecordProblem::kHoldingsWithoutLink);
+  }
+  DropRow(run.pending, row);
+}
+
+// A record of the bibliographic file, number `number` there. A holdings
+// record is reported and left out. A bibliographic record takes its
+// holdings from the index and goes on with them in the order the format
+// expects: before it, or after it.
+void JoinRecord(Conversion& run, int32_t number, int16_t row) {
+  PendingTable& table = run.pending;
+  const std::string_view record = table.rows[row].text;
+  if (HoldingsKey(record)) {
+    ReportRecordProblem(run, number, record, RecordProblem::kHoldingsAmongBibliographic);
+    DropRow(table, row);
+    --run.numberShift;
+    return;
+  }
+  const int32_t at = number + run.numberShift;
+  const std::optional<std::string_view> key = BibliographicKey(record);
+  if (!key) {
+    HandleOne(run, at, row);
+    return;
+  }
+  HoldingsIndex::Taken taken = run.holdings->Take(*key);
+  if (taken.readFailed) {
+    run.halt.code = HaltCode::kHoldingsFile;
+    return;
+  }
+  if (taken.takenBefore) ReportRecordProblem(run, at, record, RecordProblem::kControlNumberShared);
+  const auto count = static_cast<int32_t>(taken.records.size());
+  run.numberShift += count;
+  if (run.settings.HoldingsFollow()) {
+    HandleOne(run, at, row);
+    for (int32_t i = 0; i < count && !run.halt.Halted(); ++i) {
+      const int16_t added = table.AddSwapping(taken.records[static_cast<size_t>(i)], run.halt);
+      if (added < 0) return;
+      HandleOne(run, at + 1 + i, added);
+    }
+    return;
+  }
+  // Before it: the holdings go into the rows after it, and it moves past them.
+  for (int32_t i = 0; i < count; ++i)
+    if (table.AddSwapping(taken.records[static_cast<size_t>(i)], run.halt) < 0) return;
+  table.MoveToEnd(row);
+  for (int32_t i = 0; i < count; ++i) HandleOne(run, at + i, static_cast<int16_t>(row + i));
+  HandleOne(run, at + count, static_cast<int16_t>(row + count));
+}
+
+}  // namespace
+
+void HandleRecord(Conversion& run, int32_t recordNumber, int16_t row) {
+  if (row < 0 || row >= kPendingRows) return;
+  if (run.readingHoldings)
+    IndexHoldings(run, recordNumber, row);
+  else if (run.holdings)
+    JoinRecord(run, recordNumber, row);
+  else
+    HandleOne(run, recordNumber, row);
+}
+
 void EndOfInput(Conversion& run) {
   if (run.heldRow >= 0 && !run.halt.Halted()) CloseHeldGroup(run, run.pending.count);
+}
+
+void ReportHoldingsLeft(Conversion& run) {
+  if (!run.holdings) return;
+  const bool read = run.holdings->ForEachLeft([&](int32_t number, std::string_view record) {
+    ReportHoldingsFileProblem(run, number, record, RecordProblem::kHoldingsLinkUnknown);
+  });
+  if (!read) run.holdingsReadFailed = true;
 }
 
 }  // namespace zeb

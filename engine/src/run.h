@@ -15,6 +15,7 @@
 namespace zeb {
 
 class ExtractionPlan;
+class HoldingsIndex;
 
 // What a run that converts characters keeps: the converters, where its
 // reports stand, and its counts.
@@ -69,6 +70,7 @@ class Conversion final : private BufferWatcher {
   TextFile* input = nullptr;
   TextFile* output = nullptr;
   TextFile* log = nullptr;  // none when the run keeps no log
+  TextFile* holdingsInput = nullptr;  // the holdings file, when they come in one of their own
   int32_t recordsProcessed = 0;
   int32_t recordsOutput = 0;
   int32_t errors = 0;
@@ -93,13 +95,27 @@ class Conversion final : private BufferWatcher {
   // the other order, which the user is told at the end.
   bool seemsToFollow = false;
 
+  // Holdings in a file of their own: its index (none for a run on one
+  // file). While that file is read, its records go into the index
+  // (`readingHoldings`); the bibliographic file's records then take theirs
+  // back, and the run goes on as if each record's holdings stood beside it
+  // in one file, numbered so: a record's number is its number in the
+  // bibliographic file shifted by `numberShift`.
+  HoldingsIndex* holdings = nullptr;
+  bool readingHoldings = false;
+  int32_t numberShift = 0;
+  // The index could not be read back; the run stops.
+  bool holdingsReadFailed = false;
+
  private:
   void BeforeBufferMoves() noexcept override { pending.Detach(halt); }
 };
 
 // Handles the record just put into pending row `row` (-1: no row was free,
 // and the run has been halted): classifies it, and a bibliographic record
-// closes its group (CloseGroup).
+// closes its group (CloseGroup). With a holdings file, a record of that file
+// goes into its index, and a bibliographic record first takes its holdings
+// from there.
 void HandleRecord(Conversion& run, int32_t recordNumber, int16_t row);
 
 // The bibliographic record in row `bib` closes a group with the other rows
@@ -114,5 +130,9 @@ void CloseGroup(Conversion& run, int16_t bib, int16_t end);
 // The input has ended where it could be read to its end: with holdings that
 // follow, the bibliographic record held back closes its group.
 void EndOfInput(Conversion& run);
+
+// With a holdings file, once the bibliographic file is read to its end:
+// the holdings records no bibliographic record took are reported.
+void ReportHoldingsLeft(Conversion& run);
 
 }  // namespace zeb

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "messages.h"
 
@@ -124,6 +125,26 @@ void PendingTable::Release(int16_t row) {
   r.linkNumber = 0;
   r.kind = RecordKind::kOther;
   r.precedingBibLink.reset();
+}
+
+void PendingTable::MoveToEnd(int16_t row) {
+  for (int16_t at = row; at >= 0 && at + 1 < count; ++at) {
+    PendingRecord& a = rows[at];
+    PendingRecord& b = rows[at + 1];
+    // A row's own text changes hands with its buffer; a text still in the
+    // input file's buffer is referred to where it lies.
+    const std::string_view aText = a.text;
+    const std::string_view bText = b.text;
+    const bool aInPlace = InPlace(a);
+    const bool bInPlace = InPlace(b);
+    std::swap(a.recordNumber, b.recordNumber);
+    std::swap(a.linkNumber, b.linkNumber);
+    std::swap(a.kind, b.kind);
+    std::swap(a.precedingBibLink, b.precedingBibLink);
+    a.owned.swap(b.owned);
+    a.text = bInPlace ? bText : std::string_view(a.owned);
+    b.text = aInPlace ? aText : std::string_view(b.owned);
+  }
 }
 
 void PendingTable::RemoveRows(int16_t first, int16_t last) {

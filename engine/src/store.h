@@ -22,6 +22,7 @@ enum class HaltCode : int16_t {
   kStoreFull = 7,     // no pending row or store entry left
   kOutOfMemory = 10,
   kShortRecord = 13,  // the input ended inside a record
+  kHoldingsFile = 21,  // the holdings file's records could not be kept or read back
 };
 
 // The halt state of a run, and the halts that tell the user so. The
@@ -97,6 +98,10 @@ struct PendingTable {
   // Removes rows [first, last), which must have been released: the rows
   // after them move down in their order, each keeping its text.
   void RemoveRows(int16_t first, int16_t last);
+
+  // Moves the row to the end of the table; the rows after it move up one,
+  // each keeping its text.
+  void MoveToEnd(int16_t row);
 };
 
 // Copies a text into the store. Most texts are short: those up to 32

@@ -62,7 +62,8 @@ TEST_F(MarcPage, TabVisitsTheControlsInTemplateOrder) {
   std::vector<int> order;
   for (wxWindow* child : page->GetChildren())
     if (child->CanAcceptFocusFromKeyboard()) order.push_back(child->GetId());
-  EXPECT_EQ(order, (std::vector<int>{1012, 1013, 1016, 1017, 1021, 1020, 1024, 1025, 1028, 1067, 1069, 1057}));
+  EXPECT_EQ(order, (std::vector<int>{1012, 1013, 1016, 1017, 1071, 1072, 1021, 1020, 1024, 1025, 1028, 1067, 1069,
+                                     1057}));
 }
 
 TEST_F(MarcPage, StartsEmptyWithIntervalZeroAndTheFormatsSorted) {
@@ -122,6 +123,7 @@ TEST_F(MarcPage, ConvertHandsTheEngineExactlyWhatThePageHolds) {
   EXPECT_EQ(call.input, input);
   EXPECT_EQ(call.output, Name("out.txt"));
   EXPECT_EQ(call.log, std::nullopt);
+  EXPECT_EQ(call.holdings, std::nullopt);
   EXPECT_EQ(call.interval, "12");
   EXPECT_TRUE(call.busyCursor);
   EXPECT_EQ(call.userValue, reinterpret_cast<intptr_t>(page));
@@ -161,6 +163,26 @@ TEST_F(MarcPage, ConvertHandsTheEngineExactlyWhatThePageHolds) {
     EXPECT_EQ(engine.converts.back().charset, value);
   }
   EXPECT_EQ(charset->GetString(ZEB_CHARSET_CP1252), "Windows code page 1252 (Western European)");
+}
+
+// "Holdings file" starts empty and its Browse button asks for a file that
+// exists; a name there goes with the conversion, none means one file.
+TEST_F(MarcPage, AHoldingsFileGoesWithTheConversion) {
+  EXPECT_EQ(Edit(IDC_HOLDINGS_FILE)->GetValue(), "");
+  dir.Write("holdings.mrc", "");
+  prompts.fileAnswers = {wxString(Name("holdings.mrc"))};
+  Click(page, IDC_BROWSE_HOLDINGS);
+  ASSERT_EQ(prompts.fileQuestions.size(), 1u);
+  EXPECT_EQ(prompts.fileQuestions[0].request.title, "Select a file of holdings records...");
+  EXPECT_EQ(Edit(IDC_HOLDINGS_FILE)->GetValue(), Name("holdings.mrc"));
+  Type(IDC_INPUT_FILE, input);
+  Type(IDC_OUTPUT_FILE, Name("out.txt"));
+  Click(page, IDC_CONVERT);
+  Type(IDC_HOLDINGS_FILE, "");
+  Click(page, IDC_CONVERT);
+  ASSERT_EQ(engine.converts.size(), 2u);
+  EXPECT_EQ(engine.converts[0].holdings, Name("holdings.mrc"));
+  EXPECT_EQ(engine.converts[1].holdings, std::nullopt);
 }
 
 TEST_F(MarcPage, ALogFileOnceChosenGoesWithEveryLaterConversion) {

@@ -236,6 +236,46 @@ TEST_F(Convert, RecoverGoesOnPastDamagedRecords) {
   EXPECT_EQ(r.err.find("Damaged"), std::string::npos) << r.err;
 }
 
+// --holdings joins a file of holdings records to the input's records: the
+// same output and log as the records in one file, holdings first.
+TEST_F(Convert, HoldingsFromAFileOfTheirOwn) {
+  const std::string nature = ReadBytes(kNature);
+  using zeb::test::Control;
+  using zeb::test::Data;
+  const std::string holdings = zeb::test::BuildRecord({Control("001", "h1"), Control("004", "417826"),
+                                                       Data("852", ' ', ' ', {{'a', "DLC"}}),
+                                                       Data("866", ' ', ' ', {{'a', "v.1-v.10"}})});
+  WriteBytes(zebrinet.work() + "bibs.mrc", nature);
+  WriteBytes(U8(zebrinet.work() + "fonds é.mrc"), holdings);
+  WriteBytes(zebrinet.work() + "one.mrc", holdings + nature);
+  CliResult r = zebrinet.Run({"format", "save", "Local", "--issn", "022/a", "--title", "245/anp", "--holdings",
+                              "852/a,866/a", "--separate"});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  r = zebrinet.Run({"convert", "bibs.mrc", "two.txt", "--format", "Local", "--holdings", "fonds é.mrc", "--log",
+                    "two.log"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = zebrinet.Run({"convert", "one.mrc", "one.txt", "--format", "Local", "--log", "one.log"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadBytes(zebrinet.work() + "one.txt").find("DLC"), std::string::npos);
+  EXPECT_EQ(ReadBytes(zebrinet.work() + "two.txt"), ReadBytes(zebrinet.work() + "one.txt"));
+  EXPECT_EQ(ReadBytes(zebrinet.work() + "two.log"), ReadBytes(zebrinet.work() + "one.log"));
+
+  // --quiet says why the reading of the holdings file stopped.
+  WriteBytes(zebrinet.work() + "broken.mrc", holdings + "0a714");
+  r = zebrinet.Run({"convert", "bibs.mrc", "two.txt", "--format", "Local", "--holdings", "broken.mrc", "--quiet"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.err,
+            "Holdings file: Error; non-numerics in length:30 61 37 31 34 Processing terminated\n\n"
+            "Conversion interrupted : records processed 0 records output 0\n"
+            "Errors 1 Warnings 0\n");
+
+  r = zebrinet.Run({"convert", "bibs.mrc", "three.txt", "--format", "Local", "--holdings", "absent.mrc"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("cannot find the holdings file"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(zebrinet.work() + "three.txt"));
+}
+
 TEST(CommandLine, AWrongOneGetsAClearMessageAndStatus64) {
   ProgramCopy zebrinet;
   WriteBytes(zebrinet.work() + "in.txt", "x\n");

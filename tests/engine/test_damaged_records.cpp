@@ -323,14 +323,7 @@ TEST(DamagedRecords, RealFilesWithBrokenFraming) {
 // The seven records of a library's export of serials (two of them without
 // an ISSN, which gives warnings).
 std::vector<std::string> SerialRecords() {
-  const std::string file = Fixture("convert/stripes-testing__marcFileForC358962.mrc");
-  std::vector<std::string> records;
-  for (size_t at = 0; at + 5 <= file.size();) {
-    const size_t length = std::stoul(file.substr(at, 5));
-    records.push_back(file.substr(at, length));
-    at += length;
-  }
-  return records;
+  return SplitRecords(Fixture("convert/stripes-testing__marcFileForC358962.mrc"));
 }
 
 // The log line for bytes that were passed over between records.

@@ -1,6 +1,6 @@
 // Converts MARC files through the exports of zebconv.dll, for the comparison
 // of the Windows build with the Linux one. Reads a list of cases, one a line:
-//   <name> TAB <type> TAB <flags> TAB <intervening text> TAB <input file>
+//   <name> TAB <type> TAB <flags> TAB <intervening text> TAB <input file> [TAB <holdings file>]
 // and for each calls ConvertEx with <folder>\<name>.out and <folder>\<name>.log,
 // and writes the messages it received to <folder>\<name>.msg, each followed
 // by a NUL. Usage: zeb_win_driver <case list> <folder>
@@ -56,12 +56,15 @@ int wmain(int argc, wchar_t** argv) {
     const int type = std::atoi(line.substr(a + 1, b - a - 1).c_str());
     const auto flags = static_cast<uint32_t>(std::strtoul(line.substr(b + 1, f - b - 1).c_str(), nullptr, 10));
     const std::string intervening = line.substr(f + 1, c - f - 1);
-    const std::string input = line.substr(c + 1);
+    const size_t h = line.find('\t', c + 1);
+    const std::string input = line.substr(c + 1, h == std::string::npos ? h : h - c - 1);
+    const std::string holdings = h == std::string::npos ? std::string() : line.substr(h + 1);
     std::string messages;
     OutputToScreen(reinterpret_cast<intptr_t>(&messages), Collect);
     const std::string output = folder + name + ".out", log = folder + name + ".log";
-    const ConvertOptions options =
+    ConvertOptions options =
         zeb::ConvertRequest(type, input.c_str(), output.c_str(), log.c_str(), intervening.c_str(), flags);
+    options.holdingsPath = holdings.empty() ? nullptr : holdings.c_str();
     ConvertEx(&options);
     std::ofstream(folder + name + ".msg", std::ios::binary) << messages;
     ++cases;

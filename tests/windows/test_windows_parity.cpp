@@ -29,6 +29,7 @@ struct Case {
   int type;
   uint32_t flags;
   std::string intervening;
+  fs::path holdings;  // holdings in a file of their own; empty for none
 };
 
 int32_t Collect(const char* text, intptr_t user) {
@@ -149,7 +150,25 @@ std::vector<Case> GeneratedCases(const fs::path& folder) {
     const fs::path path = folder / f.name;
     WriteBytes(path, f.bytes);
     for (const auto& run : kRuns)
-      cases.push_back({std::string(f.name) + "_" + run.suffix, path, run.type, run.flags, f.intervening});
+      cases.push_back({std::string(f.name) + "_" + run.suffix, path, run.type, run.flags, f.intervening, {}});
+  }
+  // Holdings in a file of their own, joined back through the scratch copy:
+  // CR LF pairs between its records, a damaged one among them, and the
+  // holdings as UTF-16 XML.
+  const std::string secondBiblio = BuildRecord({Control("001", "b2"), Data("245", '1', '0', {{'a', "Science"}})});
+  const std::string secondHoldings = BuildRecord({Control("001", "h2"), Control("004", " b2 "),
+                                                  Data("866", ' ', ' ', {{'a', "v.5"}})});
+  const File twoFiles[][2] = {
+      {{"gen_bibs", secondBiblio + "\r\n" + biblio + "\r\n", "1"},
+       {"gen_holdings_crlf", secondHoldings + "\r\n" + biblio.substr(0, 40) + "\x1d\r\n" + holdings + "\r\n", "1"}},
+      {{"gen_bibs_plain", biblio + secondBiblio, "0"}, {"gen_holdings_xml", Utf16Xml(), "0"}},
+  };
+  for (const auto& pair : twoFiles) {
+    WriteBytes(folder / pair[0].name, pair[0].bytes);
+    WriteBytes(folder / pair[1].name, pair[1].bytes);
+    for (const auto& run : kRuns)
+      cases.push_back({std::string(pair[1].name) + "_" + run.suffix, folder / pair[0].name, run.type, run.flags,
+                       pair[0].intervening, folder / pair[1].name});
   }
   return cases;
 }
@@ -162,7 +181,7 @@ std::vector<Case> FixtureCases() {
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(ZEB_FIXTURES_DIR) / folder)) {
       if (!entry.is_regular_file()) continue;
       for (const auto& run : kRuns)
-        cases.push_back({zeb::test::Joined({"f", std::to_string(n), "_", run.suffix}), entry.path(), run.type, run.flags, "0"});
+        cases.push_back({zeb::test::Joined({"f", std::to_string(n), "_", run.suffix}), entry.path(), run.type, run.flags, "0", {}});
       ++n;
     }
   }
@@ -213,7 +232,7 @@ TEST(WindowsBuild, ConvertsEveryFixtureAsTheLinuxBuildDoes) {
     std::string list;
     for (const Case& c : cases)
       list += c.name + "\t" + std::to_string(c.type) + "\t" + std::to_string(c.flags) + "\t" + c.intervening + "\t" +
-              WinePath(c.input) + "\n";
+              WinePath(c.input) + (c.holdings.empty() ? "" : "\t" + WinePath(c.holdings)) + "\n";
     WriteBytes(work.path() / "cases.txt", list);
 
     const std::string command = "WINEPREFIX=" + Quoted((fs::path(build) / "wineprefix").string()) + " " +
@@ -234,8 +253,10 @@ TEST(WindowsBuild, ConvertsEveryFixtureAsTheLinuxBuildDoes) {
       lin.OutputToScreen(reinterpret_cast<intptr_t>(&messages), Collect);
       const std::string out = (linOut / (c.name + ".out")).string(), log = (linOut / (c.name + ".log")).string();
       const std::string input = c.input.string();
-      const ConvertOptions options =
+      const std::string holdings = c.holdings.string();
+      ConvertOptions options =
           zeb::ConvertRequest(c.type, input.c_str(), out.c_str(), log.c_str(), c.intervening.c_str(), c.flags);
+      options.holdingsPath = holdings.empty() ? nullptr : holdings.c_str();
       lin.ConvertEx(&options);
       const std::string what = c.name + " (" + c.input.filename().string() + ")";
       const struct {

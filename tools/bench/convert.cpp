@@ -3,7 +3,7 @@
 // held before and after it, and the last messages of the run.
 //
 //   zeb_bench_convert [--type N] [--log PATH] [--intervening TEXT] [--tail N] [--recover]
-//                     [--charset as-read|utf-8|cp1252] INPUT OUTPUT
+//                     [--charset as-read|utf-8|cp1252] [--holdings PATH] INPUT OUTPUT
 //
 // OUTPUT and the log may be /dev/null: the engine opens them as ordinary files.
 // The report goes to standard output as "key value" lines, then one
@@ -73,7 +73,7 @@ long PeakKilobytes() {
 int Usage() {
   std::fprintf(stderr,
                "usage: zeb_bench_convert [--type N] [--log PATH] [--intervening TEXT] [--tail N] [--recover] "
-               "[--charset as-read|utf-8|cp1252] INPUT OUTPUT\n");
+               "[--charset as-read|utf-8|cp1252] [--holdings PATH] INPUT OUTPUT\n");
   return 2;
 }
 
@@ -82,6 +82,7 @@ int Usage() {
 int main(int argc, char** argv) {
   int32_t type = 1;  // the built-in USMARC row: holdings records carry a 004
   const char* log = nullptr;
+  const char* holdings = nullptr;
   const char* intervening = "0";
   size_t tail = 4;
   uint32_t flags = 0;
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
         if (std::from_chars(value, end, tail).ptr != end || tail == 0) return Usage();
       } else if (arg == "--log") {
         log = value;
+      } else if (arg == "--holdings") {
+        holdings = value;
       } else if (arg == "--intervening") {
         intervening = value;
       } else if (arg == "--charset") {
@@ -118,8 +121,9 @@ int main(int argc, char** argv) {
   OutputToScreen(reinterpret_cast<intptr_t>(&messages), Collect);
   const long before = PeakKilobytes();
   const auto start = std::chrono::steady_clock::now();
-  const ConvertOptions options =
+  ConvertOptions options =
       zeb::ConvertRequest(type, paths[0], paths[1], log, intervening, flags, static_cast<uint32_t>(charset));
+  options.holdingsPath = holdings;
   const int32_t result = ConvertEx(&options);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 

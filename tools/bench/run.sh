@@ -7,6 +7,9 @@
 #   tools/bench/run.sh [SIZE_MB]          speed table on a generated file (default 300 MB)
 #   tools/bench/run.sh --memory [A B]     conversion alone on two sizes (default 100 and 1000 MB)
 #   tools/bench/run.sh --profile [SIZE]   callgrind profile of one conversion (default 20 MB)
+#   tools/bench/run.sh --holdings [SIZE]  the file split into bibliographic and holdings files:
+#                                         instructions (callgrind) and peak memory of the run
+#                                         on the two files against the one file (default 20 MB)
 #
 # --xml runs any mode on the generated file rendered as MARCXML (by
 # yaz-marcdump -o marcxml; SIZE stays that of the exchange file, the XML is
@@ -46,6 +49,7 @@ while [[ $# -gt 0 ]]; do
   case "$1" in
     --memory) mode=memory ;;
     --profile) mode=profile ;;
+    --holdings) mode=holdings ;;
     --runs) runs=${2:?}; shift ;;
     --seed) seed=${2:?}; shift ;;
     --file) file=${2:?}; shift ;;
@@ -62,7 +66,7 @@ done
 case "$mode" in
   speed) [[ ${#sizes[@]} -le 1 ]] || usage; [[ ${#sizes[@]} -eq 1 ]] || sizes=(300) ;;
   memory) [[ ${#sizes[@]} -eq 0 || ${#sizes[@]} -eq 2 ]] || usage; [[ ${#sizes[@]} -eq 2 ]] || sizes=(100 1000) ;;
-  profile) [[ ${#sizes[@]} -le 1 ]] || usage; [[ ${#sizes[@]} -eq 1 ]] || sizes=(20) ;;
+  profile|holdings) [[ ${#sizes[@]} -le 1 ]] || usage; [[ ${#sizes[@]} -eq 1 ]] || sizes=(20) ;;
 esac
 [[ -z "$file" || "$mode" != memory ]] || { echo "--file does not go with --memory" >&2; exit 2; }
 
@@ -76,7 +80,7 @@ if [[ $do_build -eq 1 ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZEB_WERROR=ON -DZEB_BUILD_APP=OFF >"$scratch/build" ||
     { cat "$scratch/build"; exit 1; }
-  ninja -C "$build" -j2 zebconv zeb_bench_generate zeb_bench_convert >"$scratch/build" ||
+  ninja -C "$build" -j2 zebconv zeb_bench_generate zeb_bench_convert zeb_bench_split >"$scratch/build" ||
     { cat "$scratch/build"; exit 1; }
 fi
 for tool in /usr/bin/time yaz-marcdump "$bin/zeb_bench_generate" "$bin/zeb_bench_convert"; do
@@ -320,7 +324,49 @@ profile() {
     "$theirs" "$(calc "$theirs / $records")" "$(calc "$total / $theirs")"
 }
 
+# The generated file and the same records as two files: its bibliographic
+# records, and its holdings records, which the run joins back by 004. Both
+# runs are profiled and measured for peak memory, and must give the same
+# output and log.
+holdings() {
+  local input=$1 out="$data/callgrind.out"
+  command -v valgrind >/dev/null || { echo "missing: valgrind" >&2; exit 1; }
+  describe "$input"
+  local bibs="$scratch/bibs.mrc" held="$scratch/holdings.mrc"
+  "$bin/zeb_bench_split" "$input" "$bibs" "$held" >"$scratch/split"
+  local nholdings; nholdings=$(value holdings "$scratch/split")
+  machine
+  printf 'Input: %s\n       %s records, %s of them holdings records\n' "$input" "$records" "$nholdings"
+  "$bin/zeb_bench_convert" --log "$scratch/one.log" "$input" "$scratch/one.txt" >"$scratch/convert"
+  "$bin/zeb_bench_convert" --log "$scratch/two.log" --holdings "$held" "$bibs" "$scratch/two.txt" >"$scratch/convert2"
+  local failed=0
+  if ! cmp -s "$scratch/one.txt" "$scratch/two.txt" || ! cmp -s "$scratch/one.log" "$scratch/two.log"; then
+    echo "The two files do not give what the one file gives"; failed=1
+  fi
+  local -A total peak
+  valgrind --tool=callgrind --callgrind-out-file="$out.one" \
+    "$bin/zeb_bench_convert" --log /dev/null "$input" /dev/null >/dev/null 2>"$scratch/valgrind"
+  valgrind --tool=callgrind --callgrind-out-file="$out.two" \
+    "$bin/zeb_bench_convert" --log /dev/null --holdings "$held" "$bibs" /dev/null >/dev/null 2>"$scratch/valgrind"
+  total[one]=$(awk '/^summary:|^totals:/ { print $2; exit }' "$out.one")
+  total[two]=$(awk '/^summary:|^totals:/ { print $2; exit }' "$out.two")
+  warm "$input"; warm "$bibs"; warm "$held"
+  peak_of "$bin/zeb_bench_convert" --log /dev/null "$input" /dev/null >/dev/null
+  peak[one]=$peak_kb
+  peak_of "$bin/zeb_bench_convert" --log /dev/null --holdings "$held" "$bibs" /dev/null >/dev/null
+  peak[two]=$peak_kb
+  printf '  %-28s %16s %14s\n' run instructions "peak RSS MB"
+  printf '  %-28s %16s %14.1f\n' "one interleaved file" "${total[one]}" "$(calc "${peak[one]} / 1024")"
+  printf '  %-28s %16s %14.1f\n' "bibliographic + holdings" "${total[two]}" "$(calc "${peak[two]} / 1024")"
+  printf 'Instructions of the two files: %.3f times the one file'"'"'s (target: at most 1.5)\n' \
+    "$(calc "${total[two]} / ${total[one]}")"
+  printf 'Peak memory beyond the one file'"'"'s: %.1f bytes per holdings record (target: at most 64)\n' \
+    "$(calc "(${peak[two]} - ${peak[one]}) * 1024 / $nholdings")"
+  return $failed
+}
+
 case "$mode" in
+  holdings) holdings "${file:-$(generated "${sizes[0]}")}" ;;
   speed) speed "${file:-$(generated "${sizes[0]}")}" ;;
   memory) memory ;;
   profile) profile "${file:-$(generated "${sizes[0]}")}" ;;

@@ -28,10 +28,15 @@
 //   messages, the notes of bytes passed over, the reason of a halt, and the
 //   end messages, and nothing else; its reports add up to the counts;
 // - nothing of an interrupted run lingers: a good file converted next gives
-//   its one line.
+//   its one line;
+// - split into two files, its records with a 004 (in reverse order) and the
+//   others, the input gives through a run with a holdings file the output
+//   and counts of the same records in one file, each record with a 001
+//   preceded by the holdings whose 004 has its text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -39,6 +44,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "holdings_join.h"
 #include "marcxml.h"
 #include "state.h"
 
@@ -359,6 +365,53 @@ void ConvertAndCheck(std::string_view bytes, const std::string& dir, bool recove
 
 }  // namespace
 
+namespace {
+
+// The input's records in two files, joined back by the run.
+void TwoFilesAndCheck(std::string_view bytes, const std::string& dir) {
+  const Framing framing = Frame(bytes, false);
+  if (framing.end != Framing::End::kInputEnd) return;
+  std::vector<std::string_view> others;
+  std::vector<std::string_view> holdings;
+  for (long n = 1; n <= framing.records; ++n) {
+    const std::string_view record = framing.Record(n);
+    (zeb::HoldingsKey(record) ? holdings : others).push_back(record);
+  }
+  // The holdings file's order is its own: here the input's, reversed.
+  std::reverse(holdings.begin(), holdings.end());
+  std::string bibFile;
+  std::string holdingsFile;
+  std::string oneFile;
+  std::vector<bool> taken(holdings.size(), false);
+  for (const std::string_view record : others) {
+    bibFile += record;
+    if (const std::optional<std::string_view> key = zeb::BibliographicKey(record)) {
+      for (size_t i = 0; i < holdings.size(); ++i) {
+        if (taken[i] || zeb::HoldingsKey(holdings[i]) != key) continue;
+        taken[i] = true;
+        oneFile += holdings[i];
+      }
+    }
+    oneFile += record;
+  }
+  for (const std::string_view record : holdings) holdingsFile += record;
+  const auto halted = [] {
+    for (const std::string& message : zeb::fuzz::Messages())
+      if (IsHaltMessage(message)) return true;
+    return false;
+  };
+  const Summary one = Convert(oneFile, dir);
+  const std::string oneOutput = zeb::fuzz::ReadFile(dir + "out.txt");
+  const bool oneHalted = halted();
+  const Summary two = zeb::fuzz::ConvertWithHoldings(bibFile, holdingsFile, dir);
+  if (oneHalted || halted()) return;
+  Check(zeb::fuzz::ReadFile(dir + "out.txt") == oneOutput, "two files give other output than one");
+  Check(two.processed == one.processed && two.output == one.output && two.complete == one.complete,
+        "two files give other counts than one");
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zeb::fuzz::LoadEngineOnce();
   const std::string& dir = zeb::engine().engineDirectory;
@@ -367,5 +420,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (zeb::LooksLikeXml(bytes)) return 0;
   ConvertAndCheck(bytes, dir, false);
   ConvertAndCheck(bytes, dir, true);
+  TwoFilesAndCheck(bytes, dir);
   return 0;
 }

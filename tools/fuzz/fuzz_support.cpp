@@ -124,14 +124,17 @@ bool IsHaltMessage(const std::string& m) {
          m == "\rOut of storage space for pending records. Job halted\r" || m == "\rOut of memory. Job halted\r";
 }
 
-Summary Convert(std::string_view bytes, const std::string& dir, bool recover) {
+namespace {
+
+Summary ConvertFiles(std::string_view bytes, const std::string* holdingsPath, const std::string& dir, bool recover) {
   WriteFile(dir + "in.mrc", bytes);
   ClearMessages();
   const std::string in = dir + "in.mrc";
   const std::string out = dir + "out.txt";
   const std::string log = dir + "run.log";
-  const ConvertOptions options =
+  ConvertOptions options =
       ConvertRequest(1, in.c_str(), out.c_str(), log.c_str(), "0", recover ? ZEB_CONVERT_RECOVER : 0);
+  options.holdingsPath = holdingsPath ? holdingsPath->c_str() : nullptr;
   Check(RunConvertEx(&options) == 1, "ConvertEx answers other than 1");
   const std::vector<std::string>& m = Messages();
   Check(m.size() >= 3 + ClosingMessages(recover), "a run hands out too few messages");
@@ -164,6 +167,18 @@ Summary Convert(std::string_view bytes, const std::string& dir, bool recover) {
   Check(output.empty() || output.ends_with("\r\n\r\n"), "the output ends inside a line");
   Check(output.empty() || s.output > 0, "output was written for no group");
   return s;
+}
+
+}  // namespace
+
+Summary Convert(std::string_view bytes, const std::string& dir, bool recover) {
+  return ConvertFiles(bytes, nullptr, dir, recover);
+}
+
+Summary ConvertWithHoldings(std::string_view bytes, std::string_view holdings, const std::string& dir) {
+  const std::string path = dir + "hold.mrc";
+  WriteFile(path, holdings);
+  return ConvertFiles(bytes, &path, dir, false);
 }
 
 namespace {

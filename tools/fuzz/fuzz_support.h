@@ -64,6 +64,8 @@ inline size_t ClosingMessages(bool recover) { return recover ? 3 : 2; }
 // its messages: setup and underway first, a well-formed end, whole output
 // lines; answers its summary.
 Summary Convert(std::string_view bytes, const std::string& dir, bool recover = false);
+// The same with holdings in a file of their own (dir + "hold.mrc").
+Summary ConvertWithHoldings(std::string_view bytes, std::string_view holdings, const std::string& dir);
 
 // The first line of a log report, at the start of `text`: "Record %d invalid
 // : error %d" or "Record %d : warning %d" and CR LF, exactly as the engine

@@ -39,6 +39,13 @@ int64_t ReadNative(NativeFile* file, char* buffer, size_t capacity);
 bool WriteNative(NativeFile* file, const char* data, size_t count);
 // Closes and releases the file; true when it closed cleanly.
 bool CloseNative(NativeFile* file);
+// Reads count bytes at a byte offset: true when all of them were read. Where
+// ReadNative and WriteNative go on afterwards is not kept.
+bool ReadNativeAt(NativeFile* file, uint64_t offset, char* buffer, size_t count);
+// A new file for the engine's own use while it runs, open for reading and
+// writing, in the system's folder for such files; it is removed when it is
+// closed, or when the process ends. Null when none can be made.
+NativeFile* OpenScratchFile();
 
 // Forces a closed file's contents to the disk, so that renaming it over
 // another file cannot leave an empty or partial file after a crash. True when done.

@@ -30,7 +30,8 @@ int32_t FakeConvertEx(const ConvertOptions* options) {
   const auto text = [](const char* t) { return std::string(t ? t : "<null>"); };
   e.converts.push_back({options->type, options->flags, options->charset, text(options->inputPath), text(options->outputPath),
                         options->logPath ? std::optional<std::string>(options->logPath) : std::nullopt,
-                        text(options->interveningText), wxIsBusy(), e.userValue, e.callback});
+                        text(options->interveningText), wxIsBusy(), e.userValue, e.callback,
+                        options->holdingsPath ? std::optional<std::string>(options->holdingsPath) : std::nullopt});
   for (const std::string& message : e.runMessages)
     if (e.callback) e.callback(message.c_str(), e.userValue);
   return 1;

@@ -47,6 +47,7 @@ class FakeEngine {
     bool busyCursor;          // the program showed its busy cursor during the call
     intptr_t userValue;       // the registration in force
     ProgressCallback callback;
+    std::optional<std::string> holdings;  // the holdings file, when one is given
   };
 
   std::vector<FormatEntry> formats;

@@ -27,10 +27,22 @@ int32_t ConvertHarness::Convert(std::string_view input, const Options& options) 
                       options.log ? log.c_str() : nullptr, options.intervening, options.flags, options.charset);
 }
 
+int32_t ConvertHarness::ConvertWithHoldings(std::string_view input, std::string_view holdings,
+                                            const Options& options) {
+  WriteBytes(Path("in.mrc"), input);
+  WriteBytes(Path("hold.mrc"), holdings);
+  const std::string log = Path("run.log");
+  return ConvertPaths(options.type, Path("in.mrc").c_str(), Path("out.txt").c_str(),
+                      options.log ? log.c_str() : nullptr, options.intervening, options.flags, options.charset,
+                      Path("hold.mrc").c_str());
+}
+
 int32_t ConvertHarness::ConvertPaths(int32_t type, const char* input, const char* output, const char* log,
-                                     const char* intervening, uint32_t flags, uint32_t charset) {
+                                     const char* intervening, uint32_t flags, uint32_t charset,
+                                     const char* holdings) {
   messages.clear();
-  const ConvertOptions options = ConvertRequest(type, input, output, log, intervening, flags, charset);
+  ConvertOptions options = ConvertRequest(type, input, output, log, intervening, flags, charset);
+  options.holdingsPath = holdings;
   return engine.ConvertEx(&options);
 }
 

@@ -37,9 +37,15 @@ class ConvertHarness {
   // Answers its result.
   int32_t Convert(std::string_view input) { return Convert(input, Options{}); }
   int32_t Convert(std::string_view input, const Options& options);
+  // The same with the holdings in a file of their own, hold.mrc.
+  int32_t ConvertWithHoldings(std::string_view input, std::string_view holdings) {
+    return ConvertWithHoldings(input, holdings, Options{});
+  }
+  int32_t ConvertWithHoldings(std::string_view input, std::string_view holdings, const Options& options);
   // The same with paths of the test's choice (null where the test says so).
   int32_t ConvertPaths(int32_t type, const char* input, const char* output, const char* log,
-                       const char* intervening, uint32_t flags = 0, uint32_t charset = ZEB_CHARSET_AS_READ);
+                       const char* intervening, uint32_t flags = 0, uint32_t charset = ZEB_CHARSET_AS_READ,
+                       const char* holdings = nullptr);
 
   std::string Path(const std::string& name) const { return engine.dir() + name; }
   std::string Output() const { return engine.files("out.txt"); }

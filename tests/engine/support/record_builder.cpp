@@ -78,4 +78,71 @@ void WriteBytes(const std::string& path, std::string_view bytes) {
   if (put != bytes.size() || !closed) throw std::runtime_error("cannot write " + path);
 }
 
+std::vector<std::string> SplitRecords(const std::string& file) {
+  std::vector<std::string> records;
+  for (size_t at = 0; at + 5 <= file.size();) {
+    const size_t length = std::stoul(file.substr(at, 5));
+    records.push_back(file.substr(at, length));
+    at += length;
+  }
+  return records;
+}
+
+namespace {
+
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// An exchange record written as a MARC 21 slim record element, its names
+// with `prefix`; the leader's length and base address zeroed, as exports
+// often leave them.
+std::string XmlRecord(std::string_view iso, const std::string& prefix) {
+  const size_t base = BaseAddress(iso);
+  std::string leader(iso.substr(0, kLeaderLength));
+  leader.replace(0, 5, "00000");
+  leader.replace(12, 5, "00000");
+  std::string out = "<" + prefix + "record>\n  <" + prefix + "leader>" + leader + "</" + prefix + "leader>\n";
+  for (size_t at = kLeaderLength; at + kEntryLength < base; at += kEntryLength) {
+    const std::string tag(iso.substr(at, 3));
+    const size_t length = std::stoul(std::string(iso.substr(at + 3, 4)));
+    const size_t start = std::stoul(std::string(iso.substr(at + 7, 5)));
+    const std::string_view body = iso.substr(base + start, length - 1);
+    if (tag < "010") {
+      out += "  <" + prefix + "controlfield tag=\"" + tag + "\">" + Escaped(body) + "</" + prefix + "controlfield>\n";
+      continue;
+    }
+    out += "  <" + prefix + "datafield tag=\"" + tag + "\" ind1=\"" + std::string(1, body[0]) + "\" ind2=\"" +
+           std::string(1, body[1]) + "\">\n";
+    size_t sub = body.find(kSubfield);
+    while (sub != std::string_view::npos) {
+      const size_t next = body.find(kSubfield, sub + 1);
+      const std::string_view value = body.substr(sub + 2, next == std::string_view::npos ? next : next - sub - 2);
+      out += "    <" + prefix + "subfield code=\"" + std::string(1, body[sub + 1]) + "\">" + Escaped(value) + "</" +
+             prefix + "subfield>\n";
+      sub = next;
+    }
+    out += "  </" + prefix + "datafield>\n";
+  }
+  return out + "</" + prefix + "record>\n";
+}
+
+
+std::string Collection(const std::string& records, const std::string& encoding, const std::string& doctype) {
+  return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n" + doctype + "<collection xmlns=\"" + std::string(kMarcXmlSlim) +
+         "\">\n" + records + "</collection>\n";
+}
+
 }  // namespace zeb::test

@@ -68,4 +68,17 @@ size_t BaseAddress(std::string_view record);
 // Writes bytes to a file unchanged (binary); the path's folder must exist.
 void WriteBytes(const std::string& path, std::string_view bytes);
 
+// The records of an exchange file, one after another by their length fields.
+std::vector<std::string> SplitRecords(const std::string& file);
+
+// MARCXML (MARC 21 slim) for tests.
+inline constexpr char kMarcXmlSlim[] = "http://www.loc.gov/MARC21/slim";
+// An exchange record written as a record element, its names with `prefix`;
+// the leader's length and base address zeroed, as exports often leave them.
+std::string XmlRecord(std::string_view iso, const std::string& prefix = "");
+// Record elements in a collection of that namespace, with an XML declaration
+// of that encoding, and `doctype` after it.
+std::string Collection(const std::string& records, const std::string& encoding = "UTF-8",
+                       const std::string& doctype = "");
+
 }  // namespace zeb::test

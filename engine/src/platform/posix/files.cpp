@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -87,6 +89,29 @@ bool CloseNative(NativeFile* file) {
   const bool ok = ::close(file->fd) == 0;
   delete file;
   return ok;
+}
+
+bool ReadNativeAt(NativeFile* file, uint64_t offset, char* buffer, size_t count) {
+  for (size_t done = 0; done < count;) {
+    const ssize_t got = ::pread(file->fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+NativeFile* OpenScratchFile() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string name = folder && *folder ? folder : "/tmp";
+  name += "/zebconv-XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  // Nameless from now on: the system frees it once the descriptor closes.
+  ::unlink(name.c_str());
+  NativeFile* file = new (std::nothrow) NativeFile(fd);
+  if (!file) ::close(fd);
+  return file;
 }
 
 bool SyncFile(const std::string& path) {

@@ -83,6 +83,40 @@ bool WriteNative(NativeFile* file, const char* data, size_t count) {
   return true;
 }
 
+bool ReadNativeAt(NativeFile* file, uint64_t offset, char* buffer, size_t count) {
+  for (size_t done = 0; done < count;) {
+    const size_t left = count - done;
+    const uint64_t at = offset + done;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD got = 0;
+    if (!ReadFile(file->handle, buffer + done, static_cast<DWORD>(left < kChunk ? left : kChunk), &got, &where) ||
+        got == 0)
+      return false;
+    done += got;
+  }
+  return true;
+}
+
+NativeFile* OpenScratchFile() {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) return nullptr;
+  wchar_t name[MAX_PATH];
+  if (GetTempFileNameW(folder, L"zeb", 0, name) == 0) return nullptr;
+  // Removed by the system when the handle closes, whatever ends the process.
+  HANDLE h = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DeleteFileW(name);
+    return nullptr;
+  }
+  NativeFile* file = new (std::nothrow) NativeFile(h);
+  if (!file) CloseHandle(h);
+  return file;
+}
+
 bool CloseNative(NativeFile* file) {
   const bool ok = CloseHandle(file->handle) != 0;
   delete file;
