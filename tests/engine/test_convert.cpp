@@ -16,6 +16,7 @@
 #endif
 
 #include "convert_harness.h"
+#include "fixtures.h"
 #include "record_builder.h"
 #include "zebconv_terms.h"
 
@@ -28,11 +29,6 @@ const std::string kBib = BibRecord("12345678", "0028-0836", "Nature");
 const std::string kBibLine = "0028-0836\tNature \t" + std::string(kHoldingsColumn) + "\r\n\r\n";
 const std::string kHoldings = HoldingsRecord("98765", "12345678");
 const std::string kOtherHoldings = HoldingsRecord("98766", "55555555");
-
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(ZEB_FIXTURES_DIR) + "/convert/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::string Hex(const std::string& five) {
   std::string shown;
@@ -124,7 +120,7 @@ TEST(Convert, RealFileWhoseFirstLengthPromisesMoreThanTheFileHolds) {
   // The first record claims 50000 characters: it is read like any other
   // record and found short, so nothing after it is silently lost as "complete".
   ConvertHarness h;
-  EXPECT_EQ(h.Convert(Fixture("invalid_lengths.mrc")), 1);
+  EXPECT_EQ(h.Convert(Fixture("convert/invalid_lengths.mrc")), 1);
   EXPECT_EQ(h.messages, RunMessages({}, false, 0, 0, 1, 0));
   EXPECT_EQ(h.Log(), OnDisk("Record 1 invalid : error 13\n\n\n") +
                          OnDisk(EndMessage(false, 0, 0) + CountsMessage(1, 0)));
@@ -164,7 +160,7 @@ TEST(Convert, InterveningCharactersAreSkippedAfterEveryRecord) {
 
 TEST(Convert, HoldingsLeftAtTheEndAreEachReportedUnderTheirOwnNumber) {
   // A real file of four holdings records whose bibliographic record is not in it.
-  const std::string holdings = Fixture("holdings_without_bib.mrc");
+  const std::string holdings = Fixture("convert/holdings_without_bib.mrc");
   ASSERT_EQ(holdings.size(), 720u);
   ConvertHarness h;
   EXPECT_EQ(h.Convert(kBib + holdings), 1);
