@@ -72,7 +72,7 @@ TEST(RegistryFile, ReadsTheKeysTextValuesInFileOrder) {
 }
 
 TEST(PerlRoot, FoundByExactNameWithinTheBufferLimits) {
-  ScratchDir scratch;
+  ScratchFolder scratch;
   const std::string file = (scratch / "hklm.reg").string();
   ScopedEnv registry("ZEBRINET_REGISTRY", file.c_str());
   const std::string name127(127, 'n');
@@ -95,7 +95,7 @@ TEST(PerlRoot, FoundByExactNameWithinTheBufferLimits) {
       {"no key", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Perl]\r\n\"Path\"=\"/usr\"\r\n", std::nullopt},
   };
   for (const Case& c : cases) {
-    WriteFile(file, c.registryText);
+    WriteBytes(file, c.registryText);
     EXPECT_EQ(FindPerlRoot(), c.root) << c.what;
   }
   std::filesystem::remove(file);
@@ -116,7 +116,7 @@ class Generation : public ::testing::Test {
     perlRoot_ = (scratch_ / "perl").string();
     fs::create_directories(perlRoot_ + "/bin");
     WriteScript(perlRoot_ + "/bin/perl", "#!/bin/sh\nexit 0\n");
-    WriteFile(registryFile_, PerlRegistry({{"Path", perlRoot_}}));
+    WriteBytes(registryFile_, PerlRegistry({{"Path", perlRoot_}}));
     folder_ = scratch_.dir();
     engine().engineDirectory = folder_;
     // Starting the batch file only records how it was started.
@@ -136,7 +136,7 @@ class Generation : public ::testing::Test {
   std::string BatchPath() const { return folder_ + "hdm.bat"; }
 
   QuietLaunch quiet_;
-  ScratchDir scratch_;
+  ScratchFolder scratch_;
   std::string registryFile_;
   std::optional<ScopedEnv> registry_;
   std::string perlRoot_;
@@ -149,16 +149,16 @@ TEST_F(Generation, WritesTheWorkedExampleByteForByteAndRunsIt) {
   // The recorder runs nothing, so the file never ran.
   ASSERT_EQ(Generate(Example()), kNoBatchFile);
   std::string expected = ReplaceAll(ReplaceAll(kExampleBatch, R"(C:\Conv\)", folder_), R"(C:\Perl)", perlRoot_);
-  EXPECT_EQ(ReadFile(BatchPath()), ReplaceAll(expected, "\n", "\r\n"));
+  EXPECT_EQ(ReadBytes(BatchPath()), ReplaceAll(expected, "\n", "\r\n"));
   EXPECT_EQ(ReadRecord(scratch_ / "batchrun.args"), std::vector<std::string>{BatchPath()});
 
   // Every call writes the file anew.
   ASSERT_EQ(Generate(Plain()), kNoBatchFile);
-  EXPECT_EQ(ReadFile(BatchPath()).find("dedupekey"), std::string::npos);
+  EXPECT_EQ(ReadBytes(BatchPath()).find("dedupekey"), std::string::npos);
 }
 
 TEST_F(Generation, WithoutPerlNothingIsWrittenOrRun) {
-  WriteFile(BatchPath(), "earlier");
+  WriteBytes(BatchPath(), "earlier");
   const std::string key =
       "the key HKEY_LOCAL_MACHINE\\SOFTWARE\\VARNEX INFORMATION\\PERL5003 (in " + registryFile_ + ")";
   const std::string help =
@@ -179,14 +179,14 @@ TEST_F(Generation, WithoutPerlNothingIsWrittenOrRun) {
            " leads." + help},
   };
   for (const Case& c : cases) {
-    WriteFile(registryFile_, c.registry);
+    WriteBytes(registryFile_, c.registry);
     Messages messages;
     EXPECT_EQ(Generate(Example()), kNoPerl) << c.what;
     EXPECT_EQ(messages.text(), c.message) << c.what;
   }
   std::filesystem::remove(registryFile_);
   EXPECT_EQ(Generate(Example()), kNoPerl);
-  EXPECT_EQ(ReadFile(BatchPath()), "earlier");
+  EXPECT_EQ(ReadBytes(BatchPath()), "earlier");
   EXPECT_FALSE(std::filesystem::exists(scratch_ / "batchrun.args"));
 }
 

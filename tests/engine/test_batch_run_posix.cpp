@@ -39,7 +39,7 @@ class Chain : public ::testing::Test {
     engine().engineDirectory = folder_;
 
     input_ = (scratch_ / "data/serials.txt").string();
-    WriteFile(input_, kChainInput);
+    WriteBytes(input_, kChainInput);
     output_ = (scratch_ / "load").string();
     fs::create_directories(output_);
 
@@ -53,10 +53,10 @@ class Chain : public ::testing::Test {
   }
 
   std::vector<std::string> Received(const std::string& script) const { return ReadRecord(folder_ + script + ".args"); }
-  std::string Load(const std::string& name) const { return ReadFile(fs::path(output_) / name); }
+  std::string Load(const std::string& name) const { return ReadBytes(fs::path(output_) / name); }
 
   QuietLaunch quiet_;
-  ScratchDir scratch_;
+  ScratchFolder scratch_;
   std::optional<StandInPerl> perl_;
   std::vector<std::unique_ptr<ScopedEnv>> found_;
   std::string folder_;
@@ -73,7 +73,7 @@ TEST_F(Chain, OneCallRunsTheWholeChain) {
 
   // The filter's output lies in the current directory; each step's output
   // carries the tags of the steps it went through.
-  ExpectChainFiles(ReadFile("filtered.tmp"), [this](const std::string& name) { return Load(name); });
+  ExpectChainFiles(ReadBytes("filtered.tmp"), [this](const std::string& name) { return Load(name); });
 
   ExpectChainArguments([this](const std::string& script) { return Received(script); }, input_, output_ + "/", folder_);
 }
@@ -81,7 +81,7 @@ TEST_F(Chain, OneCallRunsTheWholeChain) {
 TEST_F(Chain, TextsReachTheScriptsExactly) {
   // Names with characters the command interpreter or the C runtime would act on.
   const std::string oddInput = (scratch_ / "data/in 100% \"a&b\" (x)^ !x!.txt").string();
-  WriteFile(oddInput, "x\n");
+  WriteBytes(oddInput, "x\n");
   const std::string fixA = (scratch_ / "data/fix %PATH% | 1.txt").string();
   const std::string fixB = (scratch_ / "data/fix<2>\".txt").string();
   const std::string out = output_ + "/";
@@ -112,7 +112,7 @@ TEST_F(Chain, TextsReachTheScriptsExactly) {
 
 TEST_F(Chain, AFilterGivenAsAPathRunsFromThere) {
   const std::string filter = (scratch_ / "filters/my filter.pl").string();
-  WriteFile(filter, ReadFile(ZEB_FIXTURES_DIR "/batch/standin.pl"));
+  WriteBytes(filter, ReadBytes(ZEB_FIXTURES_DIR "/batch/standin.pl"));
   ASSERT_EQ(GenerateBatch(input_.c_str(), output_.c_str(), "", filter.c_str(), "", "", nullptr), kGenerated);
   EXPECT_EQ(ReadRecord(filter + ".args"), (std::vector<std::string>{"-i", input_, "-o", "filtered.tmp"}));
   EXPECT_FALSE(fs::exists(folder_ + "dedupekey.pl.args"));
@@ -184,8 +184,8 @@ TEST_F(Chain, TheChainStopsAtTheFirstStepThatFails) {
 
 TEST_F(Chain, RunnerEchoesLikeTheInterpreterAndGoesOnAfterAFailedLine) {
   const std::string perl = zeb::test::Joined({"\"", (scratch_ / "perl").string(), "\\bin\\perl.exe\" say.pl"});
-  WriteFile("say.pl", "print \"@ARGV\\n\";\n");
-  WriteFile("t.bat", perl + " one\r\n"
+  WriteBytes("say.pl", "print \"@ARGV\\n\";\n");
+  WriteBytes("t.bat", perl + " one\r\n"
                      "\r\n"
                      "unknown-program-zeb \"x\"\r\n" +
                      perl + " 1 | more\r\n"
@@ -213,15 +213,15 @@ TEST_F(Chain, RunnerEchoesLikeTheInterpreterAndGoesOnAfterAFailedLine) {
                                "Check the log file\n"
                                "Press any key to continue . . . \n";
   EXPECT_EQ(output, expected);
-  EXPECT_EQ(ReadFile("out/x.txt"), "100%\n");
+  EXPECT_EQ(ReadBytes("out/x.txt"), "100%\n");
 }
 
 TEST(LoadedLibrary, GeneratesThroughItsExports) {
   if (const std::string missing = StandInPerl::Missing(); !missing.empty()) GTEST_SKIP() << missing;
   QuietLaunch quiet;
-  ScratchDir scratch;
+  ScratchFolder scratch;
   const std::string input = (scratch / "in.txt").string();
-  WriteFile(input, "0028-0836\tNature\n\n");
+  WriteBytes(input, "0028-0836\tNature\n\n");
 
   LoadedEngine lib;
   const StandInPerl perl(scratch.dir(), lib.dir());
@@ -237,7 +237,7 @@ TEST(LoadedLibrary, GeneratesThroughItsExports) {
   ASSERT_EQ(result, kGenerated);
   for (const char* name : {"filtered.tmp", "torva.dat", "torva.lhm", "torva.log", "torva.lhd", "torva.lhi"})
     EXPECT_TRUE(fs::exists(scratch / name)) << name;
-  EXPECT_EQ(ReadFile(scratch / "torva.lhi"), "lhi lhm flt 0028-0836\tNature\nlhi lhm flt \n");
+  EXPECT_EQ(ReadBytes(scratch / "torva.lhi"), "lhi lhm flt 0028-0836\tNature\nlhi lhm flt \n");
   EXPECT_TRUE(lib.exists("hdm.bat"));
 
   ScopedEnv noRegistry("ZEBRINET_REGISTRY", (scratch / "none.reg").c_str());

@@ -15,17 +15,12 @@
 #include <vector>
 
 #include "convert_harness.h"
+#include "fixtures.h"
 #include "record_builder.h"
 
 using namespace zeb::test;
 
 namespace {
-
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(ZEB_FIXTURES_DIR) + "/broken/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::string NonNumerics(const std::string& shown) {
   return "Error; non-numerics in length:" + shown + " Processing terminated\r\n\r\n";
@@ -78,21 +73,21 @@ TEST(BrokenFiles, RealFilesFromOtherProjects) {
   std::vector<Case> cases;
 
   // Three characters: no length field can be read.
-  cases.push_back({"stripes-testing__emptyMarc.mrc", Fixture("stripes-testing__emptyMarc.mrc"), {}, true, 0, 0, 0, 0,
+  cases.push_back({"stripes-testing__emptyMarc.mrc", Fixture("broken/stripes-testing__emptyMarc.mrc"), {}, true, 0, 0, 0, 0,
                    "", ""});
 
   // The first length field starts with the letter X.
   const std::string nonDigit = NonNumerics("58 30 31 35 30");
-  cases.push_back({"mrrc__e001_record_length_non_digit.bin", Fixture("mrrc__e001_record_length_non_digit.bin"),
+  cases.push_back({"mrrc__e001_record_length_non_digit.bin", Fixture("broken/mrrc__e001_record_length_non_digit.bin"),
                    {nonDigit}, false, 0, 0, 1, 0, "", OnDisk(nonDigit)});
 
   // A record of 150 characters of which the file holds 100.
-  cases.push_back({"mrrc__e005_truncated_record.bin", Fixture("mrrc__e005_truncated_record.bin"), {}, false, 0, 0, 1,
+  cases.push_back({"mrrc__e005_truncated_record.bin", Fixture("broken/mrrc__e005_truncated_record.bin"), {}, false, 0, 0, 1,
                    0, "", CutShortReport(1)});
 
   // Base address 99999 in a record of 150: no field lies in the record, so
   // the record is of unknown kind and is left over at the end.
-  const std::string pastRecord = Fixture("mrrc__e004_base_address_past_record.bin");
+  const std::string pastRecord = Fixture("broken/mrrc__e004_base_address_past_record.bin");
   cases.push_back({"mrrc__e004_base_address_past_record.bin", pastRecord, {}, true, 1, 0, 1, 0, "",
                    LogReport(1, 1, pastRecord)});
 
@@ -101,7 +96,7 @@ TEST(BrokenFiles, RealFilesFromOtherProjects) {
   // 2: a 245 whose $a "Split" is followed by a field terminator and "Title":
   //    the subfield ends at the terminator; a title alone, warning 22.
   // 3: a 001 that starts with a record terminator: rejected as 1 was.
-  const std::string embedded = Fixture("mrrc-testbed__embedded_terminators.mrc");
+  const std::string embedded = Fixture("broken/mrrc-testbed__embedded_terminators.mrc");
   cases.push_back({"mrrc-testbed__embedded_terminators.mrc", embedded, {}, true, 3, 1, 2, 1, "\tSplit \t\n\n",
                    LogReport(1, 8, embedded.substr(0, 50)) + LogReport(2, 22, embedded.substr(50, 71)) +
                        LogReport(3, 8, embedded.substr(121, 49))});
@@ -110,14 +105,14 @@ TEST(BrokenFiles, RealFilesFromOtherProjects) {
   // it takes the first digit of the next record's length, whose other four
   // characters and the leader's "n" then make a length field with a letter.
   // The first record (a 001 alone) is rejected with error 8 before that.
-  const std::string missing = Fixture("mrrc-testbed__missing_terminators.mrc");
+  const std::string missing = Fixture("broken/mrrc-testbed__missing_terminators.mrc");
   const std::string missingMessage = NonNumerics("30 30 34 38 6e");
   cases.push_back({"mrrc-testbed__missing_terminators.mrc", missing, {missingMessage}, false, 1, 0, 2, 0, "",
                    LogReport(1, 8, missing.substr(0, 50)) + OnDisk(missingMessage)});
 
   // A record of 50 characters made of leader pieces (base address "100na":
   // no directory), then a length field "047na". The record read is left over.
-  const std::string leader = Fixture("mrrc-testbed__truncated_leader.mrc");
+  const std::string leader = Fixture("broken/mrrc-testbed__truncated_leader.mrc");
   const std::string leaderMessage = NonNumerics("30 34 37 6e 61");
   cases.push_back({"mrrc-testbed__truncated_leader.mrc", leader, {leaderMessage}, false, 1, 0, 2, 0, "",
                    OnDisk(leaderMessage) + LogReport(1, 1, leader.substr(0, 50))});
@@ -126,14 +121,14 @@ TEST(BrokenFiles, RealFilesFromOtherProjects) {
   // length XXXX, a directory shorter than one entry, two fields at the same
   // place, a 001 starting at 99999): none has a 001 that lies in the record,
   // so all five are left over.
-  const std::string directory = Fixture("mrrc-testbed__bad_directory.mrc");
+  const std::string directory = Fixture("broken/mrrc-testbed__bad_directory.mrc");
   cases.push_back({"mrrc-testbed__bad_directory.mrc", directory, {}, true, 5, 0, 5, 0, "",
                    EachLeftOver(directory, {38, 38, 34, 59, 43})});
 
   // Eight records of one title without 001, with base addresses 37, 99937,
   // 0, "f0037" and 25, a directory of 13 characters and a field length with
   // bytes above 0x7F; a line feed ends the file. All eight are left over.
-  const std::string badRecords = Fixture("pymarc__bad_records.mrc");
+  const std::string badRecords = Fixture("broken/pymarc__bad_records.mrc");
   cases.push_back({"pymarc__bad_records.mrc", badRecords, {}, true, 8, 0, 8, 0, "",
                    EachLeftOver(badRecords, {127, 127, 127, 128, 128, 127, 26, 127})});
 
@@ -145,7 +140,7 @@ TEST(BrokenFiles, RealFilesFromOtherProjects) {
   // before it, and a field whose first delimiter is a field terminator has
   // no subfields. The next length field is then read from the third record's
   // last bytes: 1f 66 1e 1d and the 0 of the fourth record's length.
-  const std::string characters = Fixture("Catmandu-MARC__bu_bibs_first4.mrc");
+  const std::string characters = Fixture("broken/Catmandu-MARC__bu_bibs_first4.mrc");
   const std::string charactersMessage = NonNumerics("1f 66 1e 1d 30");
   cases.push_back({"Catmandu-MARC__bu_bibs_first4.mrc", characters, {charactersMessage}, false, 3, 3, 1, 3,
                    "\tAmerica without the death penalty : \tMUG HV8699.U5 \n\n"

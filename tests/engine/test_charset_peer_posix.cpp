@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "charset.h"
+#include "fixtures.h"
 #include "joined.h"
 #include "scratch_folder.h"
 
@@ -76,7 +77,7 @@ bool HasEscapeOrHighByte(std::string_view record) {
 
 bool HaveYaz() { return std::system("command -v yaz-marcdump >/dev/null && command -v yaz-iconv >/dev/null") == 0; }
 
-std::string Fixture(const char* name) { return zeb::test::Joined({ZEB_FIXTURES_DIR "/marc8/", name}); }
+std::string Marc8(const std::string& name) { return "marc8/" + name; }
 
 // What the peer tool makes of a file: its command line with {in} and {out}.
 std::string Theirs(const std::string& command, const std::filesystem::path& in, const ScratchFolder& scratch) {
@@ -99,9 +100,9 @@ TEST_P(PeerRecords, EveryDataFieldAsYazDecodesIt) {
   if (!HaveYaz()) GTEST_SKIP() << "no yaz-marcdump";
   const auto& p = GetParam();
   ScratchFolder scratch;
-  const std::string ourBytes = ReadBytes(Fixture(p.name));
+  const std::string ourBytes = Fixture(Marc8(p.name));
   const std::string theirBytes =
-      Theirs("yaz-marcdump -f MARC-8 -t UTF-8 -o marc {in} >{out} 2>/dev/null", Fixture(p.name), scratch);
+      Theirs("yaz-marcdump -f MARC-8 -t UTF-8 -o marc {in} >{out} 2>/dev/null", FixturePath(Marc8(p.name)), scratch);
   const auto ours = Records(ourBytes);
   const auto converted = Records(theirBytes);
   ASSERT_EQ(ours.size(), converted.size());
@@ -167,7 +168,7 @@ TEST(PeerLines, EachLineAsYazDecodesIt) {
   if (!HaveYaz()) GTEST_SKIP() << "no yaz-iconv";
   size_t lines = 0;
   for (const char* name : {"MARC-Charset__farsi.marc", "MARC-Charset__strings.marc8"}) {
-    const std::string text = ReadBytes(Fixture(name));
+    const std::string text = Fixture(Marc8(name));
     std::string_view rest = text;
     while (!rest.empty()) {
       const size_t end = rest.find('\n');

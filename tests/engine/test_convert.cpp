@@ -16,6 +16,7 @@
 #endif
 
 #include "convert_harness.h"
+#include "fixtures.h"
 #include "record_builder.h"
 #include "zebconv_terms.h"
 
@@ -28,11 +29,6 @@ const std::string kBib = BibRecord("12345678", "0028-0836", "Nature");
 const std::string kBibLine = "0028-0836\tNature \t" + std::string(kHoldingsColumn) + "\r\n\r\n";
 const std::string kHoldings = HoldingsRecord("98765", "12345678");
 const std::string kOtherHoldings = HoldingsRecord("98766", "55555555");
-
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(ZEB_FIXTURES_DIR) + "/convert/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::string Hex(const std::string& five) {
   std::string shown;
@@ -124,7 +120,7 @@ TEST(Convert, RealFileWhoseFirstLengthPromisesMoreThanTheFileHolds) {
   // The first record claims 50000 characters: it is read like any other
   // record and found short, so nothing after it is silently lost as "complete".
   ConvertHarness h;
-  EXPECT_EQ(h.Convert(Fixture("invalid_lengths.mrc")), 1);
+  EXPECT_EQ(h.Convert(Fixture("convert/invalid_lengths.mrc")), 1);
   EXPECT_EQ(h.messages, RunMessages({}, false, 0, 0, 1, 0));
   EXPECT_EQ(h.Log(), OnDisk("Record 1 invalid : error 13\n\n\n") +
                          OnDisk(EndMessage(false, 0, 0) + CountsMessage(1, 0)));
@@ -164,7 +160,7 @@ TEST(Convert, InterveningCharactersAreSkippedAfterEveryRecord) {
 
 TEST(Convert, HoldingsLeftAtTheEndAreEachReportedUnderTheirOwnNumber) {
   // A real file of four holdings records whose bibliographic record is not in it.
-  const std::string holdings = Fixture("holdings_without_bib.mrc");
+  const std::string holdings = Fixture("convert/holdings_without_bib.mrc");
   ASSERT_EQ(holdings.size(), 720u);
   ConvertHarness h;
   EXPECT_EQ(h.Convert(kBib + holdings), 1);
@@ -214,7 +210,7 @@ TEST(Convert, WithoutALogFileProblemsAreStillCounted) {
 // that was there.
 TEST(Convert, FilesThatCannotBeHadEndTheRunAtOnce) {
   ConvertHarness h;
-  zeb::test::WriteBytes(h.Path("in.mrc"), kBib);
+  WriteBytes(h.Path("in.mrc"), kBib);
   const std::string in = h.Path("in.mrc"), out = h.Path("out.txt"), log = h.Path("run.log");
   const std::string nowhere = h.Path("no/such/folder/file");
   struct Case {
@@ -233,7 +229,7 @@ TEST(Convert, FilesThatCannotBeHadEndTheRunAtOnce) {
     for (const bool outputThere : {false, true}) {
       SCOPED_TRACE(c.message + (outputThere ? " (an output file there)" : ""));
       fs::remove(out);
-      if (outputThere) zeb::test::WriteBytes(out, "earlier output");
+      if (outputThere) WriteBytes(out, "earlier output");
       EXPECT_EQ(h.ConvertPaths(1, c.input.c_str(), c.output.c_str(), c.log.c_str(), "0"), 1);
       std::vector<std::string> expected = DefaultSetupMessages();
       expected.push_back(c.message);
@@ -279,7 +275,7 @@ TEST(Convert, TheTypesHighBitsTurnNoOptionOn) {
   for (int32_t type : {int32_t{1}, int32_t{0x7fff0001}, int32_t{0x40000001}, static_cast<int32_t>(0xffff0001u)}) {
     SCOPED_TRACE(type);
     ConvertHarness h;
-    zeb::test::WriteBytes(h.Path("in.mrc"), damaged);
+    WriteBytes(h.Path("in.mrc"), damaged);
     EXPECT_EQ(h.engine.Convert(type, h.Path("in.mrc").c_str(), h.Path("out.txt").c_str(), nullptr, "0"), 1);
     EXPECT_EQ(h.messages,
               RunMessages({"Error; non-numerics in length:30 61 37 31 34 Processing terminated\r\n\r\n"}, false, 1,
@@ -307,7 +303,7 @@ TEST(ConvertEx, OptionsItCannotRunAreRefusedWithAMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ConvertHarness h;
-    zeb::test::WriteBytes(h.Path("in.mrc"), kBib);
+    WriteBytes(h.Path("in.mrc"), kBib);
     const std::string in = h.Path("in.mrc"), out = h.Path("out.txt"), log = h.Path("run.log");
     ConvertOptions options = zeb::ConvertRequest(1, in.c_str(), out.c_str(), log.c_str(), "0", c.flags);
     options.size = c.size;
@@ -329,7 +325,7 @@ TEST(ConvertEx, ALongerStructureFromALaterCallerRunsOnWhatItKnows) {
     int32_t alsoAdded;
   };
   ConvertHarness h;
-  zeb::test::WriteBytes(h.Path("in.mrc"), kHoldings + kBib);
+  WriteBytes(h.Path("in.mrc"), kHoldings + kBib);
   const std::string in = h.Path("in.mrc"), out = h.Path("out.txt");
   Later later{zeb::ConvertRequest(1, in.c_str(), out.c_str(), nullptr, nullptr), "x", 7};
   later.known.size = sizeof later;
@@ -378,11 +374,11 @@ TEST(Convert, AConversionStartedFromTheCallbackDoesNothing) {
 TEST(Convert, TheInputIsOnlyRead) {
   ConvertHarness h;
   const std::string input = kHoldings + kBib;
-  zeb::test::WriteBytes(h.Path("in.mrc"), input);
+  WriteBytes(h.Path("in.mrc"), input);
   fs::permissions(h.Path("in.mrc"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const auto before = fs::last_write_time(h.Path("in.mrc"));
   const std::string out = h.Path("out.txt");
-  zeb::test::WriteBytes(out, "an older output that is replaced");
+  WriteBytes(out, "an older output that is replaced");
   EXPECT_EQ(h.ConvertPaths(1, h.Path("in.mrc").c_str(), out.c_str(), nullptr, "0"), 1);
   EXPECT_EQ(h.engine.files("in.mrc"), input);
   EXPECT_EQ(fs::last_write_time(h.Path("in.mrc")), before);
@@ -430,8 +426,8 @@ TEST(Convert, TheInputNamedAgainAsOutputOrLogOrTheOutputAsLogIsRefusedAndNothing
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    zeb::test::WriteBytes(in, input);
-    zeb::test::WriteBytes(out, older);
+    WriteBytes(in, input);
+    WriteBytes(out, older);
     fs::remove(h.Path("hard.mrc"));
     fs::create_hard_link(in, h.Path("hard.mrc"));
 #ifndef _WIN32
@@ -452,7 +448,7 @@ TEST(Convert, TheInputNamedAgainAsOutputOrLogOrTheOutputAsLogIsRefusedAndNothing
   }
   // Different files of the same content, and an older output named on
   // purpose, are no slip: the output is replaced as ever.
-  zeb::test::WriteBytes(h.Path("copy.mrc"), input);
+  WriteBytes(h.Path("copy.mrc"), input);
   EXPECT_EQ(h.ConvertPaths(1, in.c_str(), out.c_str(), h.Path("copy.mrc").c_str(), "0"), 1);
   EXPECT_EQ(h.messages, RunMessages({}, true, 2, 1, 0, 0));
   EXPECT_EQ(h.Output(), kBibLine);
@@ -472,8 +468,8 @@ TEST(Convert, AnOutputNameThatChangesWhileTheRunOpensItNeverEmptiesTheInput) {
   ConvertHarness h;
   const std::string input = kHoldings + kBib;
   const std::string in = h.Path("in.mrc"), out = h.Path("out.txt"), flip = h.Path("flip");
-  zeb::test::WriteBytes(in, input);
-  zeb::test::WriteBytes(h.Path("other.txt"), "");
+  WriteBytes(in, input);
+  WriteBytes(h.Path("other.txt"), "");
   fs::create_symlink("in.mrc", out);
   std::atomic<bool> done = false;
   std::thread flipper([&] {
@@ -518,7 +514,7 @@ TEST(Convert, ALogThatCannotBeWrittenIsNotReportedAsComplete) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ConvertHarness h;
-    zeb::test::WriteBytes(h.Path("in.mrc"), c.input);
+    WriteBytes(h.Path("in.mrc"), c.input);
     const std::string out = h.Path("out.txt");
     EXPECT_EQ(h.ConvertPaths(1, h.Path("in.mrc").c_str(), out.c_str(), "/dev/full", "0"), 1);
     EXPECT_EQ(h.messages, RunMessages({message}, false, c.processed, 1, c.errors, 0));
@@ -539,7 +535,7 @@ TEST(Convert, InputThatCannotBeReadToItsEndIsNotReportedAsComplete) {
 TEST(Convert, OutputThatCannotBeWrittenIsNotReportedAsComplete) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   ConvertHarness h;
-  zeb::test::WriteBytes(h.Path("in.mrc"), kHoldings + kBib);
+  WriteBytes(h.Path("in.mrc"), kHoldings + kBib);
   const std::string log = h.Path("run.log");
   EXPECT_EQ(h.ConvertPaths(1, h.Path("in.mrc").c_str(), "/dev/full", log.c_str(), "0"), 1);
   const std::string message = "Error 1 : Cannot write output file\r\n";
@@ -554,7 +550,7 @@ TEST(Convert, MessagesGoToTheCallbackWithItsValueOrElseToStandardOutput) {
       "USMARC,22,a,245,anp,1,3,,852,abhIt,866,a,866,z*,0,,0,,\r\n"
       "100% %s%d Local,22,a,245,anp,1,3,,852,abhIt,866,a,866,z*,0,,0,,\r\n";
   ConvertHarness h({{"holdings.dat", table}});
-  zeb::test::WriteBytes(h.Path("in.mrc"), kBib);
+  WriteBytes(h.Path("in.mrc"), kBib);
   const std::string in = h.Path("in.mrc"), out = h.Path("out.txt");
   std::vector<std::string> expected = RunMessages({}, true, 1, 1, 0, 0);
   expected[0] = "Using default holdings fields for type 100% %s%d Local\r\n";

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "convert_harness.h"
+#include "fixtures.h"
 #include "record_builder.h"
 
 using namespace zeb::test;
@@ -26,12 +27,6 @@ namespace {
 // The USMARC row, stopping at a damaged record or going on past it.
 constexpr uint32_t kStop = 0;
 constexpr uint32_t kRecover = ZEB_CONVERT_RECOVER;
-
-std::string Fixture(const std::string& path) {
-  std::ifstream in(std::string(ZEB_FIXTURES_DIR) + "/" + path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // The log report of a damaged record: its number, where it starts in the
 // file, and its first characters up to and including its terminator.

@@ -81,7 +81,7 @@ TEST(RunOutOfMemory, HaltsWithItsMessageAndEndsAsAnInterruptedRun) {
     Shortage shortage{c.startAfter, c.atLeast, {}};
     shortage.messages.reserve(16);
     engine.OutputToScreen(reinterpret_cast<intptr_t>(&shortage), Shortage::Receive);
-    zeb::test::WriteBytes(engine.dir() + "in.mrc", c.input);
+    WriteBytes(engine.dir() + "in.mrc", c.input);
     const int descriptors = OpenDescriptors();
 
     EXPECT_EQ(engine.Convert(1, (engine.dir() + "in.mrc").c_str(), (engine.dir() + "out.txt").c_str(),
@@ -100,9 +100,9 @@ TEST(RunOutOfMemory, HaltsWithItsMessageAndEndsAsAnInterruptedRun) {
 }
 
 TEST(ExportsOutOfMemory, AnswerTheirFailureAndLetNothingOut) {
-  batchtest::ScratchDir scratch;
+  ScratchFolder scratch;
   const std::string registry = (scratch / "hklm.reg").string();
-  batchtest::WriteFile(registry, batchtest::PerlRegistry({{"Path", "/usr"}}));
+  WriteBytes(registry, batchtest::PerlRegistry({{"Path", "/usr"}}));
   batchtest::ScopedEnv registryFile("ZEBRINET_REGISTRY", registry.c_str());
   batchtest::QuietLaunch quiet;
   LoadedEngine engine;

@@ -3,12 +3,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "messages.h"
 #include "numbers.h"
 #include "run.h"
+#include "scratch_folder.h"
 #include "state.h"
 #include "textfile.h"
 
@@ -17,20 +17,10 @@ using namespace zeb;
 
 namespace {
 
+// One folder for the program's files, removed when the program ends.
 fs::path TempFile(const std::string& name) {
-  fs::path dir = fs::temp_directory_path() / ("zeb_textfile_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  return dir / name;
-}
-
-std::string ReadRaw(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteRaw(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
+  static const ScratchFolder folder;
+  return folder / name;
 }
 
 std::string ReadAllText(const fs::path& p, int32_t chunk) {
@@ -61,7 +51,7 @@ TEST(TextFile, ReadingTranslatesLineEndsAndStopsAtCtrlZ) {
   };
   for (const Case& c : cases) {
     fs::path p = TempFile("read.txt");
-    WriteRaw(p, c.raw);
+    WriteBytes(p, c.raw);
     // Small chunks split CR LF pairs across reads; the result must not change.
     for (int32_t chunk : {1, 2, 3, 4096}) EXPECT_EQ(ReadAllText(p, chunk), c.text) << c.name << " chunk " << chunk;
   }
@@ -72,7 +62,7 @@ TEST(TextFile, CrLfPairAcrossTheInternalBuffer) {
   std::string raw(262143, 'x');
   raw += "\r\nend";
   fs::path p = TempFile("big.txt");
-  WriteRaw(p, raw);
+  WriteBytes(p, raw);
   std::string expected(262143, 'x');
   expected += "\nend";
   EXPECT_EQ(ReadAllText(p, 100000), expected);
@@ -92,7 +82,7 @@ struct MoveCounter final : BufferWatcher {
 
 TEST(TextFile, PeekPlainShowsUntranslatedCharactersInPlace) {
   fs::path p = TempFile("peek.txt");
-  WriteRaw(p, std::string("12345abc\r\ndef\x1aghi", 18));
+  WriteBytes(p, std::string("12345abc\r\ndef\x1aghi", 18));
   TextFile* f = nullptr;
   ASSERT_EQ(OpenTextFile(p.string().c_str(), 0, &f), 0);
   EXPECT_EQ(PeekPlain(f, 5), "12345");
@@ -109,7 +99,7 @@ TEST(TextFile, PeekPlainShowsUntranslatedCharactersInPlace) {
   CloseFile(f);
 
   // The watcher is told before characters handed out move, and at the close.
-  WriteRaw(p, std::string(600000, 'm'));
+  WriteBytes(p, std::string(600000, 'm'));
   ASSERT_EQ(OpenTextFile(p.string().c_str(), 0, &f), 0);
   MoveCounter watcher;
   WatchBuffer(f, &watcher);
@@ -139,7 +129,7 @@ TEST(TextFile, WritingTurnsEveryLineFeedIntoCrLf) {
   big += '\n';
   EXPECT_EQ(WriteText(f, big), 1);
   EXPECT_EQ(CloseFile(f), 1);
-  EXPECT_EQ(ReadRaw(p), "a\r\nb\r\r\n\r\n" + std::string(300000, 'y') + "\r\n");
+  EXPECT_EQ(ReadBytes(p), "a\r\nb\r\r\n\r\n" + std::string(300000, 'y') + "\r\n");
 }
 
 TEST(TextFile, UntranslatedBytesAreWrittenAsTheyAre) {
@@ -154,13 +144,13 @@ TEST(TextFile, UntranslatedBytesAreWrittenAsTheyAre) {
   EXPECT_EQ(WriteUntranslated(f, big), 1);
   EXPECT_EQ(WriteText(f, "b\n"), 1);
   EXPECT_EQ(CloseFile(f), 1);
-  EXPECT_EQ(ReadRaw(p), "a\r\n\t\r\n\n" + big + "b\r\n");
+  EXPECT_EQ(ReadBytes(p), "a\r\n\t\r\n\n" + big + "b\r\n");
   EXPECT_EQ(WriteUntranslated(nullptr, "x"), 0);
 }
 
 TEST(TextFile, ReadBlockNeedsTheWholeCount) {
   fs::path p = TempFile("short.txt");
-  WriteRaw(p, "12345abc");
+  WriteBytes(p, "12345abc");
   TextFile* f = nullptr;
   ASSERT_EQ(OpenTextFile(p.string().c_str(), 0, &f), 0);
   char buf[8];
@@ -231,7 +221,7 @@ TEST(Messages, RecordProblemsAreCountedAndLogged) {
   ReportRecordProblem(r, 5, "", RecordProblem::kShortRecord);
   CloseFile(r.log);
   r.log = nullptr;
-  EXPECT_EQ(ReadRaw(p), "Record 3 invalid : error 8\r\n" + std::string(80, 'r') +
+  EXPECT_EQ(ReadBytes(p), "Record 3 invalid : error 8\r\n" + std::string(80, 'r') +
                             "\r\n\r\nRecord 4 : warning 22\r\nshort\r\n\r\nRecord 5 invalid : error 13\r\n\r\n\r\n");
   EXPECT_EQ(r.errors, 2);
   EXPECT_EQ(r.warnings, 1);

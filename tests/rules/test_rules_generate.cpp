@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "generate_rules.h"
+#include "scratch_folder.h"
 
 namespace zeb::rules {
 namespace {
@@ -102,17 +102,16 @@ TEST(Checks, AnOutputFolderIsAFolderThatIsThereUnderItsUtf8Name) {
     const std::u8string name = path.u8string();
     return std::string(name.begin(), name.end());
   };
-  const fs::path root = fs::temp_directory_path() / "zeb-rules-output-folder";
-  fs::remove_all(root);
+  const ScratchFolder scratch;
+  const fs::path root = scratch.path();
   const fs::path folder = root / u8"Bestände é";
   fs::create_directories(folder);
-  std::ofstream(folder / "file.txt") << "x";
+  WriteBytes(folder / "file.txt", "x");
   EXPECT_TRUE(IsDirectory(utf8(folder)));
   EXPECT_TRUE(IsDirectory(utf8(folder) + "/"));
   EXPECT_FALSE(IsDirectory(utf8(folder / "file.txt")));
   EXPECT_FALSE(IsDirectory(utf8(root / u8"Bestande é")));
   EXPECT_FALSE(IsDirectory(""));
-  fs::remove_all(root);
 }
 
 TEST(EngineResult, OnlyZeroIsDone) {

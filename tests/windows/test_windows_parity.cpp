@@ -230,9 +230,12 @@ TEST(WindowsBuild, ConvertsEveryFixtureAsTheLinuxBuildDoes) {
     for (const fs::path& file : {dll, driver}) fs::copy_file(file, winEngine / file.filename());
     if (!config.empty()) WriteBytes(winEngine / "holdout.cfg", config);
     std::string list;
-    for (const Case& c : cases)
-      list += c.name + "\t" + std::to_string(c.type) + "\t" + std::to_string(c.flags) + "\t" + c.intervening + "\t" +
-              WinePath(c.input) + (c.holdings.empty() ? "" : "\t" + WinePath(c.holdings)) + "\n";
+    for (const Case& c : cases) {
+      // Joined rather than + chains: GCC 12 sees a false overlap in them.
+      const std::string holdings = c.holdings.empty() ? std::string() : Joined({"\t", WinePath(c.holdings)});
+      list += Joined({c.name, "\t", std::to_string(c.type), "\t", std::to_string(c.flags), "\t", c.intervening, "\t",
+                      WinePath(c.input), holdings, "\n"});
+    }
     WriteBytes(work.path() / "cases.txt", list);
 
     const std::string command = "WINEPREFIX=" + Quoted((fs::path(build) / "wineprefix").string()) + " " +

@@ -1,11 +1,11 @@
-// Scratch folders and process settings for the holdings batch tests.
+// Scripts, registry files and process settings for the holdings batch tests.
+// Their scratch folders are ScratchFolder (scratch_folder.h).
 #pragma once
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,46 +23,9 @@ namespace batchtest {
 
 namespace fs = std::filesystem;
 
-// A fresh folder, removed with everything in it at the end of the test.
-class ScratchDir {
- public:
-  ScratchDir() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() /
-            ("zeb_batch_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  // The folder as the engine writes folders: ending with its separator.
-  std::string dir() const { return path_.string() + "/"; }
-
- private:
-  fs::path path_;
-};
-
-inline void WriteFile(const fs::path& p, const std::string& bytes) {
-  if (p.has_parent_path()) fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
-
 inline void WriteScript(const fs::path& p, const std::string& text) {
-  WriteFile(p, text);
+  WriteBytes(p, text);
   fs::permissions(p, fs::perms::owner_all);
-}
-
-inline std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A registry file holding the Perl installation's key with the given text

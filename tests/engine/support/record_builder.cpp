@@ -70,14 +70,6 @@ size_t BaseAddress(std::string_view record) {
   return value;
 }
 
-void WriteBytes(const std::string& path, std::string_view bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot create " + path);
-  size_t put = std::fwrite(bytes.data(), 1, bytes.size(), f);
-  bool closed = std::fclose(f) == 0;
-  if (put != bytes.size() || !closed) throw std::runtime_error("cannot write " + path);
-}
-
 std::vector<std::string> SplitRecords(const std::string& file) {
   std::vector<std::string> records;
   for (size_t at = 0; at + 5 <= file.size();) {

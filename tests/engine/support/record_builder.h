@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "file_bytes.h"
+
 namespace zeb::test {
 
 inline constexpr char kSubfield = '\x1f';
@@ -64,9 +66,6 @@ void PutDigits(std::string& record, size_t pos, size_t width, long value);
 
 // Base address written in the record's leader (positions 12 to 16).
 size_t BaseAddress(std::string_view record);
-
-// Writes bytes to a file unchanged (binary); the path's folder must exist.
-void WriteBytes(const std::string& path, std::string_view bytes);
 
 // The records of an exchange file, one after another by their length fields.
 std::vector<std::string> SplitRecords(const std::string& file);

@@ -1,13 +1,9 @@
 #include "record_env.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 
 #include "config.h"
-#include "library_loader.h"
 #include "messages.h"
 #include "record.h"
 #include "state.h"
@@ -92,9 +88,7 @@ void ProcessGroup() {
 void Store(std::string_view text, int buffer) { StorePiece(TestRun().store, TestRun().halt, text, {}, buffer); }
 
 OutputFile::OutputFile(const std::string& name) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zeb_records_" + std::to_string(zebtest::ProcessId()));
-  std::filesystem::create_directories(dir);
-  path_ = (dir / name).string();
+  path_ = (folder_ / name).string();
   TextFile* file = nullptr;
   if (OpenTextFile(path_.c_str(), 1, &file) != 0) throw std::runtime_error("cannot create " + path_);
   TestRun().output = file;
@@ -111,8 +105,7 @@ std::string OutputFile::Close() {
     TestRun().output = nullptr;
     open_ = false;
   }
-  std::ifstream in(path_, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  return ReadBytes(path_);
 }
 
 }  // namespace zeb::test

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run.h"
+#include "scratch_folder.h"
 
 namespace zeb::test {
 
@@ -50,7 +51,8 @@ void ProcessGroup();
 // Stores a text whole, without a separator, into buffer 1..3.
 void Store(std::string_view text, int buffer);
 
-// An output file for the run: Open sets TestRun().output, Close answers the raw bytes on disk.
+// An output file for the run, in a scratch folder of its own: Open sets
+// TestRun().output, Close answers the raw bytes on disk.
 class OutputFile {
  public:
   explicit OutputFile(const std::string& name);
@@ -60,6 +62,7 @@ class OutputFile {
   std::string Close();
 
  private:
+  ScratchFolder folder_;
   std::string path_;
   bool open_ = false;
 };

@@ -2,9 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 
 #include "library_loader.h"
 
@@ -29,24 +26,3 @@ ScratchFolder::~ScratchFolder() {
 void ScratchFolder::Write(const std::string& name, const std::string& bytes) const { WriteBytes(path_ / name, bytes); }
 
 std::string ScratchFolder::Read(const std::string& name) const { return ReadBytes(path_ / name); }
-
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + file.string());
-}
-
-std::vector<std::string> ReadRecord(const std::filesystem::path& file) {
-  std::vector<std::string> items;
-  const std::string all = ReadBytes(file);
-  size_t start = 0;
-  for (size_t end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
-    items.push_back(all.substr(start, end - start));
-  return items;
-}

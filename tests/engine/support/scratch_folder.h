@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
+
 class ScratchFolder {
  public:
   ScratchFolder();
@@ -14,6 +16,7 @@ class ScratchFolder {
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
   // The folder as the engine names folders: ending with "/".
   std::string dir() const { return path_.string() + "/"; }
 
@@ -26,10 +29,3 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
-// Raw bytes of any file; empty when it does not exist.
-std::string ReadBytes(const std::filesystem::path& file);
-void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
-
-// The items of a file of NUL-terminated texts, as the stand-ins for Perl and
-// the command interpreter record what they were given.
-std::vector<std::string> ReadRecord(const std::filesystem::path& file);
