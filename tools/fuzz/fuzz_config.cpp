@@ -9,7 +9,8 @@
 // order, refuse a MARC type that names no format, and fill the field groups
 // as the field lists say: only letters, digits, "/", "," and "*" kept, items
 // cut at every ",", at most five, a list that keeps nothing giving the
-// format's defaults. The input is also read as a field list of its own.
+// format's defaults; key C's name told when it changes the characters or
+// is unknown. The input is also read as a field list of its own.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -62,6 +63,7 @@ Settings ExpectedSettings(std::string_view bytes) {
       case 'B': target = &settings.texts.biblioList; break;
       case 'H': target = &settings.texts.holdingsList; break;
       case 'F': target = &settings.texts.marcTypeText; break;
+      case 'C': target = &settings.texts.charsetText; break;
       case 'S': settings.holdingsLink = static_cast<int16_t>(AtoiWrapped16(value)); break;
       default: break;
     }
@@ -72,7 +74,7 @@ Settings ExpectedSettings(std::string_view bytes) {
 
 bool SameTexts(const zeb::ConfigTexts& a, const zeb::ConfigTexts& b) {
   return a.preceding == b.preceding && a.override == b.override && a.biblioList == b.biblioList &&
-         a.holdingsList == b.holdingsList && a.marcTypeText == b.marcTypeText;
+         a.holdingsList == b.holdingsList && a.marcTypeText == b.marcTypeText && a.charsetText == b.charsetText;
 }
 
 bool Kept(char c) {
@@ -127,6 +129,22 @@ void CheckSetup(const Settings& settings) {
     runs = marcType >= 0 && marcType < zeb::formatTable().count;
     messages.push_back(runs ? "MARC type set to " + zeb::FormatName(marcType) + " by config file\r\n"
                             : "Unknown MARC type :" + std::to_string(marcType) + ":specified by config file\r\n");
+  }
+  // Key C names the characters of the output, in any letter case; a name
+  // it does not know is told and changes nothing, the records' own is quiet.
+  if (runs && texts.charsetText) {
+    const std::string_view names[] = {"as-read", "utf-8", "cp1252"};
+    const std::string& name = *texts.charsetText;
+    const auto same = [&](std::string_view known) {
+      return std::equal(known.begin(), known.end(), name.begin(), name.end(), [](char k, char c) {
+        return k == ((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+      });
+    };
+    const auto* found = std::find_if(std::begin(names), std::end(names), same);
+    if (found == std::end(names))
+      messages.push_back("Unknown characters setting :" + name + ": specified by config file\r\n");
+    else if (found != std::begin(names))
+      messages.push_back("Characters in the output set to " + std::string(*found) + " by config file\r\n");
   }
   zeb::fuzz::ClearMessages();
   Check(zeb::SetupRun(run) == (runs ? 1 : 0), "SetupRun answers wrongly");
