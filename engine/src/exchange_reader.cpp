@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "iso2709.h"
 #include "messages.h"
@@ -67,13 +68,123 @@ void SkipDamagedInPlace(Conversion& run, int32_t recordNumber, uint64_t offset, 
   SkipDamaged(run, recordNumber, offset, std::move(quoted), ended);
 }
 
+// ---- Lengths counted in characters ---------------------------------------
+
+// Where each UTF-8 character of `bytes` starts (a lead byte and the
+// continuation bytes it announces are one), then the end; nothing when a
+// byte stands where UTF-8 has none (a stray continuation byte, a character
+// cut short, a byte no character starts with).
+std::vector<uint32_t> CharacterStarts(std::string_view bytes) {
+  std::vector<uint32_t> starts;
+  starts.reserve(bytes.size() + 1);
+  for (size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    size_t more = 0;
+    if (lead >= 0xF8 || (lead >= 0x80 && lead < 0xC0)) return {};
+    if (lead >= 0xF0)
+      more = 3;
+    else if (lead >= 0xE0)
+      more = 2;
+    else if (lead >= 0xC0)
+      more = 1;
+    if (more >= bytes.size() - i) return {};
+    for (size_t k = 1; k <= more; ++k)
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return {};
+    starts.push_back(static_cast<uint32_t>(i));
+    i += 1 + more;
+  }
+  starts.push_back(static_cast<uint32_t>(bytes.size()));
+  return starts;
+}
+
+// Some exports count a record's length, and its directory's field lengths
+// and starts, in UTF-8 characters, so a record that holds letters beyond
+// ASCII has more bytes than its length says. `record` is read through its
+// first record terminator, and `length` is its leader's length, which ends
+// elsewhere in bytes. When the characters of the record number exactly
+// `length`, and every directory entry, counted in characters from the base
+// address, ends its field on a field terminator, the record's lengths and
+// starts are rewritten to count bytes, and the answer is true; otherwise
+// the record is left as it is. The leader and directory of such exports
+// are ASCII, so their base address counts the same either way; a record
+// with other bytes before its data is not taken for one of them.
+bool CountBytesForCharacters(std::string& record, size_t length) {
+  const std::string_view bytes = record;
+  if (bytes.size() > kLongestRecord || bytes.size() < kBaseAddressAt + kBaseAddressDigits) return false;
+  const std::string_view baseDigits = bytes.substr(kBaseAddressAt, kBaseAddressDigits);
+  if (!AllDigits(baseDigits)) return false;
+  const auto base = static_cast<size_t>(DigitsValue(baseDigits));
+  if (base <= kLeaderLength || base >= bytes.size() || (base - kLeaderLength - 1) % kEntryLength != 0 ||
+      bytes[base - 1] != kFieldTerminator)
+    return false;
+  for (char c : bytes.substr(0, base))
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  const std::vector<uint32_t> starts = CharacterStarts(bytes.substr(base));
+  if (starts.empty() || base + starts.size() - 1 != length) return false;
+  // The characters of the data before the record terminator, each field's
+  // in bytes.
+  const size_t dataChars = starts.size() - 2;
+  struct Extent {
+    size_t length;
+    size_t start;
+  };
+  std::vector<Extent> fields;
+  for (size_t entry = kDirectoryStart; entry + 1 < base; entry += kEntryLength) {
+    const std::string_view lengthDigits = bytes.substr(entry + kTagLength, 4);
+    const std::string_view startDigits = bytes.substr(entry + kTagLength + 4, 5);
+    if (!AllDigits(lengthDigits) || !AllDigits(startDigits)) return false;
+    const auto chars = static_cast<size_t>(DigitsValue(lengthDigits));
+    const auto first = static_cast<size_t>(DigitsValue(startDigits));
+    if (chars == 0 || first > dataChars || chars > dataChars - first) return false;
+    const size_t end = base + starts[first + chars];
+    if (bytes[end - 1] != kFieldTerminator) return false;
+    const Extent field{starts[first + chars] - starts[first], starts[first]};
+    if (field.length > kLongestField) return false;
+    fields.push_back(field);
+  }
+  PutDigits(record.data(), kLengthDigits, record.size());
+  char* entry = record.data() + kDirectoryStart;
+  for (const Extent& field : fields) {
+    PutDigits(entry + kTagLength, 4, field.length);
+    PutDigits(entry + kTagLength + 4, 5, field.start);
+    entry += kEntryLength;
+  }
+  return true;
+}
+
+// A record of a run going on past damage whose first `length` characters,
+// read into the reading's buffer already, hold no record terminator. It is
+// read on through its terminator, up to the longest record's length: when
+// its lengths count characters it is rewritten to count bytes, logged, and
+// handled as any other; otherwise it is the damaged record it was.
+void ReadOnCountedInCharacters(Reading& r, uint64_t offset, int32_t length) {
+  Conversion& run = r.run;
+  std::string& record = r.record;
+  if (record.size() < kLongestRecord)
+    ReadThrough(run.input, static_cast<int32_t>(kLongestRecord - record.size()), kRecordTerminator, record);
+  const bool ended = record.back() == kRecordTerminator;
+  if (ended && CountBytesForCharacters(record, static_cast<size_t>(length))) {
+    ReportRepairedRecord(run, r.recordNumber, offset, record);
+    HandleRecord(run, r.recordNumber, run.pending.AddSwapping(record, run.halt));
+    return;
+  }
+  SkipDamaged(run, r.recordNumber, offset, record.substr(0, kQuotedChars), ended);
+}
+
 // A record that lies whole in the input file's buffer and needs no
 // translation is handled where it lies: its pending row refers to it there.
 void ReadInPlace(Reading& r, uint64_t offset, std::string_view whole) {
   Conversion& run = r.run;
-  // A record ends at its first terminator, wherever it is read.
+  // A record ends at its first terminator, wherever it is read. One without
+  // a terminator may count its lengths in characters.
   if (run.settings.recover && whole.find(kRecordTerminator) != whole.size() - 1) {
-    SkipDamagedInPlace(run, r.recordNumber, offset, whole);
+    if (whole.find(kRecordTerminator) != std::string_view::npos) {
+      SkipDamagedInPlace(run, r.recordNumber, offset, whole);
+      return;
+    }
+    r.record.assign(whole);
+    PassChars(run.input, whole.size());
+    ReadOnCountedInCharacters(r, offset, static_cast<int32_t>(whole.size()));
     return;
   }
   PassChars(run.input, whole.size());
@@ -96,6 +207,10 @@ void ReadIntoBuffer(Reading& r, uint64_t offset, const char (&field)[kLengthDigi
   if (run.settings.recover) {
     ReadThrough(run.input, length - kLengthChars, kRecordTerminator, record);
     const bool ended = record.back() == kRecordTerminator;
+    if (record.size() == static_cast<size_t>(length) && !ended) {
+      ReadOnCountedInCharacters(r, offset, length);
+      return;
+    }
     if (record.size() != static_cast<size_t>(length) || !ended) {
       SkipDamaged(run, r.recordNumber, offset, record.substr(0, kQuotedChars), ended);
       return;

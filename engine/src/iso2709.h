@@ -44,4 +44,9 @@ inline bool AllDigits(std::string_view chars) {
   return true;
 }
 
+// Writes value as `digits` decimal digits with leading zeros at `to`.
+inline void PutDigits(char* to, size_t digits, size_t value) {
+  for (size_t i = digits; i-- > 0; value /= 10) to[i] = static_cast<char>('0' + value % 10);
+}
+
 }  // namespace zeb

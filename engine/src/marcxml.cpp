@@ -97,11 +97,6 @@ constexpr XML_Memory_Handling_Suite kCountedMemory = {CountedMalloc, CountedReal
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Writes value as `digits` decimal digits with leading zeros at `to`.
-void PutDigits(char* to, size_t digits, size_t value) {
-  for (size_t i = digits; i-- > 0; value /= 10) to[i] = static_cast<char>('0' + value % 10);
-}
-
 struct Name {
   std::string_view space;  // empty for a name without a namespace
   std::string_view local;

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 #include "run.h"
 #include "state.h"
@@ -49,9 +50,8 @@ intptr_t RegisterCallback(intptr_t userValue, ProgressCallback callback) {
 namespace {
 
 // Writes the report line, the record's first characters and an empty line
-// to the run's log, if it has one, and counts the problem.
-void Report(Conversion& run, std::string line, std::string_view recordText, RecordProblem code) {
-  const bool isError = IsError(code);
+// to the run's log, if it has one.
+void LogWithRecordText(Conversion& run, std::string line, std::string_view recordText) {
   if (run.log) {
     // The record text is a C string: it ends at its first NUL.
     std::string_view head = recordText.substr(0, 80);
@@ -64,7 +64,12 @@ void Report(Conversion& run, std::string line, std::string_view recordText, Reco
     line.append("\n\n");
     WriteText(run.log, line);
   }
-  if (isError)
+}
+
+// The same, counting the problem.
+void Report(Conversion& run, std::string line, std::string_view recordText, RecordProblem code) {
+  LogWithRecordText(run, std::move(line), recordText);
+  if (IsError(code))
     ++run.errors;
   else
     ++run.warnings;
@@ -107,6 +112,13 @@ void ReportDamagedRecord(Conversion& run, int32_t recordNumber, uint64_t offset,
                  static_cast<unsigned long long>(offset)),
          recordText, code);
   ++run.damaged;
+}
+
+void ReportRepairedRecord(Conversion& run, int32_t recordNumber, uint64_t offset, std::string_view recordText) {
+  LogWithRecordText(run,
+                    Compose("%s %d repaired : lengths counted in characters, at byte %llu\n", RecordWord(run),
+                            recordNumber, static_cast<unsigned long long>(offset)),
+                    recordText);
 }
 
 namespace {

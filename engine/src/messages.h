@@ -63,6 +63,12 @@ void ReportHoldingsFileProblem(Conversion& run, int32_t recordNumber, std::strin
 // among the run's damaged records.
 void ReportDamagedRecord(Conversion& run, int32_t recordNumber, uint64_t offset, std::string_view recordText);
 
+// Logs a record, at byte `offset` of the input file, whose lengths counted
+// UTF-8 characters and now count bytes, as the line above does (the record
+// text being the repaired record's); it is no error or warning, and goes
+// on to be converted.
+void ReportRepairedRecord(Conversion& run, int32_t recordNumber, uint64_t offset, std::string_view recordText);
+
 // The log lines of a run that converts characters, each followed by an
 // empty line; none is counted as an error or warning:
 // - a field in which characters could not be read (now U+FFFD);

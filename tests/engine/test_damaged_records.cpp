@@ -9,6 +9,7 @@
 // always was: it stops, or reads on out of step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -33,6 +34,31 @@ constexpr uint32_t kRecover = ZEB_CONVERT_RECOVER;
 std::string DamagedReport(int recordNumber, size_t offset, std::string_view record) {
   return OnDisk("Record " + std::to_string(recordNumber) + " invalid : error 14 at byte " + std::to_string(offset) +
                 "\n" + std::string(record.substr(0, 80)) + "\n\n");
+}
+
+// The log line of a record whose lengths counted characters, repaired: its
+// number, where it starts, and its first characters as repaired.
+std::string RepairedReport(int recordNumber, size_t offset, std::string_view record) {
+  return OnDisk("Record " + std::to_string(recordNumber) + " repaired : lengths counted in characters, at byte " +
+                std::to_string(offset) + "\n" + std::string(record.substr(0, 80)) + "\n\n");
+}
+
+// A record as some exports write it: its length, and unless told otherwise
+// its directory's field lengths and starts, counted in UTF-8 characters (a
+// byte that is no continuation byte starts one).
+std::string CountedInCharacters(std::string record, bool directory = true) {
+  const auto characters = [](std::string_view bytes) {
+    return std::count_if(bytes.begin(), bytes.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+  };
+  const size_t base = BaseAddress(record);
+  for (size_t entry = kLeaderLength; directory && entry + 1 < base; entry += kEntryLength) {
+    const size_t length = std::stoul(record.substr(entry + 3, 4));
+    const size_t start = std::stoul(record.substr(entry + 7, 5));
+    PutDigits(record, entry + 3, 4, characters(std::string_view(record).substr(base + start, length)));
+    PutDigits(record, entry + 7, 5, characters(std::string_view(record).substr(base, start)));
+  }
+  PutDigits(record, 0, 5, characters(record));
+  return record;
 }
 
 std::string SkippedMessage(int damaged) { return "Damaged records skipped " + std::to_string(damaged) + "\r\n"; }
@@ -242,25 +268,46 @@ TEST(DamagedRecords, RecordsReadOutOfPlace) {
 }
 
 // A library's export of 100 bibliographic records whose lengths count
-// characters where 16 of them hold UTF-8, so their bytes are more: the
-// third is 4 bytes longer than its length says. Going on, the other 84
-// convert as in the file without those 16.
-TEST(DamagedRecords, ALibrarysExportWithDamagedRecords) {
+// characters: 16 of them hold UTF-8 beyond ASCII, so their bytes are more
+// (the third's 4 more). Going on, those 16 are repaired to count bytes and
+// convert with the other 84, which convert as in the file without them.
+// (Not going on, the reading goes out of step at the third as it always
+// did: see the file's first four records among the broken files.)
+TEST(DamagedRecords, ALibrarysExportCountingCharacters) {
   const std::string file = Fixture("broken/Catmandu-MARC__bu_bibs.mrc");
-  struct Extent {
+  struct Repaired {
     int number;
     size_t offset;
     size_t bytes;
+    std::string title;  // the 245 $a as the record's text holds it, as the output's title column has it
   };
-  const Extent damaged[] = {
-      {3, 4435, 1918},     {6, 11306, 2065},    {15, 28255, 1919},   {22, 41981, 2220},
-      {25, 47986, 3238},   {31, 63771, 3375},   {34, 72167, 3222},   {45, 96085, 1387},
-      {51, 106863, 2283},  {62, 130940, 4386},  {69, 146795, 2339},  {72, 153740, 1155},
-      {74, 156491, 2803},  {77, 164066, 1828},  {82, 175527, 2249},  {91, 193208, 2690},
+  const Repaired repaired[] = {
+      {3, 4435, 1918, "Vichy in the tropics : "},
+      {6, 11306, 2065, "Through a Chinese  connoisseur's eye : "},
+      {15, 28255, 1919,
+       "The presence of Teotihuacan in the Cuitzeo Basin, Michoaca\xc3\x83\xc2\x8c\xc3\x82\xc2\x81n, Mexico : "},
+      {22, 41981, 2220,
+       "Graves and funerary rituals during the late Neolithic and the early Bronze age in Europe (2700-2000 BC) : "},
+      {25, 47986, 3238, "Rethinking nature : "},
+      {31, 63771, 3375,
+       "La bellesa del fraca\xc3\x83\xc2\x8c\xc3\x82\xc2\x80s, el fraca\xc3\x83\xc2\x8c\xc3\x82\xc2\x80s de la bellesa = "},
+      {34, 72167, 3222, "The Silk Road : "},
+      {45, 96085, 1387,
+       "The\xc3\x83\xc2\x8c\xc3\x82\xc2\x81" "a\xc3\x83\xc2\x8c\xc3\x82\xc2\x82tre, litte\xc3\x83\xc2\x8c\xc3\x82\xc2\x81"
+       "rature et socie\xc3\x83\xc2\x8c\xc3\x82\xc2\x81te\xc3\x83\xc2\x8c\xc3\x82\xc2\x81 au Moyen "
+       "A\xc3\x83\xc2\x8c\xc3\x82\xc2\x82ge / "},
+      {51, 106863, 2283, "Stringing together a nation : "},
+      {62, 130940, 4386, "Moving to greater exchange rate flexibility : "},
+      {69, 146795, 2339, "Brothers for resistance and rescue : "},
+      {72, 153740, 1155, "Schwestern : "},
+      {74, 156491, 2803, "John Searle's philosophy of language : "},
+      {77, 164066, 1828, "La tormenta en el Siglo de Oro : "},
+      {82, 175527, 2249, "The years of extermination : "},
+      {91, 193208, 2690, "Averting global war : "},
   };
   std::string trimmed;
   size_t at = 0;
-  for (const Extent& e : damaged) {
+  for (const Repaired& e : repaired) {
     ASSERT_EQ(file[e.offset + e.bytes - 1], '\x1d') << e.number;
     trimmed += file.substr(at, e.offset - at);
     at = e.offset + e.bytes;
@@ -268,16 +315,114 @@ TEST(DamagedRecords, ALibrarysExportWithDamagedRecords) {
   trimmed += file.substr(at);
   const RunResult cut = Convert(trimmed, kStop);
   const RunResult going = Convert(file, kRecover);
-  EXPECT_EQ(going.output, cut.output);
-  for (const Extent& e : damaged)
-    EXPECT_NE(going.log.find(DamagedReport(e.number, e.offset, file.substr(e.offset, e.bytes))), std::string::npos)
-        << e.number;
+
+  // One block of the output (a line and an empty line) for each record.
+  const std::string blockEnd = OnDisk("\n\n");
+  std::vector<std::string> blocks;
+  for (size_t from = 0; from < going.output.size();) {
+    const size_t to = going.output.find(blockEnd, from);
+    ASSERT_NE(to, std::string::npos);
+    blocks.push_back(going.output.substr(from, to + blockEnd.size() - from));
+    from = to + blockEnd.size();
+  }
+  ASSERT_EQ(blocks.size(), 100u);
+  std::string others;
+  size_t next = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (next < std::size(repaired) && repaired[next].number == static_cast<int>(i + 1)) {
+      const Repaired& e = repaired[next++];
+      EXPECT_EQ(blocks[i].substr(0, e.title.size() + 2), "\t" + e.title + "\t") << e.number;
+      std::string head = file.substr(e.offset, 80);
+      PutDigits(head, 0, 5, static_cast<long>(e.bytes));
+      EXPECT_NE(going.log.find(RepairedReport(e.number, e.offset, head)), std::string::npos) << e.number;
+    } else {
+      others += blocks[i];
+    }
+  }
+  EXPECT_EQ(others, cut.output);
+  EXPECT_EQ(going.log.find("error 14"), std::string::npos);
   ASSERT_GE(going.messages.size(), 3u);
-  EXPECT_EQ(going.messages[going.messages.size() - 3], EndMessage(true, 84, 84));
-  EXPECT_EQ(going.messages[going.messages.size() - 2], SkippedMessage(16));
-  // The trimmed copy's warnings (no ISSN) stay; the damaged records are the errors.
-  ASSERT_EQ(cut.messages.back().substr(0, 9), "Errors 0 ");
-  EXPECT_EQ(going.messages.back(), "Errors 16" + cut.messages.back().substr(8));
+  EXPECT_EQ(going.messages[going.messages.size() - 3], EndMessage(true, 100, 100));
+  EXPECT_EQ(going.messages[going.messages.size() - 2], SkippedMessage(0));
+  // Each record lacks an ISSN (warning 22); none is an error.
+  EXPECT_EQ(going.messages.back(), CountsMessage(0, 100));
+}
+
+// Records whose lengths count UTF-8 characters, between two sound records.
+// Going on, one whose length and directory both count so is repaired: the
+// run gives what the same record counted in bytes gives, and the log says
+// so at its offset. Any other is the damaged record it always was.
+TEST(DamagedRecords, LengthsCountedInCharacters) {
+  const std::string b1 = BibRecord("12345678", "0028-0836", "Nature");
+  const std::string b2 = BibRecord("23456789", "0036-8075", "Science");
+  // Characters of two, three and four bytes.
+  const std::string title = "P\xc3\xa8re No\xc3\xabl \xe2\x80\x94 \xf0\x9d\x84\x9e";
+  const std::string sound = BibRecord("34567890", "0031-9228", title);
+  // A lone CR has the record read into a buffer of its own.
+  const std::string withCr = BibRecord("45678901", "0031-9228", "Caf\xc3\xa9\rau lait");
+  // The title before the ISSN, so that its byte length, counted in
+  // characters, ends inside the next field.
+  const std::string titleFirst = BuildRecord({Control("001", "56789012"), Data("245", '1', '0', {{'a', title}}),
+                                              Data("022", ' ', ' ', {{'a', "0031-9228"}})});
+  // A two-byte character that lost its second byte before the field
+  // terminator; counted as one character all the same.
+  const std::string cutShort = BibRecord("67890123", "0031-9228", "No\xc3\xabl Caf\xc3");
+  std::string unterminated = CountedInCharacters(sound);
+  unterminated.pop_back();
+  struct Case {
+    const char* name;
+    std::string record;    // as the file holds it
+    std::string repaired;  // the same counted in bytes; empty when it is damaged
+    bool last = false;     // the file ends with it
+  };
+  const Case cases[] = {
+      {"length and directory in characters", CountedInCharacters(sound), sound},
+      {"read into a buffer of its own", CountedInCharacters(withCr), withCr},
+      {"directory in bytes", CountedInCharacters(titleFirst, false), ""},
+      {"the file ends before the count does", unterminated, "", true},
+      {"a character cut short", CountedInCharacters(cutShort), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(std::stoul(c.record.substr(0, 5)), c.record.size()) << "its length must not count its bytes";
+    if (c.repaired.empty()) {
+      std::vector<Piece> pieces = {{b1}, {c.record, true}};
+      if (!c.last) pieces.push_back({b2});
+      ExpectAsTrimmed(Assemble(pieces));
+      continue;
+    }
+    const RunResult fixed = Convert(b1 + c.repaired + b2, kStop);
+    const RunResult going = Convert(b1 + c.record + b2, kRecover);
+    ASSERT_EQ(DiskLines(fixed.output).size(), 6u);
+    EXPECT_EQ(going.output, fixed.output);
+    EXPECT_EQ(going.log, RepairedReport(2, b1.size(), c.repaired) +
+                             OnDisk(EndMessage(true, 3, 3) + SkippedMessage(0) + CountsMessage(0, 0)));
+  }
+}
+
+// A file larger than the input's buffer, with records counted in characters
+// here and there, some of them across the buffer's refills: each is
+// repaired wherever it lies.
+TEST(DamagedRecords, CountedInCharactersAcrossTheBuffer) {
+  std::string sound;
+  std::string file;
+  int counted = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string control = std::to_string(10000000 + i);
+    const std::string record = BibRecord(control, "0028-0836", "Na\xc3\xafve \xe2\x80\x94 " + control);
+    sound += record;
+    const bool inCharacters = i % 37 == 3;
+    file += inCharacters ? CountedInCharacters(record) : record;
+    counted += inCharacters;
+  }
+  const RunResult fixed = Convert(sound, kStop);
+  const RunResult going = Convert(file, kRecover);
+  EXPECT_EQ(going.output, fixed.output);
+  size_t reports = 0;
+  for (size_t at = going.log.find(" repaired : "); at != std::string::npos; at = going.log.find(" repaired : ", at + 1))
+    ++reports;
+  EXPECT_EQ(reports, static_cast<size_t>(counted));
+  EXPECT_EQ(going.messages.back(), CountsMessage(0, 0));
 }
 
 // Small files of other projects' test data, each record of them a 001 alone
