@@ -9,7 +9,6 @@
 // always was: it stops, or reads on out of step.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -41,24 +40,6 @@ std::string DamagedReport(int recordNumber, size_t offset, std::string_view reco
 std::string RepairedReport(int recordNumber, size_t offset, std::string_view record) {
   return OnDisk("Record " + std::to_string(recordNumber) + " repaired : lengths counted in characters, at byte " +
                 std::to_string(offset) + "\n" + std::string(record.substr(0, 80)) + "\n\n");
-}
-
-// A record as some exports write it: its length, and unless told otherwise
-// its directory's field lengths and starts, counted in UTF-8 characters (a
-// byte that is no continuation byte starts one).
-std::string CountedInCharacters(std::string record, bool directory = true) {
-  const auto characters = [](std::string_view bytes) {
-    return std::count_if(bytes.begin(), bytes.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-  };
-  const size_t base = BaseAddress(record);
-  for (size_t entry = kLeaderLength; directory && entry + 1 < base; entry += kEntryLength) {
-    const size_t length = std::stoul(record.substr(entry + 3, 4));
-    const size_t start = std::stoul(record.substr(entry + 7, 5));
-    PutDigits(record, entry + 3, 4, characters(std::string_view(record).substr(base + start, length)));
-    PutDigits(record, entry + 7, 5, characters(std::string_view(record).substr(base, start)));
-  }
-  PutDigits(record, 0, 5, characters(record));
-  return record;
 }
 
 std::string SkippedMessage(int damaged) { return "Damaged records skipped " + std::to_string(damaged) + "\r\n"; }

@@ -21,12 +21,19 @@
 //   Ctrl-Z among its bytes) and noted, or, when a record terminator comes
 //   first, is a damaged record through it; damaged records are reported
 //   with their byte offsets and skipped, and the run ends complete unless
-//   it halts, saying how many it skipped;
+//   it halts, saying how many it skipped; a record none of whose first
+//   length characters is a record terminator, whose characters through
+//   its first one (99999 at most) are UTF-8 and number its length, and
+//   whose directory entries, counted in characters from a base address
+//   after an ASCII leader and directory, each end on a field terminator,
+//   is no damaged record: it is logged as repaired at its byte offset and
+//   read with its lengths and starts counting bytes;
 // - the output file holds whole lines only;
 // - the log holds the record reports, each naming a record that was read
-//   and quoting its start as it was read, the non-numerics and Ctrl-Z
-//   messages, the notes of bytes passed over, the reason of a halt, and the
-//   end messages, and nothing else; its reports add up to the counts;
+//   and quoting its start as it was read, the repaired records' lines, the
+//   non-numerics and Ctrl-Z messages, the notes of bytes passed over, the
+//   reason of a halt, and the end messages, and nothing else; its reports
+//   add up to the counts;
 // - nothing of an interrupted run lingers: a good file converted next gives
 //   its one line;
 // - split into two files, its records with a 004 (in reverse order) and the
@@ -72,13 +79,16 @@ struct Framing {
     size_t at;
     size_t length;
     bool damaged;
+    std::string repaired;  // a record whose lengths counted characters, as they count bytes
   };
   std::vector<Extent> extents;  // of each numbered record in text
   std::vector<std::string> notes;  // the log's notes of bytes passed over, in order
+  std::vector<long> repairs;       // the numbers of the repaired records, in order
 
   // Record n (from 1) as the run holds it.
   std::string_view Record(long n) const {
     const Extent& e = extents[static_cast<size_t>(n - 1)];
+    if (!e.repaired.empty()) return e.repaired;
     return std::string_view(text).substr(e.at, e.length);
   }
   bool Damaged(long n) const { return extents[static_cast<size_t>(n - 1)].damaged; }
@@ -136,6 +146,52 @@ bool RecordCanStart(std::string_view bytes, const Framing& f, size_t at) {
   return raw.find_first_of("\r\x1a") == std::string_view::npos;
 }
 
+// The record as it would be with its lengths counting bytes, when its
+// lengths count UTF-8 characters (its leader's length `length`, which
+// does not end on its record terminator, the last of `record`); nothing
+// otherwise.
+std::string CountedInBytes(std::string_view record, size_t length) {
+  if (record.size() > 99999 || record.size() < 17 || !Digits(record.substr(12, 5))) return {};
+  const auto base = static_cast<size_t>(Number(record.substr(12, 5)));
+  if (base <= 24 || base >= record.size() || (base - 25) % 12 != 0 || record[base - 1] != '\x1e') return {};
+  if (std::any_of(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(base),
+                  [](char c) { return static_cast<unsigned char>(c) > 0x7f; }))
+    return {};
+  // The data's characters: the byte each starts at, each a lead byte and as
+  // many continuation bytes as it announces.
+  std::vector<size_t> at;
+  int owed = 0;
+  for (size_t i = base; i < record.size(); ++i) {
+    const auto c = static_cast<unsigned char>(record[i]);
+    if ((c & 0xc0) == 0x80) {
+      if (owed-- == 0) return {};
+      continue;
+    }
+    if (owed != 0) return {};
+    owed = c < 0x80 ? 0 : c < 0xc0 ? -1 : c < 0xe0 ? 1 : c < 0xf0 ? 2 : c < 0xf8 ? 3 : -1;
+    if (owed < 0) return {};
+    at.push_back(i - base);
+  }
+  if (owed != 0 || base + at.size() != length) return {};
+  at.push_back(record.size() - base);
+  std::string fixed(record);
+  const auto put = [&fixed](size_t pos, size_t width, size_t value) {
+    const std::string digits = std::to_string(value);
+    if (digits.size() <= width) fixed.replace(pos, width, std::string(width - digits.size(), '0') + digits);
+    return digits.size() <= width;
+  };
+  for (size_t entry = 24; entry + 1 < base; entry += 12) {
+    if (!Digits(record.substr(entry + 3, 9))) return {};
+    const auto chars = static_cast<size_t>(Number(record.substr(entry + 3, 4)));
+    const auto start = static_cast<size_t>(Number(record.substr(entry + 7, 5)));
+    // The record terminator is the data's last character: no field has it.
+    if (chars == 0 || start + chars >= at.size() - 1 || record[base + at[start + chars] - 1] != '\x1e') return {};
+    if (!put(entry + 3, 4, at[start + chars] - at[start]) || !put(entry + 7, 5, at[start])) return {};
+  }
+  put(0, 5, record.size());
+  return fixed;
+}
+
 std::string Note(size_t bytes, size_t offset) {
   return OnDisk("Skipped " + std::to_string(bytes) + " bytes at byte " + std::to_string(offset) +
                 ": no record starts there\n\n");
@@ -145,10 +201,11 @@ std::string Note(size_t bytes, size_t offset) {
 void FrameGoingOn(std::string_view bytes, Framing& framing) {
   Read(bytes, true, framing);
   const std::string_view text = framing.text;
-  const auto add = [&](size_t at, size_t length, bool damaged) {
+  const auto add = [&](size_t at, size_t length, bool damaged, std::string repaired = {}) {
     ++framing.records;
     (damaged ? framing.damaged : framing.analysed) += 1;
-    framing.extents.push_back({at, length, damaged});
+    if (!repaired.empty()) framing.repairs.push_back(framing.records);
+    framing.extents.push_back({at, length, damaged, std::move(repaired)});
   };
   for (size_t at = 0; at < text.size();) {
     const std::string_view rest = text.substr(at);
@@ -157,9 +214,15 @@ void FrameGoingOn(std::string_view bytes, Framing& framing) {
     const bool terminated = stop < rest.size() && rest[stop] == '\x1d';
     if (rest.size() >= 5 && Digits(rest.substr(0, 5))) {
       const auto length = static_cast<size_t>(Number(rest.substr(0, 5)));
+      std::string repaired;
+      if (length > 5 && terminated && stop >= length)
+        repaired = CountedInBytes(rest.substr(0, stop + 1), length);
       if (length > 5 && terminated && stop == length - 1) {
         add(at, length, false);
         at += length;
+      } else if (!repaired.empty()) {
+        add(at, stop + 1, false, std::move(repaired));
+        at += stop + 1;
       } else {
         add(at, stop + (terminated ? 1 : 0), true);
         at += stop + (terminated ? 1 : 0);
@@ -195,7 +258,7 @@ Framing Frame(std::string_view bytes, bool recover) {
   const auto add = [&](size_t at, size_t length) {
     ++framing.records;
     ++framing.analysed;
-    framing.extents.push_back({at, length, false});
+    framing.extents.push_back({at, length, false, {}});
   };
   size_t at = 0;  // where the reading ends
   for (;;) {
@@ -255,6 +318,7 @@ void CheckLog(const std::string& log, const Framing& framing, const Summary& s, 
   bool nonDigitSeen = false;
   bool ctrlZSeen = false;
   size_t notes = 0;
+  size_t repairs = 0;
   int errors = 0;
   int warnings = 0;
   long damaged = 0;
@@ -276,6 +340,18 @@ void CheckLog(const std::string& log, const Framing& framing, const Summary& s, 
             "the log notes other bytes passed over");
       pos += framing.notes[notes++].size();
       continue;
+    }
+    if (repairs < framing.repairs.size()) {
+      const long number = framing.repairs[repairs];
+      std::string_view quoted = framing.Record(number).substr(0, 80);
+      quoted = quoted.substr(0, quoted.find('\0'));
+      const std::string line = "Record " + std::to_string(number) + " repaired : lengths counted in characters, at byte " +
+                               std::to_string(framing.ByteOffset(number)) + "\r\n" + OnDisk(quoted) + "\r\n\r\n";
+      if (body.substr(pos).starts_with(line)) {
+        ++repairs;
+        pos += line.size();
+        continue;
+      }
     }
     const zeb::fuzz::ReportLine report = zeb::fuzz::ReadReportLine(body.substr(pos));
     const int number = report.number;
@@ -312,6 +388,7 @@ void CheckLog(const std::string& log, const Framing& framing, const Summary& s, 
   Check(ctrlZSeen == ctrlZSaid, "the Ctrl-Z message is missing from the log");
   // A halt stops the reading before the bytes it did not reach are noted.
   Check(notes == framing.notes.size() || !haltReason.empty(), "bytes passed over are not noted");
+  Check(repairs == framing.repairs.size() || !haltReason.empty(), "a repaired record is not logged as such");
   Check(errors == s.errors && warnings == s.warnings, "the log's reports do not add up to the counts");
   Check(damaged == (recover ? s.skipped : 0), "the damaged records reported are not those counted");
 }

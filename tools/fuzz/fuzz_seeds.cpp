@@ -101,6 +101,11 @@ Seeds ConvertSeeds() {
   seeds.emplace_back("high_bytes_in_values",
                      BuildRecord({Control("001", "\xe9\xe9" "123"), Data("022", ' ', ' ', {{'a', "\xb0" "0028-0836\xff"}}),
                                   Data("245", '1', '0', {{'a', "\xc3\xa9t\xc3\xa9 \x80\xff"}})}));
+  // Lengths counted in UTF-8 characters, as some exports count them: whole,
+  // and with the directory still counting bytes.
+  const std::string utf8 = Bib("23456789", "0031-9228", "P\xc3\xa8re No\xc3\xabl \xe2\x80\x94 \xf0\x9d\x84\x9e");
+  seeds.emplace_back("lengths_in_characters", CountedInCharacters(utf8) + group);
+  seeds.emplace_back("length_in_characters_only", CountedInCharacters(utf8, false) + group);
   seeds.emplace_back("letters_only_001", BuildRecord({Control("001", "ocm"), Data("245", '1', '0', {{'a', "T"}})}));
   seeds.emplace_back("issn_odd", BuildRecord({Control("001", "1"), Data("022", ' ', ' ', {{'a', "12345"}}),
                                               Data("022", ' ', ' ', {{'a', "ISSN 1234-567X (print)"}})}));

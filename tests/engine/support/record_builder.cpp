@@ -1,5 +1,6 @@
 #include "record_builder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -68,6 +69,22 @@ size_t BaseAddress(std::string_view record) {
   for (size_t i = 12; i < 17 && i < record.size(); ++i)
     if (record[i] >= '0' && record[i] <= '9') value = value * 10 + static_cast<size_t>(record[i] - '0');
   return value;
+}
+
+std::string CountedInCharacters(std::string record, bool directory) {
+  const auto characters = [](std::string_view bytes) {
+    return std::count_if(bytes.begin(), bytes.end(),
+                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+  };
+  const size_t base = BaseAddress(record);
+  for (size_t entry = kLeaderLength; directory && entry + 1 < base; entry += kEntryLength) {
+    const size_t length = std::stoul(record.substr(entry + 3, 4));
+    const size_t start = std::stoul(record.substr(entry + 7, 5));
+    PutDigits(record, entry + 3, 4, characters(std::string_view(record).substr(base + start, length)));
+    PutDigits(record, entry + 7, 5, characters(std::string_view(record).substr(base, start)));
+  }
+  PutDigits(record, 0, 5, characters(record));
+  return record;
 }
 
 std::vector<std::string> SplitRecords(const std::string& file) {

@@ -67,6 +67,11 @@ void PutDigits(std::string& record, size_t pos, size_t width, long value);
 // Base address written in the record's leader (positions 12 to 16).
 size_t BaseAddress(std::string_view record);
 
+// The record as some exports write it: its length, and unless told
+// otherwise its directory's field lengths and starts, counted in UTF-8
+// characters (a byte that is no continuation byte starts one).
+std::string CountedInCharacters(std::string record, bool directory = true);
+
 // The records of an exchange file, one after another by their length fields.
 std::vector<std::string> SplitRecords(const std::string& file);
 
