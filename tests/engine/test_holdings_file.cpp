@@ -235,4 +235,23 @@ TEST(HoldingsFile, ABrokenHoldingsFileStopsTheRun) {
   EXPECT_NE(h.Log().find("Holdings file record 1 invalid : error 14 at byte 0"), std::string::npos) << h.Log();
 }
 
+// The holdings file is read as the bibliographic file is: going on past
+// damage, a holdings record whose lengths count UTF-8 characters is
+// repaired, joined, and named in the log as a record of that file.
+TEST(HoldingsFile, HoldingsCountedInCharactersAreRepaired) {
+  const std::string b1 = BibRecord("b1", "0028-0836", "Nature");
+  const std::string h1 = BuildRecord({Control("001", "h1"), Control("004", "b1"),
+                                      Data("866", ' ', ' ', {{'a', "v.1-10 \xc2\xa7 Gr\xc3\xbcn \xe2\x80\x94"}})});
+  const std::string h2 = HoldingsRecord("h2", "b1");
+  ConvertHarness h({{"holdings.dat", LinkFlagTable(1)}});
+  ConvertHarness::Options recover;
+  recover.flags = ZEB_CONVERT_RECOVER;
+  h.ConvertWithHoldings(b1, h2 + CountedInCharacters(h1), recover);
+  EXPECT_EQ(h.Output(), OneFile(h2 + h1 + b1, 1).output);
+  EXPECT_NE(h.Log().find("Holdings file record 2 repaired : lengths counted in characters, at byte " +
+                         std::to_string(h2.size())),
+            std::string::npos)
+      << h.Log();
+}
+
 }  // namespace

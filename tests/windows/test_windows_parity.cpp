@@ -102,8 +102,11 @@ std::string Utf8Xml(std::initializer_list<std::pair<std::string, std::string>> c
 
 // Files made here for what the fixtures lack: records separated by CR LF
 // (read as one character in text mode) and by blanks, a Ctrl-Z inside a
-// record, holdings with their bibliographic record, and a damaged record
-// after CR LF pairs (its byte offset counts them as two bytes each); the
+// record, holdings with their bibliographic record, a damaged record after
+// CR LF pairs (its byte offset counts them as two bytes each) and a record
+// whose lengths count UTF-8 characters after them (repaired going on, and
+// logged with its byte offset; the shared export of such records is among
+// the fixtures); the
 // same as XML in UTF-16 with CR LF line ends (whose bytes hold many a CR,
 // LF and Ctrl-Z that XML must not take as text-mode ones), XML cut short,
 // and XML whose records count or not, hold what no exchange record can, or
@@ -114,6 +117,8 @@ std::vector<Case> GeneratedCases(const fs::path& folder) {
                                             Data("866", ' ', ' ', {{'a', "v.1-10"}, {'z', "gaps"}})});
   const std::string biblio = BuildRecord({Control("001", "b1"), Data("022", ' ', ' ', {{'a', "0028-0836"}}),
                                           Data("245", '1', '0', {{'a', "Nature"}, {'n', "Part 1"}})});
+  const std::string inCharacters = CountedInCharacters(BuildRecord(
+      {Control("001", "b1"), Data("245", '1', '0', {{'a', "P\xc3\xa8re No\xc3\xabl \xe2\x80\x94 \xf0\x9d\x84\x9e"}})}));
   std::string withCtrlZ = biblio;
   withCtrlZ[30] = '\x1a';
   struct File {
@@ -126,6 +131,7 @@ std::vector<Case> GeneratedCases(const fs::path& folder) {
       {"gen_blanks_unskipped", holdings + "  " + biblio + "  ", "0"},
       {"gen_ctrl_z", holdings + withCtrlZ, "0"},
       {"gen_damaged_after_crlf", holdings + "\r\n" + biblio.substr(0, 40) + "\x1d\r\n" + biblio + "\r\n", "1"},
+      {"gen_counted_in_characters", holdings + "\r\n" + biblio + "\r\n" + inCharacters + "\r\n", "1"},
       {"gen_xml_utf16", Utf16Xml(), "0"},
       {"gen_xml_cut", std::string(kXmlDocument).substr(0, 300), "0"},
       // Which record elements count, what a record may hold, and what the
@@ -153,8 +159,8 @@ std::vector<Case> GeneratedCases(const fs::path& folder) {
       cases.push_back({std::string(f.name) + "_" + run.suffix, path, run.type, run.flags, f.intervening, {}});
   }
   // Holdings in a file of their own, joined back through the scratch copy:
-  // CR LF pairs between its records, a damaged one among them, and the
-  // holdings as UTF-16 XML.
+  // CR LF pairs between its records, a damaged one among them, one whose
+  // lengths count characters, and the holdings as UTF-16 XML.
   const std::string secondBiblio = BuildRecord({Control("001", "b2"), Data("245", '1', '0', {{'a', "Science"}})});
   const std::string secondHoldings = BuildRecord({Control("001", "h2"), Control("004", " b2 "),
                                                   Data("866", ' ', ' ', {{'a', "v.5"}})});
@@ -162,6 +168,12 @@ std::vector<Case> GeneratedCases(const fs::path& folder) {
       {{"gen_bibs", secondBiblio + "\r\n" + biblio + "\r\n", "1"},
        {"gen_holdings_crlf", secondHoldings + "\r\n" + biblio.substr(0, 40) + "\x1d\r\n" + holdings + "\r\n", "1"}},
       {{"gen_bibs_plain", biblio + secondBiblio, "0"}, {"gen_holdings_xml", Utf16Xml(), "0"}},
+      {{"gen_bibs_again", secondBiblio + "\r\n" + biblio + "\r\n", "1"},
+       {"gen_holdings_characters",
+        CountedInCharacters(BuildRecord({Control("001", "h3"), Control("004", "b1"),
+                                         Data("866", ' ', ' ', {{'a', "v.1-10 \xc2\xa7 \xe2\x80\x94 Gr\xc3\xbcn"}})})) +
+            "\r\n" + secondHoldings + "\r\n",
+        "1"}},
   };
   for (const auto& pair : twoFiles) {
     WriteBytes(folder / pair[0].name, pair[0].bytes);
