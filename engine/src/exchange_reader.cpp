@@ -105,9 +105,11 @@ std::vector<uint32_t> CharacterStarts(std::string_view bytes) {
 // `length`, and every directory entry, counted in characters from the base
 // address, ends its field on a field terminator, the record's lengths and
 // starts are rewritten to count bytes, and the answer is true; otherwise
-// the record is left as it is. The leader and directory of such exports
-// are ASCII, so their base address counts the same either way; a record
-// with other bytes before its data is not taken for one of them.
+// the record is left as it is. In the exports that count so (one library
+// system's export of 100 records among them) the leader and directory are
+// ASCII, so the base address counts the same in characters and in bytes,
+// and only the lengths and starts of the data differ; a record with other
+// bytes before its data is not taken for one of them.
 bool CountBytesForCharacters(std::string& record, size_t length) {
   const std::string_view bytes = record;
   if (bytes.size() > kLongestRecord || bytes.size() < kBaseAddressAt + kBaseAddressDigits) return false;
@@ -130,8 +132,8 @@ bool CountBytesForCharacters(std::string& record, size_t length) {
   };
   std::vector<Extent> fields;
   for (size_t entry = kDirectoryStart; entry + 1 < base; entry += kEntryLength) {
-    const std::string_view lengthDigits = bytes.substr(entry + kTagLength, 4);
-    const std::string_view startDigits = bytes.substr(entry + kTagLength + 4, 5);
+    const std::string_view lengthDigits = bytes.substr(entry + kTagLength, kFieldLengthDigits);
+    const std::string_view startDigits = bytes.substr(entry + kTagLength + kFieldLengthDigits, kFieldStartDigits);
     if (!AllDigits(lengthDigits) || !AllDigits(startDigits)) return false;
     const auto chars = static_cast<size_t>(DigitsValue(lengthDigits));
     const auto first = static_cast<size_t>(DigitsValue(startDigits));
@@ -145,8 +147,8 @@ bool CountBytesForCharacters(std::string& record, size_t length) {
   PutDigits(record.data(), kLengthDigits, record.size());
   char* entry = record.data() + kDirectoryStart;
   for (const Extent& field : fields) {
-    PutDigits(entry + kTagLength, 4, field.length);
-    PutDigits(entry + kTagLength + 4, 5, field.start);
+    PutDigits(entry + kTagLength, kFieldLengthDigits, field.length);
+    PutDigits(entry + kTagLength + kFieldLengthDigits, kFieldStartDigits, field.start);
     entry += kEntryLength;
   }
   return true;

@@ -22,6 +22,8 @@ constexpr size_t kBaseAddressDigits = 5;
 constexpr size_t kDirectoryStart = kLeaderLength;
 constexpr size_t kEntryLength = 12;     // tag, field length, starting position
 constexpr size_t kTagLength = 3;
+constexpr size_t kFieldLengthDigits = 4;  // after the tag in a directory entry
+constexpr size_t kFieldStartDigits = 5;   // after the field length
 constexpr size_t kLongestRecord = 99999;  // five length digits
 constexpr size_t kLongestField = 9999;    // four digits in a directory entry, terminator included
 
