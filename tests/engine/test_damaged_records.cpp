@@ -42,6 +42,28 @@ std::string RepairedReport(int recordNumber, size_t offset, std::string_view rec
                 std::to_string(offset) + "\n" + std::string(record.substr(0, 80)) + "\n\n");
 }
 
+// A record whose lengths count UTF-8 characters (a byte that is no
+// continuation byte starts one) built again from its fields, counted in
+// bytes, with its leader's other characters.
+std::string FromCharacterCounts(std::string_view record) {
+  const size_t base = BaseAddress(record);
+  std::vector<size_t> starts;  // of the data's characters, and its end
+  for (size_t i = base; i < record.size(); ++i)
+    if ((static_cast<unsigned char>(record[i]) & 0xC0) != 0x80) starts.push_back(i);
+  starts.push_back(record.size());
+  std::vector<Field> fields;
+  for (size_t entry = kLeaderLength; entry + 1 < base; entry += kEntryLength) {
+    const size_t length = std::stoul(std::string(record.substr(entry + 3, 4)));
+    const size_t start = std::stoul(std::string(record.substr(entry + 7, 5)));
+    fields.push_back(Raw(std::string(record.substr(entry, 3)),
+                         record.substr(starts[start], starts[start + length] - starts[start])));
+  }
+  std::string rebuilt = BuildRecord(fields);
+  rebuilt.replace(5, 7, record.substr(5, 7));
+  rebuilt.replace(17, 7, record.substr(17, 7));
+  return rebuilt;
+}
+
 std::string SkippedMessage(int damaged) { return "Damaged records skipped " + std::to_string(damaged) + "\r\n"; }
 
 struct RunResult {
@@ -251,7 +273,8 @@ TEST(DamagedRecords, RecordsReadOutOfPlace) {
 // A library's export of 100 bibliographic records whose lengths count
 // characters: 16 of them hold UTF-8 beyond ASCII, so their bytes are more
 // (the third's 4 more). Going on, those 16 are repaired to count bytes and
-// convert with the other 84, which convert as in the file without them.
+// convert as the same records built again in bytes do, and the other 84 as
+// in the file without them.
 // (Not going on, the reading goes out of step at the third as it always
 // did: see the file's first four records among the broken files.)
 TEST(DamagedRecords, ALibrarysExportCountingCharacters) {
@@ -286,16 +309,22 @@ TEST(DamagedRecords, ALibrarysExportCountingCharacters) {
       {82, 175527, 2249, "The years of extermination : "},
       {91, 193208, 2690, "Averting global war : "},
   };
+  // The file without those records, and with them built again from their
+  // fields counted in bytes.
   std::string trimmed;
+  std::string rebuilt;
   size_t at = 0;
   for (const Repaired& e : repaired) {
     ASSERT_EQ(file[e.offset + e.bytes - 1], '\x1d') << e.number;
     trimmed += file.substr(at, e.offset - at);
+    rebuilt += file.substr(at, e.offset - at) + FromCharacterCounts(file.substr(e.offset, e.bytes));
     at = e.offset + e.bytes;
   }
   trimmed += file.substr(at);
+  rebuilt += file.substr(at);
   const RunResult cut = Convert(trimmed, kStop);
   const RunResult going = Convert(file, kRecover);
+  EXPECT_EQ(going.output, Convert(rebuilt, kStop).output);
 
   // One block of the output (a line and an empty line) for each record.
   const std::string blockEnd = OnDisk("\n\n");
