@@ -70,32 +70,59 @@ void SkipDamagedInPlace(Conversion& run, int32_t recordNumber, uint64_t offset, 
 
 // ---- Lengths counted in characters ---------------------------------------
 
-// Where each UTF-8 character of `bytes` starts (a lead byte and the
-// continuation bytes it announces are one), then the end; nothing when a
-// byte stands where UTF-8 has none (a stray continuation byte, a character
-// cut short, a byte no character starts with).
-std::vector<uint32_t> CharacterStarts(std::string_view bytes) {
-  std::vector<uint32_t> starts;
-  starts.reserve(bytes.size() + 1);
-  for (size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    size_t more = 0;
-    if (lead >= 0xF8 || (lead >= 0x80 && lead < 0xC0)) return {};
-    if (lead >= 0xF0)
-      more = 3;
-    else if (lead >= 0xE0)
-      more = 2;
-    else if (lead >= 0xC0)
-      more = 1;
-    if (more >= bytes.size() - i) return {};
-    for (size_t k = 1; k <= more; ++k)
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return {};
-    starts.push_back(static_cast<uint32_t>(i));
-    i += 1 + more;
+// Walks the UTF-8 characters of a record's data, a lead byte and the
+// continuation bytes it announces being one, eight ASCII bytes (most of a
+// record) at a time where it can. It stops for good at a byte that stands
+// where UTF-8 has none: a stray continuation byte, a character cut short, a
+// byte no character starts with.
+class CharacterWalk {
+ public:
+  explicit CharacterWalk(std::string_view data) : data_(data) {}
+
+  // Goes on to character n (from 0), or as far as the data allows: the end
+  // of the data is character "count". True when it is there.
+  bool To(size_t n) {
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    while (character_ < n && byte_ < data_.size()) {
+      uint64_t word;
+      if (n - character_ >= 8 && data_.size() - byte_ >= 8 &&
+          (std::memcpy(&word, data_.data() + byte_, 8), (word & kHighs) == 0)) {
+        byte_ += 8;
+        character_ += 8;
+        continue;
+      }
+      const size_t bytes = CharacterBytes();
+      if (bytes == 0) {
+        broken_ = true;
+        return false;
+      }
+      byte_ += bytes;
+      ++character_;
+    }
+    return character_ == n;
   }
-  starts.push_back(static_cast<uint32_t>(bytes.size()));
-  return starts;
-}
+  size_t byte() const { return byte_; }
+  size_t character() const { return character_; }
+  bool broken() const { return broken_; }
+
+ private:
+  // The bytes of the character at byte_; 0 for none.
+  size_t CharacterBytes() const {
+    const auto lead = static_cast<unsigned char>(data_[byte_]);
+    if (lead < 0x80) return 1;
+    if (lead < 0xC0 || lead >= 0xF8) return 0;
+    const size_t bytes = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (data_.size() - byte_ < bytes) return 0;
+    for (size_t k = 1; k < bytes; ++k)
+      if ((static_cast<unsigned char>(data_[byte_ + k]) & 0xC0) != 0x80) return 0;
+    return bytes;
+  }
+
+  std::string_view data_;
+  size_t byte_ = 0;
+  size_t character_ = 0;
+  bool broken_ = false;
+};
 
 // Some exports count a record's length, and its directory's field lengths
 // and starts, in UTF-8 characters, so a record that holds letters beyond
@@ -116,38 +143,54 @@ bool CountBytesForCharacters(std::string& record, size_t length) {
   const std::string_view baseDigits = bytes.substr(kBaseAddressAt, kBaseAddressDigits);
   if (!AllDigits(baseDigits)) return false;
   const auto base = static_cast<size_t>(DigitsValue(baseDigits));
-  if (base <= kLeaderLength || base >= bytes.size() || (base - kLeaderLength - 1) % kEntryLength != 0 ||
-      bytes[base - 1] != kFieldTerminator)
+  if (base <= kLeaderLength || base >= bytes.size() || base >= length ||
+      (base - kLeaderLength - 1) % kEntryLength != 0 || bytes[base - 1] != kFieldTerminator)
     return false;
   for (char c : bytes.substr(0, base))
     if (static_cast<unsigned char>(c) >= 0x80) return false;
-  const std::vector<uint32_t> starts = CharacterStarts(bytes.substr(base));
-  if (starts.empty() || base + starts.size() - 1 != length) return false;
-  // The characters of the data before the record terminator, each field's
-  // in bytes.
-  const size_t dataChars = starts.size() - 2;
+  // The data's characters, the record terminator the last of them.
+  const size_t characters = length - base;
+  // Each field's first character and the one after it, in characters, then
+  // (in their order) where those characters start in bytes.
   struct Extent {
-    size_t length;
     size_t start;
+    size_t end;
   };
   std::vector<Extent> fields;
+  std::vector<size_t> marks;
   for (size_t entry = kDirectoryStart; entry + 1 < base; entry += kEntryLength) {
     const std::string_view lengthDigits = bytes.substr(entry + kTagLength, kFieldLengthDigits);
     const std::string_view startDigits = bytes.substr(entry + kTagLength + kFieldLengthDigits, kFieldStartDigits);
     if (!AllDigits(lengthDigits) || !AllDigits(startDigits)) return false;
-    const auto chars = static_cast<size_t>(DigitsValue(lengthDigits));
     const auto first = static_cast<size_t>(DigitsValue(startDigits));
-    if (chars == 0 || first > dataChars || chars > dataChars - first) return false;
-    const size_t end = base + starts[first + chars];
-    if (bytes[end - 1] != kFieldTerminator) return false;
-    const Extent field{starts[first + chars] - starts[first], starts[first]};
-    if (field.length > kLongestField) return false;
-    fields.push_back(field);
+    const auto end = first + static_cast<size_t>(DigitsValue(lengthDigits));
+    if (end == first || end >= characters) return false;
+    fields.push_back({first, end});
+    marks.push_back(first);
+    marks.push_back(end);
+  }
+  std::sort(marks.begin(), marks.end());
+  marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+  const std::string_view data = bytes.substr(base);
+  CharacterWalk walk(data);
+  std::vector<size_t> markBytes;
+  markBytes.reserve(marks.size());
+  for (size_t mark : marks) {
+    walk.To(mark);
+    markBytes.push_back(walk.byte());
+  }
+  if (walk.To(SIZE_MAX) || walk.broken() || walk.character() != characters) return false;
+  const auto byteOf = [&](size_t character) {
+    return markBytes[static_cast<size_t>(std::lower_bound(marks.begin(), marks.end(), character) - marks.begin())];
+  };
+  for (Extent& field : fields) {
+    field = {byteOf(field.start), byteOf(field.end)};
+    if (data[field.end - 1] != kFieldTerminator || field.end - field.start > kLongestField) return false;
   }
   PutDigits(record.data(), kLengthDigits, record.size());
   char* entry = record.data() + kDirectoryStart;
   for (const Extent& field : fields) {
-    PutDigits(entry + kTagLength, kFieldLengthDigits, field.length);
+    PutDigits(entry + kTagLength, kFieldLengthDigits, field.end - field.start);
     PutDigits(entry + kTagLength + kFieldLengthDigits, kFieldStartDigits, field.start);
     entry += kEntryLength;
   }
