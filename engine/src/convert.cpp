@@ -135,10 +135,6 @@ bool ReadInput(Conversion& run) {
 // record is read, so that nothing is written when it cannot be read. True
 // when the run can go on.
 bool IndexHoldingsFile(Conversion& run, HoldingsIndex& index) {
-  if (!index.Open()) {
-    run.holdingsReadFailed = true;
-    return false;
-  }
   run.holdings = &index;
   std::swap(run.input, run.holdingsInput);
   run.readingHoldings = true;
@@ -149,7 +145,7 @@ bool IndexHoldingsFile(Conversion& run, HoldingsIndex& index) {
   run.readingHoldings = false;
   std::swap(run.input, run.holdingsInput);
   run.WatchInput();
-  if (!run.holdingsReadFailed && !run.halt.Halted() && !index.Finish()) run.halt.code = HaltCode::kHoldingsFile;
+  if (!run.holdingsReadFailed && !run.halt.Halted() && !index.Finish(run.holdingsInput)) run.halt.code = HaltCode::kHoldingsFile;
   return !stopped && !run.holdingsReadFailed && !run.halt.Halted();
 }
 

@@ -1,11 +1,13 @@
 #include "holdings_join.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ascii.h"
 #include "iso2709.h"
 #include "platform/platform.h"
 #include "record.h"
+#include "textfile.h"
 
 namespace zeb {
 
@@ -23,6 +25,26 @@ uint64_t KeyHash(std::string_view text) {
     hash *= 1099511628211ULL;
   }
   return hash;
+}
+
+// Of a record's bytes, eight at a time: cheap beside reading them, and
+// enough to tell a record from the one that was there when it was indexed.
+uint32_t Fingerprint(std::string_view bytes) {
+  uint64_t sum = bytes.size();
+  uint64_t sums = 0;
+  size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + at, 8);
+    sum += word;
+    sums += sum;
+  }
+  uint64_t last = 0;
+  std::memcpy(&last, bytes.data() + at, bytes.size() - at);
+  sum += last;
+  sums += sum;
+  const uint64_t mixed = (sum ^ (sums * 0x9E3779B97F4A7C15ULL)) * 0xC2B2AE3D27D4EB4FULL;
+  return static_cast<uint32_t>(mixed >> 32);
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -51,34 +73,45 @@ HoldingsIndex::~HoldingsIndex() {
   if (scratch_) platform::CloseNative(scratch_);
 }
 
-bool HoldingsIndex::Open() {
-  scratch_ = platform::OpenScratchFile();
-  buffer_.reserve(kScratchBuffer);
-  return scratch_ != nullptr;
-}
-
 bool HoldingsIndex::Flush() {
   if (!buffer_.empty() && !platform::WriteNative(scratch_, buffer_.data(), buffer_.size())) writeFailed_ = true;
   buffer_.clear();
   return !writeFailed_;
 }
 
-bool HoldingsIndex::Add(std::string_view record, std::string_view key, int32_t number) {
+bool HoldingsIndex::Add(std::string_view record, std::string_view key, int32_t number,
+                        std::optional<uint64_t> inFile) {
   if (record.size() > kLongestRecord) return false;
+  Entry entry{KeyHash(key), 0, record.size(), inFile.has_value(), 0, static_cast<uint32_t>(number),
+              Fingerprint(record)};
+  if (inFile) {
+    // Past what the index can say (a terabyte): not kept, rather than kept wrong.
+    if (*inFile > kFarthest) return false;
+    entry.offset = *inFile;
+    entries_.push_back(entry);
+    return true;
+  }
+  if (!scratch_) {
+    scratch_ = platform::OpenScratchFile();
+    if (!scratch_) return false;
+    buffer_.reserve(kScratchBuffer);
+  }
+  if (written_ > kFarthest) return false;
   if (buffer_.size() + record.size() > kScratchBuffer && !Flush()) return false;
   if (record.size() > kScratchBuffer) {
     if (!platform::WriteNative(scratch_, record.data(), record.size())) writeFailed_ = true;
   } else {
     buffer_.append(record);
   }
-  entries_.push_back(Entry{KeyHash(key), written_, static_cast<uint32_t>(record.size()), 0,
-                           static_cast<uint32_t>(number)});
+  entry.offset = written_;
+  entries_.push_back(entry);
   written_ += record.size();
   return !writeFailed_;
 }
 
-bool HoldingsIndex::Finish() {
-  if (!Flush()) return false;
+bool HoldingsIndex::Finish(TextFile* source) {
+  source_ = source;
+  if (scratch_ && !Flush()) return false;
   buffer_ = std::string();
   std::sort(entries_.begin(), entries_.end(),
             [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.number < b.number; });
@@ -87,7 +120,9 @@ bool HoldingsIndex::Finish() {
 
 bool HoldingsIndex::ReadBack(const Entry& entry, std::string& record) const {
   record.resize(entry.length);
-  return platform::ReadNativeAt(scratch_, entry.offset, record.data(), record.size());
+  const bool read = entry.inFile ? ReadFileAt(source_, entry.offset, record.data(), record.size()) == 1
+                                 : platform::ReadNativeAt(scratch_, entry.offset, record.data(), record.size());
+  return read && Fingerprint(record) == entry.check;
 }
 
 HoldingsIndex::Taken HoldingsIndex::Take(std::string_view key) {
