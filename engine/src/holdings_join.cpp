@@ -27,23 +27,28 @@ uint64_t KeyHash(std::string_view text) {
   return hash;
 }
 
-// Of a record's bytes, eight at a time: cheap beside reading them, and
-// enough to tell a record from the one that was there when it was indexed.
+// Of a record's bytes, 32 at a time in four sums and a sum of those:
+// cheap beside reading the bytes, and enough to tell a record from the one
+// that was there when it was indexed.
 uint32_t Fingerprint(std::string_view bytes) {
-  uint64_t sum = bytes.size();
-  uint64_t sums = 0;
-  size_t at = 0;
-  for (; at + 8 <= bytes.size(); at += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes.data() + at, 8);
-    sum += word;
-    sums += sum;
-  }
-  uint64_t last = 0;
-  std::memcpy(&last, bytes.data() + at, bytes.size() - at);
-  sum += last;
-  sums += sum;
-  const uint64_t mixed = (sum ^ (sums * 0x9E3779B97F4A7C15ULL)) * 0xC2B2AE3D27D4EB4FULL;
+  constexpr size_t kBlock = 32;
+  uint64_t a = bytes.size(), b = 0, c = 0, d = 0, sums = 0;
+  const auto add = [&](const char* block) {
+    uint64_t words[4];
+    std::memcpy(words, block, kBlock);
+    a += words[0];
+    b += words[1];
+    c += words[2];
+    d += words[3];
+    sums += a;
+  };
+  const char* at = bytes.data();
+  for (const char* end = at + (bytes.size() & ~(kBlock - 1)); at != end; at += kBlock) add(at);
+  char last[kBlock] = {};
+  std::memcpy(last, at, bytes.size() % kBlock);
+  add(last);
+  const uint64_t mixed =
+      ((a ^ (b * 0x9E3779B97F4A7C15ULL)) + (c ^ (d * 0xC2B2AE3D27D4EB4FULL)) + sums) * 0xC2B2AE3D27D4EB4FULL;
   return static_cast<uint32_t>(mixed >> 32);
 }
 
@@ -115,6 +120,12 @@ bool HoldingsIndex::Finish(TextFile* source) {
   buffer_ = std::string();
   std::sort(entries_.begin(), entries_.end(),
             [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.number < b.number; });
+  // About two entries a bucket: at most four bytes a record.
+  bucketBits_ = 0;
+  while (bucketBits_ < 32 && (size_t{1} << bucketBits_) < entries_.size() / 2) ++bucketBits_;
+  starts_.assign((size_t{1} << bucketBits_) + 1, 0);
+  for (const Entry& entry : entries_) ++starts_[Bucket(entry.key) + 1];
+  for (size_t b = 1; b < starts_.size(); ++b) starts_[b] += starts_[b - 1];
   return true;
 }
 
@@ -128,10 +139,13 @@ bool HoldingsIndex::ReadBack(const Entry& entry, std::string& record) const {
 HoldingsIndex::Taken HoldingsIndex::Take(std::string_view key) {
   Taken taken;
   const uint64_t hash = KeyHash(key);
-  auto at = std::lower_bound(entries_.begin(), entries_.end(), hash,
+  const size_t bucket = Bucket(hash);
+  if (bucket + 1 >= starts_.size()) return taken;
+  const auto end = entries_.begin() + starts_[bucket + 1];
+  auto at = std::lower_bound(entries_.begin() + starts_[bucket], end, hash,
                              [](const Entry& e, uint64_t h) { return e.key < h; });
   bool takenBefore = false;
-  for (; at != entries_.end() && at->key == hash; ++at) {
+  for (; at != end && at->key == hash; ++at) {
     std::string record;
     if (!ReadBack(*at, record)) {
       taken.readFailed = true;
@@ -152,6 +166,7 @@ HoldingsIndex::Taken HoldingsIndex::Take(std::string_view key) {
 }
 
 void HoldingsIndex::SortByNumber() {
+  starts_ = std::vector<uint32_t>();
   std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.number < b.number; });
 }
 

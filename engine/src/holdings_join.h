@@ -104,6 +104,11 @@ class HoldingsIndex {
   bool Flush();
   bool ReadBack(const Entry& entry, std::string& record) const;
   void SortByNumber();
+  // The bucket of a key: its top bits. The entries sorted by key, those of
+  // bucket b are those from starts_[b] up to starts_[b + 1], so a lookup
+  // searches a few entries, not all of them (a search through all of them
+  // missed the cache at every step).
+  size_t Bucket(uint64_t key) const { return bucketBits_ == 0 ? 0 : static_cast<size_t>(key >> (64 - bucketBits_)); }
 
   TextFile* source_ = nullptr;
   platform::NativeFile* scratch_ = nullptr;  // made when a record needs it
@@ -111,6 +116,8 @@ class HoldingsIndex {
   std::string buffer_;    // copies not yet written
   bool writeFailed_ = false;
   std::vector<Entry> entries_;
+  std::vector<uint32_t> starts_;
+  unsigned bucketBits_ = 0;
 };
 
 }  // namespace zeb
