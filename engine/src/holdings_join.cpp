@@ -45,7 +45,7 @@ uint32_t Fingerprint(std::string_view bytes) {
   const char* at = bytes.data();
   for (const char* end = at + (bytes.size() & ~(kBlock - 1)); at != end; at += kBlock) add(at);
   char last[kBlock] = {};
-  std::memcpy(last, at, bytes.size() % kBlock);
+  if (bytes.size() % kBlock != 0) std::memcpy(last, at, bytes.size() % kBlock);
   add(last);
   const uint64_t mixed =
       ((a ^ (b * 0x9E3779B97F4A7C15ULL)) + (c ^ (d * 0xC2B2AE3D27D4EB4FULL)) + sums) * 0xC2B2AE3D27D4EB4FULL;
