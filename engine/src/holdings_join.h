@@ -40,11 +40,11 @@ inline std::optional<std::string_view> BibliographicKey(std::string_view record)
 
 class HoldingsIndex {
  public:
+  HoldingsIndex() = default;
   ~HoldingsIndex();
   HoldingsIndex(const HoldingsIndex&) = delete;
   HoldingsIndex& operator=(const HoldingsIndex&) = delete;
 
-  HoldingsIndex() = default;
   // Keeps a holdings record whose key is `key`, number `number` in the
   // holdings file: as lying in that file at byte offset `inFile`, or, with
   // none, as a copy in the scratch file. False when it cannot be kept.
