@@ -136,6 +136,7 @@ bool ReadInput(Conversion& run) {
 // when the run can go on.
 bool IndexHoldingsFile(Conversion& run, HoldingsIndex& index) {
   run.holdings = &index;
+  run.holdingsReadAtOffsets = IdentifyTextFile(run.holdingsInput).has_value();
   std::swap(run.input, run.holdingsInput);
   run.readingHoldings = true;
   run.WatchInput();

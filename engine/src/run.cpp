@@ -87,13 +87,14 @@ void DropRow(PendingTable& table, int16_t row) {
 
 // A record of the holdings file goes into the index by its 004; one without
 // is reported and left out. A record read where it lies in the file's
-// buffer is the file's own bytes, and is read back from there; an exchange
-// record read otherwise may differ from them, and one made from MARCXML
-// does.
+// buffer is the file's own bytes, and is read back from there where the
+// file can be read so; an exchange record read otherwise may differ from
+// them, and one made from MARCXML does.
 void IndexHoldings(Conversion& run, int32_t number, int16_t row) {
   const std::string_view record = run.pending.rows[row].text;
   if (const std::optional<std::string_view> key = HoldingsKey(record)) {
-    const std::optional<uint64_t> inFile = run.xmlInput ? std::nullopt : BufferedOffset(run.input, record);
+    const std::optional<uint64_t> inFile =
+        run.xmlInput || !run.holdingsReadAtOffsets ? std::nullopt : BufferedOffset(run.input, record);
     if (!run.holdings->Add(record, *key, number, inFile)) run.halt.code = HaltCode::kHoldingsFile;
   } else {
     ReportHoldingsFileProblem(run, number, record, RecordProblem::kHoldingsWithoutLink);

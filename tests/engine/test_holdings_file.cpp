@@ -10,7 +10,12 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "convert_harness.h"
 #include "holdings_join.h"
@@ -295,6 +300,23 @@ TEST(HoldingsFile, ExchangeRecordsAreReadBackFromTheHoldingsFile) {
     }
   }
 }
+
+#ifndef _WIN32
+// A pipe cannot be read at an offset: its records are copied, as they are read.
+TEST(HoldingsFile, HoldingsFromAPipeAreCopied) {
+  const std::string b1 = BibRecord("b1", "0028-0836", "Nature");
+  const std::string h1 = HoldingsRecord("h1", "b1");
+  ConvertHarness h({{"holdings.dat", LinkFlagTable(1)}, {"in.mrc", b1}});
+  const std::string pipe = h.Path("hold.fifo");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << h1; });
+  h.ConvertPaths(1, h.Path("in.mrc").c_str(), h.Path("out.txt").c_str(), h.Path("run.log").c_str(), "0", 0,
+                 ZEB_CHARSET_AS_READ, pipe.c_str());
+  writer.join();
+  EXPECT_EQ(h.Output(), OneFile(h1 + b1, 1).output);
+  EXPECT_EQ(h.messages.back(), CountsMessage(0, 0));
+}
+#endif
 
 // A record read back from the holdings file must be the one indexed there:
 // a file changed since is not read as if it held the records it held.
