@@ -31,6 +31,7 @@ uint64_t KeyHash(std::string_view text) {
 // cheap beside reading the bytes, and enough to tell a record from the one
 // that was there when it was indexed.
 uint32_t Fingerprint(std::string_view bytes) {
+  if (bytes.empty()) return 0;  // no characters to copy, from nowhere
   constexpr size_t kBlock = 32;
   uint64_t a = bytes.size(), b = 0, c = 0, d = 0, sums = 0;
   const auto add = [&](const char* block) {
@@ -45,7 +46,7 @@ uint32_t Fingerprint(std::string_view bytes) {
   const char* at = bytes.data();
   for (const char* end = at + (bytes.size() & ~(kBlock - 1)); at != end; at += kBlock) add(at);
   char last[kBlock] = {};
-  if (bytes.size() % kBlock != 0) std::memcpy(last, at, bytes.size() % kBlock);
+  std::memcpy(last, at, bytes.size() % kBlock);
   add(last);
   const uint64_t mixed =
       ((a ^ (b * 0x9E3779B97F4A7C15ULL)) + (c ^ (d * 0xC2B2AE3D27D4EB4FULL)) + sums) * 0xC2B2AE3D27D4EB4FULL;
