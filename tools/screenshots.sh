@@ -64,7 +64,7 @@ run() {
 
 if [ -x "$linux_build/bin/ZEB" ]; then
   echo "Linux:"
-  run linux Zebrinet ctrl+Next ctrl+Prior 448 229 "$linux_build/bin/ZEB"
+  run linux Zebrinet ctrl+Next ctrl+Prior 448 274 "$linux_build/bin/ZEB"
 else
   echo "No $linux_build/bin/ZEB: Linux screenshots skipped"
 fi
@@ -75,7 +75,7 @@ if [ -f "$windows_build/bin/ZEB.exe" ]; then
   [ -f "$WINEPREFIX/system.reg" ] || wine wineboot -i >/dev/null 2>&1
   # wine's own desktop draws the title bars (the virtual display has no
   # window manager).
-  run windows "zeb - Wine desktop" ctrl+Tab ctrl+shift+Tab 463 239 wine explorer /desktop=zeb,800x600 "$windows_build/bin/ZEB.exe"
+  run windows "zeb - Wine desktop" ctrl+Tab ctrl+shift+Tab 463 273 wine explorer /desktop=zeb,800x600 "$windows_build/bin/ZEB.exe"
   wineserver -k || true
 else
   echo "No $windows_build/bin/ZEB.exe: Windows screenshots skipped"

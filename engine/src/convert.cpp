@@ -135,11 +135,8 @@ bool ReadInput(Conversion& run) {
 // record is read, so that nothing is written when it cannot be read. True
 // when the run can go on.
 bool IndexHoldingsFile(Conversion& run, HoldingsIndex& index) {
-  if (!index.Open()) {
-    run.holdingsReadFailed = true;
-    return false;
-  }
   run.holdings = &index;
+  run.holdingsReadAtOffsets = IdentifyTextFile(run.holdingsInput).has_value();
   std::swap(run.input, run.holdingsInput);
   run.readingHoldings = true;
   run.WatchInput();
@@ -149,7 +146,7 @@ bool IndexHoldingsFile(Conversion& run, HoldingsIndex& index) {
   run.readingHoldings = false;
   std::swap(run.input, run.holdingsInput);
   run.WatchInput();
-  if (!run.holdingsReadFailed && !run.halt.Halted() && !index.Finish()) run.halt.code = HaltCode::kHoldingsFile;
+  if (!run.holdingsReadFailed && !run.halt.Halted() && !index.Finish(run.holdingsInput)) run.halt.code = HaltCode::kHoldingsFile;
   return !stopped && !run.holdingsReadFailed && !run.halt.Halted();
 }
 

@@ -2,11 +2,13 @@
 // bibliographic records by the text of their 004, which is the text of the
 // bibliographic record's 001.
 //
-// The holdings file is read once, before the bibliographic file: each
-// holdings record is copied into a scratch file, and only its key (a hash
-// of the 004's text) and where the copy lies are kept in memory. A
-// bibliographic record then takes its holdings back from the scratch file,
-// one positioned read each, in the order of the holdings file.
+// The holdings file is read once, before the bibliographic file, and only
+// each holdings record's key (a hash of the 004's text) and where the
+// record lies are kept in memory. A record whose bytes lie in the holdings
+// file just as the run read them is read back from there; any other (one
+// made from MARCXML, one whose line ends were read as others) is copied
+// into a scratch file first. A bibliographic record then takes its holdings
+// back, one positioned read each, in the order of the holdings file.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 
 namespace zeb {
 
+class TextFile;
 namespace platform {
 class NativeFile;
 }
@@ -42,14 +45,15 @@ class HoldingsIndex {
   HoldingsIndex(const HoldingsIndex&) = delete;
   HoldingsIndex& operator=(const HoldingsIndex&) = delete;
 
-  // Makes the scratch file; false when none can be had.
-  bool Open();
   // Keeps a holdings record whose key is `key`, number `number` in the
-  // holdings file; false when its copy could not be written.
-  bool Add(std::string_view record, std::string_view key, int32_t number);
+  // holdings file: as lying in that file at byte offset `inFile`, or, with
+  // none, as a copy in the scratch file. False when it cannot be kept.
+  bool Add(std::string_view record, std::string_view key, int32_t number, std::optional<uint64_t> inFile);
   // Every record is in: the copies are written out and the index sorted.
-  // False when the copies could not all be written.
-  bool Finish();
+  // Records in the holdings file are read back from `source`, that file,
+  // open until the index is done with. False when the copies could not all
+  // be written.
+  bool Finish(TextFile* source);
 
   // What a bibliographic record with key `key` takes: the holdings records
   // not taken yet whose 004 has that text, read back in the holdings file's
@@ -83,23 +87,37 @@ class HoldingsIndex {
  private:
   // 24 bytes a record: the vector's growth doubles that at most for a moment.
   struct Entry {
-    uint64_t key;     // hash of the 004's text
-    uint64_t offset;  // of the copy in the scratch file
-    uint32_t length : 31;
-    uint32_t taken : 1;
+    uint64_t key;  // hash of the 004's text
+    // In the holdings file (`inFile`) or in the scratch file.
+    uint64_t offset : 40;
+    uint64_t length : 17;
+    uint64_t inFile : 1;
+    uint64_t taken : 1;
     uint32_t number;  // in the holdings file
+    // Of the record's bytes: a holdings file changed since it was read
+    // does not give back other records unnoticed.
+    uint32_t check;
   };
   static_assert(sizeof(Entry) == 24);
+  static constexpr uint64_t kFarthest = (uint64_t{1} << 40) - 1;
 
   bool Flush();
   bool ReadBack(const Entry& entry, std::string& record) const;
   void SortByNumber();
+  // The bucket of a key: its top bits. The entries sorted by key, those of
+  // bucket b are those from starts_[b] up to starts_[b + 1], so a lookup
+  // searches a few entries, not all of them (a search through all of them
+  // missed the cache at every step).
+  size_t Bucket(uint64_t key) const { return bucketBits_ == 0 ? 0 : static_cast<size_t>(key >> (64 - bucketBits_)); }
 
-  platform::NativeFile* scratch_ = nullptr;
+  TextFile* source_ = nullptr;
+  platform::NativeFile* scratch_ = nullptr;  // made when a record needs it
   uint64_t written_ = 0;  // bytes of copies so far, buffered ones included
   std::string buffer_;    // copies not yet written
   bool writeFailed_ = false;
   std::vector<Entry> entries_;
+  std::vector<uint32_t> starts_;
+  unsigned bucketBits_ = 0;
 };
 
 }  // namespace zeb

@@ -6,6 +6,7 @@
 #include "holdings_join.h"
 #include "messages.h"
 #include "record.h"
+#include "textfile.h"
 
 namespace zeb {
 
@@ -85,11 +86,16 @@ void DropRow(PendingTable& table, int16_t row) {
 }
 
 // A record of the holdings file goes into the index by its 004; one without
-// is reported and left out.
+// is reported and left out. A record read where it lies in the file's
+// buffer is the file's own bytes, and is read back from there where the
+// file can be read so; an exchange record read otherwise may differ from
+// them, and one made from MARCXML does.
 void IndexHoldings(Conversion& run, int32_t number, int16_t row) {
   const std::string_view record = run.pending.rows[row].text;
   if (const std::optional<std::string_view> key = HoldingsKey(record)) {
-    if (!run.holdings->Add(record, *key, number)) run.halt.code = HaltCode::kHoldingsFile;
+    const std::optional<uint64_t> inFile =
+        run.xmlInput || !run.holdingsReadAtOffsets ? std::nullopt : BufferedOffset(run.input, record);
+    if (!run.holdings->Add(record, *key, number, inFile)) run.halt.code = HaltCode::kHoldingsFile;
   } else {
     ReportHoldingsFileProblem(run, number, record, RecordProblem::kHoldingsWithoutLink);
   }

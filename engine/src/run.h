@@ -106,6 +106,9 @@ class Conversion final : private BufferWatcher {
   int32_t numberShift = 0;
   // The index could not be read back; the run stops.
   bool holdingsReadFailed = false;
+  // The holdings file is a plain file, which can be read at any offset; a
+  // pipe or a device can't, and its records are copied.
+  bool holdingsReadAtOffsets = false;
 
  private:
   void BeforeBufferMoves() noexcept override { pending.Detach(halt); }

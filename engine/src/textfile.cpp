@@ -42,6 +42,7 @@ class TextFile {
   size_t ReadRaw(char* dst, size_t count);
   void Watch(BufferWatcher* watcher) { watcher_ = watcher; }
   uint64_t Offset() const { return base_ + pos_; }
+  std::optional<uint64_t> OffsetOf(std::string_view chars) const;
   bool AtCtrlZ();
   void PassCtrlZ();
   RestAfterCtrlZ ReadRest();
@@ -206,6 +207,15 @@ std::string_view TextFile::PeekPlain(int32_t count) {
   return {buffer_.get() + pos_, plain};
 }
 
+std::optional<uint64_t> TextFile::OffsetOf(std::string_view chars) const {
+  if (writing_ || chars.empty()) return std::nullopt;
+  // Compared as numbers: the characters may lie anywhere.
+  const auto first = reinterpret_cast<uintptr_t>(buffer_.get());
+  const auto at = reinterpret_cast<uintptr_t>(chars.data());
+  if (at < first || at - first > len_ || chars.size() > len_ - (at - first)) return std::nullopt;
+  return base_ + (at - first);
+}
+
 std::string_view TextFile::PeekRaw(size_t count) {
   if (writing_) return {};
   Fill(std::min(count, kBufferSize));
@@ -361,6 +371,14 @@ bool SkipThrough(TextFile* file, char stop, std::string& kept, size_t keep) {
 }
 
 uint64_t ReadOffset(TextFile* file) { return file ? file->Offset() : 0; }
+
+std::optional<uint64_t> BufferedOffset(TextFile* file, std::string_view chars) {
+  return file ? file->OffsetOf(chars) : std::nullopt;
+}
+
+int16_t ReadFileAt(TextFile* file, uint64_t offset, char* buffer, size_t count) {
+  return file && file->native() && platform::ReadNativeAt(file->native(), offset, buffer, count) ? 1 : 0;
+}
 
 bool AtCtrlZ(TextFile* file) { return file && file->AtCtrlZ(); }
 

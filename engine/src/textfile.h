@@ -68,6 +68,14 @@ bool SkipThrough(TextFile* file, char stop, std::string& kept, size_t keep);
 // The byte offset in the file, counted from 0, of the next character to be
 // read: the raw bytes, so a CR LF pair read as one LF counts two.
 uint64_t ReadOffset(TextFile* file);
+// Where characters that lie in a reading file's buffer as the file holds
+// them (a view PeekPlain gave, still good) start in the file: their byte
+// offset. None for characters that do not lie there.
+std::optional<uint64_t> BufferedOffset(TextFile* file, std::string_view chars);
+// Reads count bytes at a byte offset of a file opened for reading, as they
+// lie there; 1 when all were read. For a file read to its end: where its
+// reading would go on is not kept.
+int16_t ReadFileAt(TextFile* file, uint64_t offset, char* buffer, size_t count);
 // Whether the next character of a file opened for reading is a Ctrl-Z,
 // which ends reading there: its byte offset is then ReadOffset's.
 bool AtCtrlZ(TextFile* file);

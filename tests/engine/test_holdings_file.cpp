@@ -10,10 +10,19 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "convert_harness.h"
+#include "holdings_join.h"
 #include "record_builder.h"
+#include "scoped_env.h"
+#include "scratch_folder.h"
+#include "textfile.h"
 
 namespace fs = std::filesystem;
 using namespace zeb::test;
@@ -252,6 +261,119 @@ TEST(HoldingsFile, HoldingsCountedInCharactersAreRepaired) {
                          std::to_string(h2.size())),
             std::string::npos)
       << h.Log();
+}
+
+// Exchange records that the reading took as they lie in the holdings file
+// are read back from there; a record whose line ends were read as others,
+// and MARCXML, need a copy of their own. With no folder for such copies,
+// only runs that need one fail, and say so.
+TEST(HoldingsFile, ExchangeRecordsAreReadBackFromTheHoldingsFile) {
+  const std::string b1 = BibRecord("b1", "0028-0836", "Nature");
+  const std::string b2 = BibRecord("b2", "0036-8075", "Science");
+  const std::string h1 = HoldingsRecord("h1", "b1");
+  const std::string h2 = HoldingsRecord("h2", "b2");
+  // A line feed in a note: written as CR LF, it is read as one character.
+  const std::string h3 = BuildRecord(
+      {Control("001", "h3"), Control("004", "b1"), Data("852", ' ', ' ', {{'a', "DLC"}, {'z', "two\nlines"}})});
+  std::string h3OnDisk = h3;
+  h3OnDisk.replace(h3OnDisk.find('\n'), 1, "\r\n");
+  const std::string expected = OneFile(h1 + h3 + b1 + h2 + b2, 1).output;
+  ConvertHarness::Options recover;
+  recover.flags = ZEB_CONVERT_RECOVER;
+  ConvertHarness::Options intervening;
+  intervening.intervening = "2";
+  struct Case {
+    const char* name;
+    std::string bibs;
+    std::string holdings;
+    ConvertHarness::Options options;
+    bool needsCopy;
+  };
+  const Case cases[] = {
+      {"exchange", b1 + b2, h2 + h1 + h3, {}, false},
+      {"junk between records, going on past damage", b1 + b2, "junk" + h2 + "\r\n" + h1 + "##" + h3, recover,
+       false},
+      {"intervening characters", b1 + "--" + b2 + "--", h2 + "--" + h1 + "--" + h3 + "--", intervening,
+       false},
+      {"a record read with CR LF as LF", b1 + b2, h2 + h1 + h3OnDisk, {}, true},
+      {"MARCXML", b1 + b2, AsXml({h2, h1, h3}), {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConvertHarness h({{"holdings.dat", LinkFlagTable(1)}});
+    h.ConvertWithHoldings(c.bibs, c.holdings, c.options);
+    EXPECT_EQ(h.Output(), expected);
+    {
+      const std::string missing = h.Path("no such folder");
+      const batchtest::ScopedEnv tmpdir("TMPDIR", missing.c_str());
+      const batchtest::ScopedEnv tmp("TMP", missing.c_str());
+      const batchtest::ScopedEnv temp("TEMP", missing.c_str());
+      h.ConvertWithHoldings(c.bibs, c.holdings, c.options);
+    }
+    const bool failed =
+        std::find(h.messages.begin(), h.messages.end(), "Error 1 : Cannot read holdings file\r\n") != h.messages.end();
+    EXPECT_EQ(failed, c.needsCopy);
+    if (!c.needsCopy) {
+      EXPECT_EQ(h.Output(), expected);
+      EXPECT_EQ(h.messages.back(), CountsMessage(0, 0)) << h.Log();
+    }
+  }
+}
+
+#ifndef _WIN32
+// A pipe cannot be read at an offset: its records are copied, as they are read.
+TEST(HoldingsFile, HoldingsFromAPipeAreCopied) {
+  const std::string b1 = BibRecord("b1", "0028-0836", "Nature");
+  const std::string h1 = HoldingsRecord("h1", "b1");
+  ConvertHarness h({{"holdings.dat", LinkFlagTable(1)}, {"in.mrc", b1}});
+  const std::string pipe = h.Path("hold.fifo");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << h1; });
+  h.ConvertPaths(1, h.Path("in.mrc").c_str(), h.Path("out.txt").c_str(), h.Path("run.log").c_str(), "0", 0,
+                 ZEB_CHARSET_AS_READ, pipe.c_str());
+  writer.join();
+  EXPECT_EQ(h.Output(), OneFile(h1 + b1, 1).output);
+  EXPECT_EQ(h.messages.back(), CountsMessage(0, 0));
+}
+#endif
+
+// A record read back from the holdings file must be the one indexed there:
+// a file changed since is not read as if it held the records it held.
+TEST(HoldingsIndex, ARecordChangedInTheHoldingsFileIsNoneOfItsRecords) {
+  const ScratchFolder folder;
+  const std::string path = (folder / "hold.mrc").string();
+  const std::string h1 = HoldingsRecord("h1", "b1");
+  const std::string h2 = HoldingsRecord("h2", "b2");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << h1 << h2;
+  }
+  zeb::TextFile* file = nullptr;
+  ASSERT_EQ(zeb::OpenTextFile(path.c_str(), 0, &file), 0);
+  zeb::HoldingsIndex index;
+  int32_t number = 0;
+  for (const std::string& record : {h1, h2}) {
+    const std::string_view read = zeb::PeekPlain(file, static_cast<int32_t>(record.size()));
+    ASSERT_EQ(read, record);
+    ASSERT_EQ(zeb::BufferedOffset(file, read), number == 0 ? 0u : h1.size());
+    ASSERT_TRUE(index.Add(read, *zeb::HoldingsKey(read), ++number, zeb::BufferedOffset(file, read)));
+    zeb::PassChars(file, read.size());
+  }
+  // Characters that do not lie in the file's buffer have no place in the file.
+  EXPECT_EQ(zeb::BufferedOffset(file, h1), std::nullopt);
+  ASSERT_TRUE(index.Finish(file));
+  const zeb::HoldingsIndex::Taken first = index.Take("b1");
+  ASSERT_FALSE(first.readFailed);
+  EXPECT_EQ(first.records, std::vector<std::string>{h1});
+  {
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    std::string changed = h2;
+    changed[changed.size() - 3] ^= 1;
+    out.seekp(static_cast<std::streamoff>(h1.size()));
+    out << changed;
+  }
+  EXPECT_TRUE(index.Take("b2").readFailed);
+  zeb::CloseFile(file);
 }
 
 }  // namespace

@@ -158,19 +158,26 @@ std::vector<Case> GeneratedCases(const fs::path& folder) {
     for (const auto& run : kRuns)
       cases.push_back({std::string(f.name) + "_" + run.suffix, path, run.type, run.flags, f.intervening, {}});
   }
-  // Holdings in a file of their own, joined back through the scratch copy:
-  // CR LF pairs between its records, a damaged one among them, one whose
-  // lengths count characters, and the holdings as UTF-16 XML.
+  // Holdings in a file of their own, read back from that file, or from a
+  // scratch copy where a record's bytes there are not what was read: CR LF
+  // pairs between its records, a damaged one among them, a record with a CR
+  // LF inside (read as LF) among others, one whose lengths count characters
+  // (repaired going on), and the holdings as UTF-16 XML.
   const std::string secondBiblio = BuildRecord({Control("001", "b2"), Data("245", '1', '0', {{'a', "Science"}})});
   const std::string secondHoldings = BuildRecord({Control("001", "h2"), Control("004", " b2 "),
                                                   Data("866", ' ', ' ', {{'a', "v.5"}})});
+  std::string twoLines = BuildRecord({Control("001", "h3"), Control("004", "b1"),
+                                      Data("866", ' ', ' ', {{'a', "v.6"}, {'z', "two\nlines"}})});
+  twoLines.replace(twoLines.find('\n'), 1, "\r\n");
   const File twoFiles[][2] = {
       {{"gen_bibs", secondBiblio + "\r\n" + biblio + "\r\n", "1"},
        {"gen_holdings_crlf", secondHoldings + "\r\n" + biblio.substr(0, 40) + "\x1d\r\n" + holdings + "\r\n", "1"}},
       {{"gen_bibs_plain", biblio + secondBiblio, "0"}, {"gen_holdings_xml", Utf16Xml(), "0"}},
+      {{"gen_bibs_mixed", biblio + secondBiblio, "0"},
+       {"gen_holdings_mixed", secondHoldings + twoLines + holdings, "0"}},
       {{"gen_bibs_again", secondBiblio + "\r\n" + biblio + "\r\n", "1"},
        {"gen_holdings_characters",
-        CountedInCharacters(BuildRecord({Control("001", "h3"), Control("004", "b1"),
+        CountedInCharacters(BuildRecord({Control("001", "h4"), Control("004", "b1"),
                                          Data("866", ' ', ' ', {{'a', "v.1-10 \xc2\xa7 \xe2\x80\x94 Gr\xc3\xbcn"}})})) +
             "\r\n" + secondHoldings + "\r\n",
         "1"}},

@@ -90,6 +90,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 fuzz() {
   local t=$1
+  # What an earlier run found is in crashes/ already; only this run's findings are listed.
+  rm -rf "$build/artifacts/$t"
   mkdir -p "$build/corpus/$t" "$build/artifacts/$t" "$build/logs" "$inputs/$t/corpus"
   "$bin/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$t")" \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" \
@@ -121,6 +123,12 @@ for t in "${targets[@]}"; do
   found=()
   for a in "$build/artifacts/$t"/*; do
     [[ -f "$a" ]] || continue
+    # An input that only took long (on a busy machine, often) is no fault;
+    # one past -timeout is kept as timeout-*.
+    if [[ $(basename "$a") == slow-unit-* ]]; then
+      echo "$t: slow input $a (not a failure)" >&2
+      continue
+    fi
     mkdir -p "$inputs/$t/crashes"
     cp "$a" "$inputs/$t/crashes/"
     found+=("$(basename "$a")")
