@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ascii.h"
 
 namespace zeb::charset {
@@ -156,22 +160,23 @@ std::string NameKey(std::string_view name) {
 
 }  // namespace
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+void ComposedCache::Append(std::string& out, char32_t c, const char32_t* marks, size_t count) {
+  if (count == 0 || count > std::size(Entry{}.marks)) {
+    AppendComposed(out, c, marks, count);
+    return;
   }
+  const char32_t second = count == 2 ? marks[1] : 0;
+  Entry& entry = entries_[(c * 31 + marks[0] * 7 + second) % std::size(entries_)];
+  if (entry.count == count && entry.c == c && entry.marks[0] == marks[0] && entry.marks[1] == second) {
+    out.append(entry.bytes, entry.size);
+    return;
+  }
+  const size_t before = out.size();
+  AppendComposed(out, c, marks, count);
+  const size_t size = out.size() - before;
+  if (size > sizeof entry.bytes) return;
+  entry = {c, {marks[0], second}, static_cast<uint8_t>(count), static_cast<uint8_t>(size), {}};
+  out.copy(entry.bytes, size, before);
 }
 
 bool Marc8Decoder::AsciiInG0() const { return g0_.codes == SingleByteSet(kAsciiFinal); }
@@ -262,7 +267,10 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
       AppendUtf8(out, c);
       return;
     }
-    AppendComposed(out, c, marks, markCount);
+    if (composed_)
+      composed_->Append(out, c, marks, markCount);
+    else
+      AppendComposed(out, c, marks, markCount);
     markCount = 0;
   };
   const auto replace = [&] {
@@ -291,6 +299,11 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
     // Plain ASCII, most of any text, goes over as it stands.
     if (asciiInG0 && markCount == 0 && b > 0x20 && b < 0x7F && b != '&') {
       size_t run = i + 1;
+      // Eight at a time while none of them ends the run.
+      for (; run + 8 <= text.size(); run += 8) {
+        const uint64_t w = word::Load(text.data() + run);
+        if (word::HasBelowOrHigh(w, 0x20) || word::HasByte(w, 0x7F) || word::HasByte(w, '&')) break;
+      }
       while (run < text.size()) {
         const auto r = static_cast<uint8_t>(text[run]);
         if (r < 0x20 || r >= 0x7F || r == '&') break;
@@ -365,19 +378,50 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
   return unknown;
 }
 
-bool IsMultiByteUtf8(std::string_view text) {
+namespace {
+
+// The first sequence of `text` that is not UTF-8: where it starts (the
+// text's size when there is none) and how long its broken part is; whether
+// a sequence before it has more than one byte.
+struct Utf8Break {
+  size_t at;
+  size_t length;
+  bool multiByte;
+};
+Utf8Break FirstBreak(std::string_view text) {
   bool multiByte = false;
   for (size_t i = 0; i < text.size();) {
-    // Runs of ASCII, which most records mostly are, eight bytes at a time.
+    // Runs of ASCII, which most records mostly are, sixteen or eight bytes
+    // at a time.
+#if defined(__SSE2__)
+    const auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at)); };
+    while (i + 64 <= text.size() &&
+           _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(load(i), load(i + 16)), _mm_or_si128(load(i + 32), load(i + 48)))) ==
+               0)
+      i += 64;
+    while (i + 16 <= text.size() && _mm_movemask_epi8(load(i)) == 0) i += 16;
+#endif
     while (i + 8 <= text.size() && !word::HasHigh(word::Load(text.data() + i))) i += 8;
     if (i == text.size()) break;
     bool valid = false;
     const size_t length = NextUtf8(text, i, valid);
-    if (!valid) return false;
+    if (!valid) return {i, length, multiByte};
     multiByte = multiByte || length > 1;
     i += length;
   }
-  return multiByte;
+  return {text.size(), 0, multiByte};
+}
+
+}  // namespace
+
+bool IsMultiByteUtf8(std::string_view text) {
+  const Utf8Break found = FirstBreak(text);
+  return found.at == text.size() && found.multiByte;
+}
+
+bool HasBrokenUtf8(std::string_view text) {
+  const Utf8Break found = FirstBreak(text);
+  return found.at + found.length < text.size();
 }
 
 size_t CheckUtf8(std::string_view text, std::string& out) {
@@ -401,16 +445,19 @@ size_t CheckUtf8(std::string_view text, std::string& out) {
   return replaced;
 }
 
-bool ToNfc(std::string& text) {
+bool ToNfc(std::string& text, size_t from) {
   // Every character below U+0300 (lead bytes below 0xCC) is in form C and
   // composes with nothing before it: such text is left as it is.
-  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) < 0xCC; })) return true;
+  from = std::min(from, text.size());
+  if (std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                  [](char c) { return static_cast<uint8_t>(c) < 0xCC; }))
+    return true;
   utf8proc_uint8_t* normal = nullptr;
-  const utf8proc_ssize_t length =
-      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
-                   &normal, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  const utf8proc_ssize_t length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + from),
+                                               static_cast<utf8proc_ssize_t>(text.size() - from), &normal,
+                                               static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
   if (length < 0) return false;
-  text.assign(reinterpret_cast<const char*>(normal), static_cast<size_t>(length));
+  text.replace(from, std::string::npos, reinterpret_cast<const char*>(normal), static_cast<size_t>(length));
   std::free(normal);
   return true;
 }
