@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 #if defined(__SSE2__)
@@ -24,11 +25,15 @@ constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kAsciiFinal = 0x42;
 constexpr uint8_t kExtendedLatinFinal = 0x45;
 
-const uint32_t* SingleByteSet(int final) {
+constexpr const uint32_t* SingleByteSet(int final) {
   for (const auto& set : tables::kSingleByteSets)
     if (set.final == final) return set.codes;
   return nullptr;
 }
+
+// The sets every field starts with.
+constexpr const uint32_t* kAsciiCodes = SingleByteSet(kAsciiFinal);
+constexpr const uint32_t* kExtendedLatinCodes = SingleByteSet(kExtendedLatinFinal);
 
 // The value of a three-byte code, 0 when the set has none.
 uint32_t ThreeByteValue(uint32_t code) {
@@ -101,6 +106,33 @@ char32_t Utf8Value(std::string_view sequence) {
   char32_t c = b & (0x7F >> sequence.size());
   for (size_t k = 1; k < sequence.size(); ++k) c = (c << 6) | (static_cast<uint8_t>(sequence[k]) & 0x3F);
   return c;
+}
+
+// Where the run of printable ASCII but '&' (what MARC-8 with ASCII in G0
+// copies as it stands) that goes on at `from` ends.
+size_t AsciiRunEnd(std::string_view text, size_t from) {
+  size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen at a time; as signed bytes, those from 0x80 on are below 0x20.
+  const auto ends = [&](size_t at) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const __m128i hit = _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(0x7F)),
+                                                  _mm_cmpeq_epi8(chunk, _mm_set1_epi8('&'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+  };
+  for (; i + 16 <= text.size(); i += 16)
+    if (const unsigned bits = ends(i)) return i + static_cast<size_t>(std::countr_zero(bits));
+#endif
+  for (; i + 8 <= text.size(); i += 8) {
+    const uint64_t w = word::Load(text.data() + i);
+    if (word::HasBelowOrHigh(w, 0x20) || word::HasByte(w, 0x7F) || word::HasByte(w, '&')) break;
+  }
+  for (; i < text.size(); ++i) {
+    const auto r = static_cast<uint8_t>(text[i]);
+    if (r < 0x20 || r >= 0x7F || r == '&') break;
+  }
+  return i;
 }
 
 // A character and its marks in form C, appended to `out`: decomposed,
@@ -179,11 +211,11 @@ void ComposedCache::Append(std::string& out, char32_t c, const char32_t* marks, 
   out.copy(entry.bytes, size, before);
 }
 
-bool Marc8Decoder::AsciiInG0() const { return g0_.codes == SingleByteSet(kAsciiFinal); }
+bool Marc8Decoder::AsciiInG0() const { return g0_.codes == kAsciiCodes; }
 
 void Marc8Decoder::StartField() {
-  g0_ = {SingleByteSet(kAsciiFinal), false};
-  g1_ = {SingleByteSet(kExtendedLatinFinal), false};
+  g0_ = {kAsciiCodes, false};
+  g1_ = {kExtendedLatinCodes, false};
 }
 
 size_t Marc8Decoder::Escape(std::string_view text, size_t at, bool& known) {
@@ -199,7 +231,7 @@ size_t Marc8Decoder::Escape(std::string_view text, size_t at, bool& known) {
       known = true;
       return 2;
     case 's':
-      g0_ = {SingleByteSet(kAsciiFinal), false};
+      g0_ = {kAsciiCodes, false};
       known = true;
       return 2;
     case '(':
@@ -262,7 +294,7 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
   // A character and the marks before it, in form C: the marks are composed
   // with it here, where they are, so that the rest of the text, whose
   // characters are in form C on their own, need not be normalized.
-  const auto character = [&](char32_t c) {
+  const auto character = [&](char32_t c) __attribute__((always_inline)) {
     if (markCount == 0) {
       AppendUtf8(out, c);
       return;
@@ -290,7 +322,7 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
       character(v & kValueMask);
     }
   };
-  const uint32_t* const ascii = SingleByteSet(kAsciiFinal);
+  const uint32_t* const ascii = kAsciiCodes;
   bool asciiInG0 = g0_.codes == ascii;
 
   size_t i = 0;
@@ -298,17 +330,7 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
     const auto b = static_cast<uint8_t>(text[i]);
     // Plain ASCII, most of any text, goes over as it stands.
     if (asciiInG0 && markCount == 0 && b > 0x20 && b < 0x7F && b != '&') {
-      size_t run = i + 1;
-      // Eight at a time while none of them ends the run.
-      for (; run + 8 <= text.size(); run += 8) {
-        const uint64_t w = word::Load(text.data() + run);
-        if (word::HasBelowOrHigh(w, 0x20) || word::HasByte(w, 0x7F) || word::HasByte(w, '&')) break;
-      }
-      while (run < text.size()) {
-        const auto r = static_cast<uint8_t>(text[run]);
-        if (r < 0x20 || r >= 0x7F || r == '&') break;
-        ++run;
-      }
+      const size_t run = AsciiRunEnd(text, i + 1);
       out.append(text.substr(i, run - i));
       i = run;
       continue;
@@ -378,21 +400,11 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
   return unknown;
 }
 
-namespace {
-
-// The first sequence of `text` that is not UTF-8: where it starts (the
-// text's size when there is none) and how long its broken part is; whether
-// a sequence before it has more than one byte.
-struct Utf8Break {
-  size_t at;
-  size_t length;
-  bool multiByte;
-};
-Utf8Break FirstBreak(std::string_view text) {
+bool IsMultiByteUtf8(std::string_view text) {
   bool multiByte = false;
   for (size_t i = 0; i < text.size();) {
-    // Runs of ASCII, which most records mostly are, sixteen or eight bytes
-    // at a time.
+    // Runs of ASCII, which most records mostly are, 64, 16 or 8 bytes at a
+    // time.
 #if defined(__SSE2__)
     const auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at)); };
     while (i + 64 <= text.size() &&
@@ -405,23 +417,18 @@ Utf8Break FirstBreak(std::string_view text) {
     if (i == text.size()) break;
     bool valid = false;
     const size_t length = NextUtf8(text, i, valid);
-    if (!valid) return {i, length, multiByte};
+    if (!valid) return false;
     multiByte = multiByte || length > 1;
     i += length;
   }
-  return {text.size(), 0, multiByte};
+  return multiByte;
 }
 
-}  // namespace
-
-bool IsMultiByteUtf8(std::string_view text) {
-  const Utf8Break found = FirstBreak(text);
-  return found.at == text.size() && found.multiByte;
-}
-
-bool HasBrokenUtf8(std::string_view text) {
-  const Utf8Break found = FirstBreak(text);
-  return found.at + found.length < text.size();
+bool StartsBrokenUtf8(std::string_view text) {
+  if (text.empty()) return false;
+  bool valid = false;
+  const size_t length = NextUtf8(text, 0, valid);
+  return !valid && length < text.size();
 }
 
 size_t CheckUtf8(std::string_view text, std::string& out) {

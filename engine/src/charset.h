@@ -133,10 +133,10 @@ inline size_t FindEither(std::string_view text, size_t from, uint8_t a, uint8_t 
 // byte: what MARC-8 text never is.
 bool IsMultiByteUtf8(std::string_view text);
 
-// Whether the bytes hold a sequence that is not UTF-8 and that no bytes
-// after them could complete: then no text they start, or that goes on
+// Whether the bytes start with a sequence that is not UTF-8 and that no
+// bytes after them could complete: then no text they start, or that goes on
 // from a character's end with them, is UTF-8 either.
-bool HasBrokenUtf8(std::string_view text);
+bool StartsBrokenUtf8(std::string_view text);
 
 // Appends `text` to `out` with each sequence that is not UTF-8 (a stray
 // byte, a cut or overlong sequence, a surrogate, a value above U+10FFFF)

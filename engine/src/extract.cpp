@@ -151,6 +151,7 @@ constexpr size_t kKeptSubfields = 256;
 // What ScanSubfields answers when it stopped at a character that a run
 // converting characters cannot copy as it stands; `stop` then says where.
 constexpr int16_t kNotPlain = 2;
+constexpr int16_t kTakingLogs = 3;  // not an answer: what a field whose taking may log starts with
 struct ScanStop {
   size_t at = 0;    // the character
   size_t from = 0;  // the delimiter of its subfield, or the field's start
@@ -170,17 +171,20 @@ int16_t ScanSubfields(std::string_view record, size_t data, Visit&& visit, ScanS
   const size_t end = record.size();
   PlaceScan<kStopNotPlain> places(record, data);
   size_t p = places.Next();
+  // Whether the place `at`, before the end, is a character that is not
+  // plain: no delimiter (c - 0x1D, as an unsigned byte, is at most 2 just
+  // for the three).
   [[maybe_unused]] const auto stops = [&](size_t at, size_t from) {
     if constexpr (kStopNotPlain) {
-      if (at >= end || IsDelimiter(record[at])) return false;
+      if (static_cast<unsigned char>(record[at] - kRecordTerminator) <= 2) return false;
       *stop = {at, from, places};
       return true;
     }
     return false;
   };
+  if (p >= end) return 1;
   if constexpr (kStopNotPlain)
     if (stops(p, data)) return kNotPlain;
-  if (p >= end) return 1;
   while (record[p] == kSubfieldDelimiter) {
     const size_t codeAt = p + 1;
     if (codeAt >= end) return 1;
@@ -188,12 +192,12 @@ int16_t ScanSubfields(std::string_view record, size_t data, Visit&& visit, ScanS
     // The next place found is the code's own when it is a delimiter (an
     // empty subfield), else the end of the value.
     const size_t q = places.Next();
-    if constexpr (kStopNotPlain)
-      if (stops(q, p)) return kNotPlain;
     if (q >= end) {
       if (!IsDelimiter(code) && end > codeAt + 1) visit(Subfield{code, record.substr(codeAt + 1)});
       return 1;
     }
+    if constexpr (kStopNotPlain)
+      if (stops(q, p)) return kNotPlain;
     if (!IsDelimiter(code) && q > codeAt + 1)
       visit(Subfield{code, std::string_view(record.data() + codeAt + 1, q - codeAt - 1)});
     p = q;
@@ -201,16 +205,14 @@ int16_t ScanSubfields(std::string_view record, size_t data, Visit&& visit, ScanS
   return 0;
 }
 
-// ScanSubfields for a run that converts characters: the subfields as the
-// run writes them. Most fields are plain and are read in one pass as they
-// stand; one that is not goes on, from the subfield that holds its first
-// character that is not plain, converted. The texts met before are the same
-// either way. Taking an ISSN may log, and a field's conversion may too,
-// which must come first: such a field is looked at whole before it is read.
+// The rest of ScanConvertedSubfields, for a field that is not plain (or
+// that is cut by the record's end, or whose first item is the ISSN).
+// Taking an ISSN may log, and a field's conversion may too, which must come
+// first: such a field is looked at whole before it is read.
 template <class Visit>
-int16_t ScanConvertedSubfields(Conversion& run, std::string_view record, size_t data, int32_t length, int16_t tag,
-                               int16_t row, bool takingLogs, Visit&& visit) {
-  if (takingLogs) {
+[[gnu::noinline]] int16_t ConvertedRest(Conversion& run, std::string_view record, size_t data, int32_t length,
+                                        int16_t tag, int16_t row, int16_t result, ScanStop& stop, Visit&& visit) {
+  if (result == kTakingLogs) {
     if (const FieldSpan span = ScanField(record, data, length); !span.plain) {
       const std::string_view field = record.substr(data, span.end - data);
       const size_t from = field.rfind(static_cast<char>(kSubfieldDelimiter), span.plainPrefix);
@@ -219,8 +221,6 @@ int16_t ScanConvertedSubfields(Conversion& run, std::string_view record, size_t 
     }
     return ScanSubfields(record, data, visit);
   }
-  ScanStop stop;
-  const int16_t result = ScanSubfields<true>(record, data, visit, &stop);
   if (result == 1) {
     // Plain, but cut by the record's end: looked at with its record all the
     // same (the text is the field's own), as any field that does not end
@@ -228,7 +228,6 @@ int16_t ScanConvertedSubfields(Conversion& run, std::string_view record, size_t 
     RunText(run, record, record.substr(data), false, tag, row);
     return 1;
   }
-  if (result != kNotPlain) return result;
   // The field ends at the first terminator from there on.
   size_t terminator = stop.places->Next();
   while (terminator < record.size() && !IsTerminator(record[terminator])) terminator = stop.places->Next();
@@ -237,6 +236,21 @@ int16_t ScanConvertedSubfields(Conversion& run, std::string_view record, size_t 
   const std::string_view text =
       RunText(run, record, record.substr(data, span.end - data), false, tag, row, stop.from - data, stop.at - data);
   return ScanSubfields(text, stop.from - data, visit);
+}
+
+// ScanSubfields for a run that converts characters: the subfields as the
+// run writes them. Most fields are plain and are read in one pass as they
+// stand; one that is not goes on, from the subfield that holds its first
+// character that is not plain, converted. The texts met before are the same
+// either way.
+template <class Visit>
+[[gnu::always_inline]] inline int16_t ScanConvertedSubfields(Conversion& run, std::string_view record, size_t data,
+                                                             int32_t length, int16_t tag, int16_t row,
+                                                             bool takingLogs, Visit&& visit) {
+  ScanStop stop;
+  const int16_t result = takingLogs ? kTakingLogs : ScanSubfields<true>(record, data, visit, &stop);
+  if (result == 0) return 0;
+  return ConvertedRest(run, record, data, length, tag, row, result, stop, visit);
 }
 
 // Takes the subfields that the item's list selects.

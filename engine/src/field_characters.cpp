@@ -121,13 +121,16 @@ RecordEncoding EncodingOf(std::string_view record, bool fromXml, std::string_vie
   // A field of the record that starts after an ASCII byte starts a character
   // in a record that is UTF-8 up to it. Most MARC-8 fields with letters
   // beyond ASCII are not UTF-8 at their first such letter.
+  // Its first character is looked at, which in a field that needs reading
+  // is most often one beyond ASCII.
   const auto within = [&](const char* at) {
     return std::less_equal<const char*>()(record.data(), at) &&
            std::less_equal<const char*>()(at, record.data() + record.size());
   };
-  if (!field.empty() && within(field.data()) && within(field.data() + field.size()) &&
+  if (!field.empty() && static_cast<unsigned char>(field[0]) >= 0x80 && within(field.data()) &&
+      within(field.data() + field.size()) &&
       (field.data() == record.data() || static_cast<unsigned char>(field.data()[-1]) < 0x80) &&
-      charset::HasBrokenUtf8(field))
+      charset::StartsBrokenUtf8(field))
     return RecordEncoding::kMarc8;
   return charset::IsMultiByteUtf8(record) ? RecordEncoding::kUtf8Mislabelled : RecordEncoding::kMarc8;
 }
@@ -137,7 +140,11 @@ std::string_view FieldCharacters::Field(std::string_view field, bool control, si
   lost_ = 0;
   from = std::min(from, field.size());
   plain = std::clamp(plain, from, field.size());
-  if (output_ == OutputCharset::kAsRead || ReadsAsItStands(field.substr(plain))) return field;
+  if (output_ == OutputCharset::kAsRead) return field;
+  // The byte at `plain` is most often one that settles it.
+  if (const auto b = plain < field.size() ? static_cast<unsigned char>(field[plain]) : 0;
+      b < 0x80 && b != 0x1B && b != '&' && ReadsAsItStands(field.substr(plain)))
+    return field;
   field_.clear();
   charset::Marc8Decoder decoder(&composed_);
   if (control) {

@@ -30,6 +30,32 @@ TEST(RecordEncoding, LeaderSaysWhatTheTextIsUnlessItIsUtf8ThatSaysMarc8) {
   EXPECT_EQ(zeb::EncodingOf("", false), RecordEncoding::kMarc8);
 }
 
+TEST(RecordEncoding, AFieldThatIsNotUtf8SettlesItForItsRecord) {
+  // UTF-8 in the record's first field, MARC-8 in its second.
+  const std::string record = Record(' ', "10\x1F" "aPère\x1E" "10\x1F" "aP\xE1" "ere\x1E");
+  const size_t marc8 = record.find('\xE1');
+  const size_t utf8 = record.find('\xC3');
+  struct Case {
+    const char* name;
+    std::string_view field;
+  } cases[] = {
+      {"no field", {}},
+      {"the MARC-8 field from its mark", std::string_view(record).substr(marc8)},
+      {"the UTF-8 field", std::string_view(record).substr(utf8, 4)},
+      // A second byte of a character says nothing about the record
+      {"inside a character", std::string_view(record).substr(utf8 + 1)},
+      {"text of another record", "\xE1" "ere"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zeb::EncodingOf(record, false, c.field), RecordEncoding::kMarc8) << c.name;
+  // A record that is UTF-8 throughout is read as UTF-8 whatever field is
+  // given, even a piece of a character that looks broken on its own.
+  const std::string utf8Record = Record(' ', "10\x1F" "aPère\x1E");
+  const size_t second = utf8Record.find('\xA8');
+  EXPECT_EQ(zeb::EncodingOf(utf8Record, false, std::string_view(utf8Record).substr(second)),
+            RecordEncoding::kUtf8Mislabelled);
+  EXPECT_EQ(zeb::EncodingOf(utf8Record, false, "\xE1" "ere"), RecordEncoding::kUtf8Mislabelled);
+}
+
 // A 245 with a mark before its letter in $a, a Cyrillic escape in $b that
 // holds for $c, whose code is still the letter c.
 const std::string kMarc8Field = "10\x1F" "aLe P\xE1" "ere\x1F" "b\x1B(Na\x1F" "cb\x1E";
@@ -52,6 +78,22 @@ TEST(FieldCharacters, ConvertsValuesAndKeepsDelimitersCodesAndIndicators) {
     EXPECT_EQ(text.Lost(), c.lost);
     EXPECT_EQ(text.Unreadable(), 0u);
   }
+}
+
+TEST(FieldCharacters, SubfieldsKnownPlainAreNotReadAgain) {
+  // Plain $a and $b, then $c with a mark and an escape that holds for $d.
+  const std::string field = "10\x1F" "aone\x1F" "btwo\x1F" "cP\xE1" "ere\x1B(N\x1F" "dWOJNA\x1E";
+  const size_t c = field.find("\x1F" "c");
+  FieldCharacters text(OutputCharset::kUtf8);
+  text.StartRecord(Record(' ', field), false);
+  const std::string whole(text.Field(field, false));
+  EXPECT_EQ(whole, "10\x1F" "aone\x1F" "btwo\x1F" "cPère\x1F" "dвойна\x1E");
+  EXPECT_EQ(text.Field(field, false, c, c + 3), whole);
+  EXPECT_EQ(text.Field(field, false, c), whole);
+  // A field whose only byte that is not plain is a control character reads
+  // as it stands.
+  const std::string control = "10\x1F" "aone\x1F" "bt\x01o\x1E";
+  EXPECT_EQ(text.Field(control, false, control.find("\x1F" "b"), control.find('\x01')), control);
 }
 
 TEST(FieldCharacters, FieldCutByTheRecordsEndAndControlFields) {
