@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -135,6 +136,46 @@ size_t AsciiRunEnd(std::string_view text, size_t from) {
   return i;
 }
 
+// Bytes for a string gathered a few at a time: each append to the string
+// is a call, which costs more than the few bytes of a character.
+class Sink {
+ public:
+  explicit Sink(std::string& out) : out_(out) {}
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+  ~Sink() { Flush(); }
+
+  void Put(char32_t c) {
+    if (n_ + 4 > sizeof buffer_) Flush();
+    n_ += EncodeUtf8(c, buffer_ + n_);
+  }
+  void Put(std::string_view bytes) {
+    if (n_ + bytes.size() > sizeof buffer_) {
+      Flush();
+      out_.append(bytes);
+      return;
+    }
+    std::memcpy(buffer_ + n_, bytes.data(), bytes.size());
+    n_ += bytes.size();
+  }
+  // The string with all bytes so far in it.
+  std::string& Out() {
+    Flush();
+    return out_;
+  }
+
+ private:
+  void Flush() {
+    if (n_ == 0) return;
+    out_.append(buffer_, n_);
+    n_ = 0;
+  }
+
+  std::string& out_;
+  char buffer_[64];
+  size_t n_ = 0;
+};
+
 // A character and its marks in form C, appended to `out`: decomposed,
 // ordered and composed in a buffer of their own, with no allocation.
 void AppendComposed(std::string& out, char32_t c, const char32_t* marks, size_t count) {
@@ -192,17 +233,32 @@ std::string NameKey(std::string_view name) {
 
 }  // namespace
 
+ComposedCache::Entry* ComposedCache::Place(char32_t c, const char32_t* marks, size_t count) {
+  if (count == 0 || count > std::size(Entry{}.marks)) return nullptr;
+  const char32_t second = count == 2 ? marks[1] : 0;
+  return &entries_[(c * 31 + marks[0] * 7 + second) % std::size(entries_)];
+}
+
+std::string_view ComposedCache::Find(char32_t c, const char32_t* marks, size_t count) {
+  const Entry* entry = Place(c, marks, count);
+  if (entry && entry->count == count && entry->c == c && entry->marks[0] == marks[0] &&
+      entry->marks[1] == (count == 2 ? marks[1] : 0))
+    return {entry->bytes, entry->size};
+  return {};
+}
+
 void ComposedCache::Append(std::string& out, char32_t c, const char32_t* marks, size_t count) {
-  if (count == 0 || count > std::size(Entry{}.marks)) {
+  if (const std::string_view found = Find(c, marks, count); !found.empty()) {
+    out.append(found);
+    return;
+  }
+  Entry* place = Place(c, marks, count);
+  if (!place) {
     AppendComposed(out, c, marks, count);
     return;
   }
+  Entry& entry = *place;
   const char32_t second = count == 2 ? marks[1] : 0;
-  Entry& entry = entries_[(c * 31 + marks[0] * 7 + second) % std::size(entries_)];
-  if (entry.count == count && entry.c == c && entry.marks[0] == marks[0] && entry.marks[1] == second) {
-    out.append(entry.bytes, entry.size);
-    return;
-  }
   const size_t before = out.size();
   AppendComposed(out, c, marks, count);
   const size_t size = out.size() - before;
@@ -278,6 +334,7 @@ void Marc8Decoder::Pass(std::string_view text) {
 
 size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
   size_t unknown = 0;
+  Sink sink(out);
   needsNfc_ = false;
   // Marks wait for the character they precede; beyond this many (no text
   // has them) they are written where they stand.
@@ -287,7 +344,7 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
   // them: the text is then normalized whole.
   const auto flushMarks = [&] {
     if (markCount == 0) return;
-    for (size_t m = 0; m < markCount; ++m) AppendUtf8(out, marks[m]);
+    for (size_t m = 0; m < markCount; ++m) sink.Put(marks[m]);
     markCount = 0;
     needsNfc_ = true;
   };
@@ -296,13 +353,15 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
   // characters are in form C on their own, need not be normalized.
   const auto character = [&](char32_t c) __attribute__((always_inline)) {
     if (markCount == 0) {
-      AppendUtf8(out, c);
+      sink.Put(c);
       return;
     }
-    if (composed_)
-      composed_->Append(out, c, marks, markCount);
+    if (!composed_)
+      AppendComposed(sink.Out(), c, marks, markCount);
+    else if (const std::string_view found = composed_->Find(c, marks, markCount); !found.empty())
+      sink.Put(found);
     else
-      AppendComposed(out, c, marks, markCount);
+      composed_->Append(sink.Out(), c, marks, markCount);
     markCount = 0;
   };
   const auto replace = [&] {
@@ -331,7 +390,7 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
     // Plain ASCII, most of any text, goes over as it stands.
     if (asciiInG0 && markCount == 0 && b > 0x20 && b < 0x7F && b != '&') {
       const size_t run = AsciiRunEnd(text, i + 1);
-      out.append(text.substr(i, run - i));
+      sink.Put(text.substr(i, run - i));
       i = run;
       continue;
     }
@@ -344,7 +403,7 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
     }
     if (b < 0x20 || b == 0x7F) {
       flushMarks();
-      out += static_cast<char>(b);
+      sink.Put(static_cast<char32_t>(b));
       ++i;
       continue;
     }
@@ -358,7 +417,7 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
       if (v == 0) {
         replace();
       } else {
-        AppendUtf8(out, v & kValueMask);  // joiners and non-sort marks take no marks
+        sink.Put(v & kValueMask);  // joiners and non-sort marks take no marks
       }
       ++i;
       continue;

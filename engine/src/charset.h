@@ -14,23 +14,35 @@ namespace zeb::charset {
 // The character written where a byte or escape could not be read.
 inline constexpr char32_t kReplacement = 0xFFFD;
 
+// Writes the UTF-8 form of a Unicode scalar value at `at` (room for four
+// bytes); answers how many bytes it took.
+inline size_t EncodeUtf8(char32_t c, char* at) {
+  if (c < 0x80) {
+    at[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    at[0] = static_cast<char>(0xC0 | (c >> 6));
+    at[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    at[0] = static_cast<char>(0xE0 | (c >> 12));
+    at[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    at[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  at[0] = static_cast<char>(0xF0 | (c >> 18));
+  at[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  at[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  at[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
 // Appends the UTF-8 form of a Unicode scalar value.
 inline void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  char bytes[4];
+  out.append(bytes, EncodeUtf8(c, bytes));
 }
 
 // The form C of characters with one or two marks met lately, kept so that
@@ -38,7 +50,10 @@ inline void AppendUtf8(std::string& out, char32_t c) {
 // time: it remembers what normalization gave.
 class ComposedCache {
  public:
-  // Appends the form C of `c` followed by its `count` marks.
+  // The form C of `c` followed by its `count` marks, if it is kept; else
+  // nothing.
+  std::string_view Find(char32_t c, const char32_t* marks, size_t count);
+  // Appends the form C of `c` followed by its `count` marks, and keeps it.
   void Append(std::string& out, char32_t c, const char32_t* marks, size_t count);
 
  private:
@@ -49,6 +64,9 @@ class ComposedCache {
     uint8_t size = 0;
     char bytes[14] = {};
   };
+  // Where the entry for them goes; null for more marks than an entry holds.
+  Entry* Place(char32_t c, const char32_t* marks, size_t count);
+
   Entry entries_[64];
 };
 

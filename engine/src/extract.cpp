@@ -172,11 +172,11 @@ int16_t ScanSubfields(std::string_view record, size_t data, Visit&& visit, ScanS
   PlaceScan<kStopNotPlain> places(record, data);
   size_t p = places.Next();
   // Whether the place `at`, before the end, is a character that is not
-  // plain: no delimiter (c - 0x1D, as an unsigned byte, is at most 2 just
-  // for the three).
+  // plain: no delimiter. Most places are subfield delimiters, which the
+  // first compare lets through.
   [[maybe_unused]] const auto stops = [&](size_t at, size_t from) {
     if constexpr (kStopNotPlain) {
-      if (static_cast<unsigned char>(record[at] - kRecordTerminator) <= 2) return false;
+      if (record[at] == kSubfieldDelimiter || IsTerminator(record[at])) return false;
       *stop = {at, from, places};
       return true;
     }
