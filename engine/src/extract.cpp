@@ -213,12 +213,9 @@ template <class Visit>
 [[gnu::noinline]] int16_t ConvertedRest(Conversion& run, std::string_view record, size_t data, int32_t length,
                                         int16_t tag, int16_t row, int16_t result, ScanStop& stop, Visit&& visit) {
   if (result == kTakingLogs) {
-    if (const FieldSpan span = ScanField(record, data, length); !span.plain) {
-      const std::string_view field = record.substr(data, span.end - data);
-      const size_t from = field.rfind(static_cast<char>(kSubfieldDelimiter), span.plainPrefix);
+    if (const FieldSpan span = ScanField(record, data, length); !span.plain)
       return ScanSubfields(
-          RunText(run, record, field, false, tag, row, from == field.npos ? 0 : from, span.plainPrefix), 0, visit);
-    }
+          RunText(run, record, record.substr(data, span.end - data), false, tag, row, 0, span.plainPrefix), 0, visit);
     return ScanSubfields(record, data, visit);
   }
   if (result == 1) {
@@ -233,9 +230,13 @@ template <class Visit>
   while (terminator < record.size() && !IsTerminator(record[terminator])) terminator = stop.places->Next();
   const FieldSpan span = ScanFieldFrom(record, data, length, stop.at, terminator);
   if (span.plain) return ScanSubfields(record, stop.from, visit);
+  // The text from the subfield on, or the indicators; its subfields as the
+  // conversion noted them.
   const std::string_view text =
       RunText(run, record, record.substr(data, span.end - data), false, tag, row, stop.from - data, stop.at - data);
-  return ScanSubfields(text, stop.from - data, visit);
+  const int known = run.characters->fields.ForEachValue(
+      [&](char code, std::string_view value) { visit(Subfield{code, value}); });
+  return known >= 0 ? static_cast<int16_t>(known) : ScanSubfields(text, 0, visit);
 }
 
 // ScanSubfields for a run that converts characters: the subfields as the

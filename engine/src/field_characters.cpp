@@ -138,14 +138,16 @@ RecordEncoding EncodingOf(std::string_view record, bool fromXml, std::string_vie
 std::string_view FieldCharacters::Field(std::string_view field, bool control, size_t from, size_t plain) {
   unreadable_ = 0;
   lost_ = 0;
+  valuesKnown_ = false;
   from = std::min(from, field.size());
   plain = std::clamp(plain, from, field.size());
-  if (output_ == OutputCharset::kAsRead) return field;
+  if (output_ == OutputCharset::kAsRead) return field.substr(from);
   // The byte at `plain` is most often one that settles it.
   if (const auto b = plain < field.size() ? static_cast<unsigned char>(field[plain]) : 0;
       b < 0x80 && b != 0x1B && b != '&' && ReadsAsItStands(field.substr(plain)))
-    return field;
+    return field.substr(from);
   field_.clear();
+  values_.clear();
   charset::Marc8Decoder decoder(&composed_);
   if (control) {
     AppendValue(field, decoder);
@@ -155,17 +157,27 @@ std::string_view FieldCharacters::Field(std::string_view field, bool control, si
   // after them converted, up to a terminator, which ends the field. The
   // subfields before `from` read as they stand, and leave the decoder as at
   // the field's start.
+  // The subfields with a value are noted as they are written, unless a
+  // code is itself a delimiter: only a scan of the text says what that
+  // gives.
   DelimiterScan places(field, from);
   size_t at = places.Next();
-  field_.append(field.substr(0, at));
+  field_.append(field.substr(from, at - from));
+  valuesKnown_ = true;
   while (at < field.size() && field[at] == kSubfieldDelimiter) {
     const size_t value = std::min(at + 2, field.size());
     field_.append(field.substr(at, value - at));
     size_t end = places.Next();
     while (end < value) end = places.Next();  // a code that is itself a delimiter
+    const size_t start = field_.size();
     AppendValue(field.substr(value, end - value), decoder);
+    if (value == at + 2) {
+      valuesKnown_ = valuesKnown_ && !IsDelimiter(field[at + 1]);
+      if (field_.size() > start) values_.push_back({field[at + 1], start, field_.size() - start});
+    }
     at = end;
   }
+  reachedEnd_ = at >= field.size();
   field_.append(field.substr(at));
   return field_;
 }

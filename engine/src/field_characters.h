@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "charset.h"
 
@@ -73,8 +74,20 @@ class FieldCharacters {
   // back as it is. Valid until the next call. `from`, when given, is a
   // delimiter of a data field before which every byte is known to be plain
   // as ScanField has it, and so is every byte before `plain`: those are not
-  // looked at again.
+  // looked at again, and the answer is the field from `from` on.
   std::string_view Field(std::string_view field, bool control, size_t from = 0, size_t plain = 0);
+
+  // The subfields of the data field that the last call converted, as a
+  // scan of its answer finds them: each subfield with a value handed to
+  // visit(code, value) in order; the answer is 1 when the field had no
+  // terminator, else 0. -1 when the answer is to be scanned instead (it was
+  // the field as it stands, or a code was itself a delimiter).
+  template <class Visit>
+  int ForEachValue(Visit&& visit) const {
+    if (!valuesKnown_) return -1;
+    for (const Value& value : values_) visit(value.code, std::string_view(field_).substr(value.at, value.size));
+    return reachedEnd_ ? 1 : 0;
+  }
 
   // What the last call met: characters that could not be read (now
   // U+FFFD), and characters that the code page lacks (now '?').
@@ -86,7 +99,15 @@ class FieldCharacters {
 
   const OutputCharset output_;
   RecordEncoding encoding_ = RecordEncoding::kMarc8;
+  struct Value {
+    char code;
+    size_t at;
+    size_t size;
+  };
   std::string field_;
+  std::vector<Value> values_;  // of field_, when valuesKnown_
+  bool valuesKnown_ = false;
+  bool reachedEnd_ = false;
   std::string value_;
   charset::ComposedCache composed_;
   size_t unreadable_ = 0;

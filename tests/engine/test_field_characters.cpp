@@ -88,12 +88,49 @@ TEST(FieldCharacters, SubfieldsKnownPlainAreNotReadAgain) {
   text.StartRecord(Record(' ', field), false);
   const std::string whole(text.Field(field, false));
   EXPECT_EQ(whole, "10\x1F" "aone\x1F" "btwo\x1F" "cPère\x1F" "dвойна\x1E");
-  EXPECT_EQ(text.Field(field, false, c, c + 3), whole);
-  EXPECT_EQ(text.Field(field, false, c), whole);
+  // Given where the subfield that needs reading starts, the answer starts there.
+  EXPECT_EQ(text.Field(field, false, c, c + 3), whole.substr(c));
+  EXPECT_EQ(text.Field(field, false, c), whole.substr(c));
   // A field whose only byte that is not plain is a control character reads
   // as it stands.
   const std::string control = "10\x1F" "aone\x1F" "bt\x01o\x1E";
-  EXPECT_EQ(text.Field(control, false, control.find("\x1F" "b"), control.find('\x01')), control);
+  const size_t b = control.find("\x1F" "b");
+  EXPECT_EQ(text.Field(control, false, b, control.find('\x01')), control.substr(b));
+}
+
+// What ForEachValue hands over: code and value, joined for the table.
+std::string Values(const FieldCharacters& text, int& answer) {
+  std::string values;
+  answer = text.ForEachValue([&](char code, std::string_view value) { ((values += code) += '=').append(value) += ';'; });
+  return values;
+}
+
+TEST(FieldCharacters, NotesTheSubfieldsItWritesAsAScanWouldFindThem) {
+  struct Case {
+    const char* name;
+    std::string field;
+    std::string values;
+    int answer;
+  } cases[] = {
+      {"ends at its terminator", "10\x1F" "aP\xE1" "ere\x1F" "bx\x1E", "a=Père;b=x;", 0},
+      {"an escape alone is no value", "10\x1F" "a\x1B(N\x1F" "bA\x1E", "b=а;", 0},
+      {"cut by the record's end", "10\x1F" "aP\xE1" "ere", "a=Père;", 1},
+      {"a delimiter with no code", "10\x1F" "a\xE2" "e\x1F", "a=é;", 1},
+      {"a code that is a delimiter", "10\x1F\x1F" "a\xE2" "e\x1E", "", -1},
+  };
+  FieldCharacters text(OutputCharset::kUtf8);
+  for (const Case& c : cases) {
+    text.StartRecord(Record(' ', ""), false);
+    text.Field(c.field, false);
+    int answer = 0;
+    EXPECT_EQ(Values(text, answer), c.values) << c.name;
+    EXPECT_EQ(answer, c.answer) << c.name;
+  }
+  // Text given back as it stands is scanned.
+  text.Field("10\x1F" "aplain\x1E", false);
+  int answer = 0;
+  Values(text, answer);
+  EXPECT_EQ(answer, -1);
 }
 
 TEST(FieldCharacters, FieldCutByTheRecordsEndAndControlFields) {
