@@ -162,7 +162,7 @@ std::string_view FieldCharacters::Field(std::string_view field, bool control, si
   // gives.
   DelimiterScan places(field, from);
   size_t at = places.Next();
-  field_.append(field.substr(from, at - from));
+  if (at > from) field_.append(field.substr(from, at - from));
   valuesKnown_ = true;
   while (at < field.size() && field[at] == kSubfieldDelimiter) {
     const size_t value = std::min(at + 2, field.size());
