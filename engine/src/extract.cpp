@@ -171,21 +171,22 @@ int16_t ScanSubfields(std::string_view record, size_t data, Visit&& visit, ScanS
   const size_t end = record.size();
   PlaceScan<kStopNotPlain> places(record, data);
   size_t p = places.Next();
-  // Whether the place `at`, before the end, is a character that is not
-  // plain: no delimiter. Most places are subfield delimiters, which the
-  // first compare lets through.
-  [[maybe_unused]] const auto stops = [&](size_t at, size_t from) {
+  if (p >= end) return 1;
+  // With kStopNotPlain the character at each place is read once: it says
+  // whether the place is a delimiter, a terminator or a character that is
+  // not plain, before the value that ends there is handed over.
+  [[maybe_unused]] char at = record[p];
+  [[maybe_unused]] const auto stops = [&](size_t place, size_t from) {
     if constexpr (kStopNotPlain) {
-      if (record[at] == kSubfieldDelimiter || IsTerminator(record[at])) return false;
-      *stop = {at, from, places};
+      if (at == kSubfieldDelimiter || IsTerminator(at)) return false;
+      *stop = {place, from, places};
       return true;
     }
     return false;
   };
-  if (p >= end) return 1;
   if constexpr (kStopNotPlain)
     if (stops(p, data)) return kNotPlain;
-  while (record[p] == kSubfieldDelimiter) {
+  while ((kStopNotPlain ? at : record[p]) == kSubfieldDelimiter) {
     const size_t codeAt = p + 1;
     if (codeAt >= end) return 1;
     const char code = record[codeAt];
@@ -196,8 +197,10 @@ int16_t ScanSubfields(std::string_view record, size_t data, Visit&& visit, ScanS
       if (!IsDelimiter(code) && end > codeAt + 1) visit(Subfield{code, record.substr(codeAt + 1)});
       return 1;
     }
-    if constexpr (kStopNotPlain)
+    if constexpr (kStopNotPlain) {
+      at = record[q];
       if (stops(q, p)) return kNotPlain;
+    }
     if (!IsDelimiter(code) && q > codeAt + 1)
       visit(Subfield{code, std::string_view(record.data() + codeAt + 1, q - codeAt - 1)});
     p = q;
