@@ -153,8 +153,8 @@ constexpr size_t kKeptSubfields = 256;
 constexpr int16_t kNotPlain = 2;
 constexpr int16_t kTakingLogs = 3;  // not an answer: what a field whose taking may log starts with
 struct ScanStop {
-  size_t at = 0;    // the character
-  size_t from = 0;  // the delimiter of its subfield, or the field's start
+  size_t at;    // the character
+  size_t from;  // the delimiter of its subfield, or the field's start
   std::optional<CharacterScan> places;  // the places after it
 };
 
