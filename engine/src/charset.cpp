@@ -3,7 +3,13 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ascii.h"
 
@@ -20,11 +26,15 @@ constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kAsciiFinal = 0x42;
 constexpr uint8_t kExtendedLatinFinal = 0x45;
 
-const uint32_t* SingleByteSet(int final) {
+constexpr const uint32_t* SingleByteSet(int final) {
   for (const auto& set : tables::kSingleByteSets)
     if (set.final == final) return set.codes;
   return nullptr;
 }
+
+// The sets every field starts with.
+constexpr const uint32_t* kAsciiCodes = SingleByteSet(kAsciiFinal);
+constexpr const uint32_t* kExtendedLatinCodes = SingleByteSet(kExtendedLatinFinal);
 
 // The value of a three-byte code, 0 when the set has none.
 uint32_t ThreeByteValue(uint32_t code) {
@@ -99,6 +109,73 @@ char32_t Utf8Value(std::string_view sequence) {
   return c;
 }
 
+// Where the run of printable ASCII but '&' (what MARC-8 with ASCII in G0
+// copies as it stands) that goes on at `from` ends.
+size_t AsciiRunEnd(std::string_view text, size_t from) {
+  size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen at a time; as signed bytes, those from 0x80 on are below 0x20.
+  const auto ends = [&](size_t at) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const __m128i hit = _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(0x7F)),
+                                                  _mm_cmpeq_epi8(chunk, _mm_set1_epi8('&'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+  };
+  for (; i + 16 <= text.size(); i += 16)
+    if (const unsigned bits = ends(i)) return i + static_cast<size_t>(std::countr_zero(bits));
+#endif
+  for (; i + 8 <= text.size(); i += 8) {
+    const uint64_t w = word::Load(text.data() + i);
+    if (word::HasBelowOrHigh(w, 0x20) || word::HasByte(w, 0x7F) || word::HasByte(w, '&')) break;
+  }
+  for (; i < text.size(); ++i) {
+    const auto r = static_cast<uint8_t>(text[i]);
+    if (r < 0x20 || r >= 0x7F || r == '&') break;
+  }
+  return i;
+}
+
+// Bytes for a string gathered a few at a time: each append to the string
+// is a call, which costs more than the few bytes of a character.
+class Sink {
+ public:
+  explicit Sink(std::string& out) : out_(out) {}
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+  ~Sink() { Flush(); }
+
+  void Put(char32_t c) {
+    if (n_ + 4 > sizeof buffer_) Flush();
+    n_ += EncodeUtf8(c, buffer_ + n_);
+  }
+  void Put(std::string_view bytes) {
+    if (n_ + bytes.size() > sizeof buffer_) {
+      Flush();
+      out_.append(bytes);
+      return;
+    }
+    std::memcpy(buffer_ + n_, bytes.data(), bytes.size());
+    n_ += bytes.size();
+  }
+  // The string with all bytes so far in it.
+  std::string& Out() {
+    Flush();
+    return out_;
+  }
+
+ private:
+  void Flush() {
+    if (n_ == 0) return;
+    out_.append(buffer_, n_);
+    n_ = 0;
+  }
+
+  std::string& out_;
+  char buffer_[64];
+  size_t n_ = 0;
+};
+
 // A character and its marks in form C, appended to `out`: decomposed,
 // ordered and composed in a buffer of their own, with no allocation.
 void AppendComposed(std::string& out, char32_t c, const char32_t* marks, size_t count) {
@@ -156,29 +233,45 @@ std::string NameKey(std::string_view name) {
 
 }  // namespace
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+ComposedCache::Entry* ComposedCache::Place(char32_t c, const char32_t* marks, size_t count) {
+  if (count == 0 || count > std::size(Entry{}.marks)) return nullptr;
+  const char32_t second = count == 2 ? marks[1] : 0;
+  return &entries_[(c * 31 + marks[0] * 7 + second) % std::size(entries_)];
 }
 
-bool Marc8Decoder::AsciiInG0() const { return g0_.codes == SingleByteSet(kAsciiFinal); }
+std::string_view ComposedCache::Find(char32_t c, const char32_t* marks, size_t count) {
+  const Entry* entry = Place(c, marks, count);
+  if (entry && entry->count == count && entry->c == c && entry->marks[0] == marks[0] &&
+      entry->marks[1] == (count == 2 ? marks[1] : 0))
+    return {entry->bytes, entry->size};
+  return {};
+}
+
+void ComposedCache::Append(std::string& out, char32_t c, const char32_t* marks, size_t count) {
+  if (const std::string_view found = Find(c, marks, count); !found.empty()) {
+    out.append(found);
+    return;
+  }
+  Entry* place = Place(c, marks, count);
+  if (!place) {
+    AppendComposed(out, c, marks, count);
+    return;
+  }
+  Entry& entry = *place;
+  const char32_t second = count == 2 ? marks[1] : 0;
+  const size_t before = out.size();
+  AppendComposed(out, c, marks, count);
+  const size_t size = out.size() - before;
+  if (size > sizeof entry.bytes) return;
+  entry = {c, {marks[0], second}, static_cast<uint8_t>(count), static_cast<uint8_t>(size), {}};
+  out.copy(entry.bytes, size, before);
+}
+
+bool Marc8Decoder::AsciiInG0() const { return g0_.codes == kAsciiCodes; }
 
 void Marc8Decoder::StartField() {
-  g0_ = {SingleByteSet(kAsciiFinal), false};
-  g1_ = {SingleByteSet(kExtendedLatinFinal), false};
+  g0_ = {kAsciiCodes, false};
+  g1_ = {kExtendedLatinCodes, false};
 }
 
 size_t Marc8Decoder::Escape(std::string_view text, size_t at, bool& known) {
@@ -194,7 +287,7 @@ size_t Marc8Decoder::Escape(std::string_view text, size_t at, bool& known) {
       known = true;
       return 2;
     case 's':
-      g0_ = {SingleByteSet(kAsciiFinal), false};
+      g0_ = {kAsciiCodes, false};
       known = true;
       return 2;
     case '(':
@@ -241,6 +334,7 @@ void Marc8Decoder::Pass(std::string_view text) {
 
 size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
   size_t unknown = 0;
+  Sink sink(out);
   needsNfc_ = false;
   // Marks wait for the character they precede; beyond this many (no text
   // has them) they are written where they stand.
@@ -250,19 +344,24 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
   // them: the text is then normalized whole.
   const auto flushMarks = [&] {
     if (markCount == 0) return;
-    for (size_t m = 0; m < markCount; ++m) AppendUtf8(out, marks[m]);
+    for (size_t m = 0; m < markCount; ++m) sink.Put(marks[m]);
     markCount = 0;
     needsNfc_ = true;
   };
   // A character and the marks before it, in form C: the marks are composed
   // with it here, where they are, so that the rest of the text, whose
   // characters are in form C on their own, need not be normalized.
-  const auto character = [&](char32_t c) {
+  const auto character = [&](char32_t c) __attribute__((always_inline)) {
     if (markCount == 0) {
-      AppendUtf8(out, c);
+      sink.Put(c);
       return;
     }
-    AppendComposed(out, c, marks, markCount);
+    if (!composed_)
+      AppendComposed(sink.Out(), c, marks, markCount);
+    else if (const std::string_view found = composed_->Find(c, marks, markCount); !found.empty())
+      sink.Put(found);
+    else
+      composed_->Append(sink.Out(), c, marks, markCount);
     markCount = 0;
   };
   const auto replace = [&] {
@@ -282,7 +381,7 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
       character(v & kValueMask);
     }
   };
-  const uint32_t* const ascii = SingleByteSet(kAsciiFinal);
+  const uint32_t* const ascii = kAsciiCodes;
   bool asciiInG0 = g0_.codes == ascii;
 
   size_t i = 0;
@@ -290,13 +389,8 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
     const auto b = static_cast<uint8_t>(text[i]);
     // Plain ASCII, most of any text, goes over as it stands.
     if (asciiInG0 && markCount == 0 && b > 0x20 && b < 0x7F && b != '&') {
-      size_t run = i + 1;
-      while (run < text.size()) {
-        const auto r = static_cast<uint8_t>(text[run]);
-        if (r < 0x20 || r >= 0x7F || r == '&') break;
-        ++run;
-      }
-      out.append(text.substr(i, run - i));
+      const size_t run = AsciiRunEnd(text, i + 1);
+      sink.Put(text.substr(i, run - i));
       i = run;
       continue;
     }
@@ -309,7 +403,7 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
     }
     if (b < 0x20 || b == 0x7F) {
       flushMarks();
-      out += static_cast<char>(b);
+      sink.Put(static_cast<char32_t>(b));
       ++i;
       continue;
     }
@@ -323,7 +417,7 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
       if (v == 0) {
         replace();
       } else {
-        AppendUtf8(out, v & kValueMask);  // joiners and non-sort marks take no marks
+        sink.Put(v & kValueMask);  // joiners and non-sort marks take no marks
       }
       ++i;
       continue;
@@ -368,7 +462,16 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
 bool IsMultiByteUtf8(std::string_view text) {
   bool multiByte = false;
   for (size_t i = 0; i < text.size();) {
-    // Runs of ASCII, which most records mostly are, eight bytes at a time.
+    // Runs of ASCII, which most records mostly are, 64, 16 or 8 bytes at a
+    // time.
+#if defined(__SSE2__)
+    const auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at)); };
+    while (i + 64 <= text.size() &&
+           _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(load(i), load(i + 16)), _mm_or_si128(load(i + 32), load(i + 48)))) ==
+               0)
+      i += 64;
+    while (i + 16 <= text.size() && _mm_movemask_epi8(load(i)) == 0) i += 16;
+#endif
     while (i + 8 <= text.size() && !word::HasHigh(word::Load(text.data() + i))) i += 8;
     if (i == text.size()) break;
     bool valid = false;
@@ -378,6 +481,13 @@ bool IsMultiByteUtf8(std::string_view text) {
     i += length;
   }
   return multiByte;
+}
+
+bool StartsBrokenUtf8(std::string_view text) {
+  if (text.empty()) return false;
+  bool valid = false;
+  const size_t length = NextUtf8(text, 0, valid);
+  return !valid && length < text.size();
 }
 
 size_t CheckUtf8(std::string_view text, std::string& out) {
@@ -401,16 +511,19 @@ size_t CheckUtf8(std::string_view text, std::string& out) {
   return replaced;
 }
 
-bool ToNfc(std::string& text) {
+bool ToNfc(std::string& text, size_t from) {
   // Every character below U+0300 (lead bytes below 0xCC) is in form C and
   // composes with nothing before it: such text is left as it is.
-  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) < 0xCC; })) return true;
+  from = std::min(from, text.size());
+  if (std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                  [](char c) { return static_cast<uint8_t>(c) < 0xCC; }))
+    return true;
   utf8proc_uint8_t* normal = nullptr;
-  const utf8proc_ssize_t length =
-      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
-                   &normal, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  const utf8proc_ssize_t length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + from),
+                                               static_cast<utf8proc_ssize_t>(text.size() - from), &normal,
+                                               static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
   if (length < 0) return false;
-  text.assign(reinterpret_cast<const char*>(normal), static_cast<size_t>(length));
+  text.replace(from, std::string::npos, reinterpret_cast<const char*>(normal), static_cast<size_t>(length));
   std::free(normal);
   return true;
 }

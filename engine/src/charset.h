@@ -14,15 +14,69 @@ namespace zeb::charset {
 // The character written where a byte or escape could not be read.
 inline constexpr char32_t kReplacement = 0xFFFD;
 
+// Writes the UTF-8 form of a Unicode scalar value at `at` (room for four
+// bytes); answers how many bytes it took.
+inline size_t EncodeUtf8(char32_t c, char* at) {
+  if (c < 0x80) {
+    at[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    at[0] = static_cast<char>(0xC0 | (c >> 6));
+    at[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    at[0] = static_cast<char>(0xE0 | (c >> 12));
+    at[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    at[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  at[0] = static_cast<char>(0xF0 | (c >> 18));
+  at[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  at[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  at[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
 // Appends the UTF-8 form of a Unicode scalar value.
-void AppendUtf8(std::string& out, char32_t c);
+inline void AppendUtf8(std::string& out, char32_t c) {
+  char bytes[4];
+  out.append(bytes, EncodeUtf8(c, bytes));
+}
+
+// The form C of characters with one or two marks met lately, kept so that
+// the common ones (a letter with its accent) are composed once, not each
+// time: it remembers what normalization gave.
+class ComposedCache {
+ public:
+  // The form C of `c` followed by its `count` marks, if it is kept; else
+  // nothing.
+  std::string_view Find(char32_t c, const char32_t* marks, size_t count);
+  // Appends the form C of `c` followed by its `count` marks, and keeps it.
+  void Append(std::string& out, char32_t c, const char32_t* marks, size_t count);
+
+ private:
+  struct Entry {
+    char32_t c = 0;
+    char32_t marks[2] = {};
+    uint8_t count = 0;  // 0 for an entry not yet used
+    uint8_t size = 0;
+    char bytes[14] = {};
+  };
+  // Where the entry for them goes; null for more marks than an entry holds.
+  Entry* Place(char32_t c, const char32_t* marks, size_t count);
+
+  Entry entries_[64];
+};
 
 // Reads the MARC-8 text of one field, subfield by subfield: the escapes of
 // one subfield hold for those after it, and every field starts with ASCII
-// in G0 and the extended Latin set in G1.
+// in G0 and the extended Latin set in G1. With a cache, letters are composed
+// with their marks through it.
 class Marc8Decoder {
  public:
-  Marc8Decoder() { StartField(); }
+  explicit Marc8Decoder(ComposedCache* composed = nullptr) : composed_(composed) { StartField(); }
 
   void StartField();
 
@@ -57,6 +111,7 @@ class Marc8Decoder {
   Graphic g0_;
   Graphic g1_;
   bool needsNfc_ = false;
+  ComposedCache* composed_;
 };
 
 // Eight bytes at a time: whether any of them is `byte`, and whether any
@@ -96,15 +151,21 @@ inline size_t FindEither(std::string_view text, size_t from, uint8_t a, uint8_t 
 // byte: what MARC-8 text never is.
 bool IsMultiByteUtf8(std::string_view text);
 
+// Whether the bytes start with a sequence that is not UTF-8 and that no
+// bytes after them could complete: then no text they start, or that goes on
+// from a character's end with them, is UTF-8 either.
+bool StartsBrokenUtf8(std::string_view text);
+
 // Appends `text` to `out` with each sequence that is not UTF-8 (a stray
 // byte, a cut or overlong sequence, a surrogate, a value above U+10FFFF)
 // replaced by U+FFFD; answers how many were replaced.
 size_t CheckUtf8(std::string_view text, std::string& out);
 
-// Brings valid UTF-8 to normalization form C, in place; text of characters
-// below U+0300 only is left as it is. Answers false when there was no memory for it (the text
-// is then unchanged).
-bool ToNfc(std::string& text);
+// Brings valid UTF-8 to normalization form C, in place, from byte `from`
+// (where a character starts) on; text of characters below U+0300 only is
+// left as it is. Answers false when there was no memory for it (the text is
+// then unchanged).
+bool ToNfc(std::string& text, size_t from = 0);
 
 // Appends valid UTF-8 `text` in code page 1252 to `out`: a character the page
 // lacks becomes '?'. Answers how many did.

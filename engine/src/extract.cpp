@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "ascii.h"
 #include "messages.h"
@@ -117,7 +118,8 @@ std::string_view Separator(bool control, bool lineEnd, int group, int item) {
 // one of its fields needs it. What could not be read or written goes to
 // the log, once for each field and record.
 [[gnu::noinline]] std::string_view RunText(Conversion& run, std::string_view record, std::string_view field,
-                                           bool control, int16_t tag, int16_t row) {
+                                           bool control, int16_t tag, int16_t row, size_t from = 0,
+                                           size_t plain = 0) {
   RunCharacters& chars = *run.characters;
   const bool known = ValidRow(row);
   const int32_t recordNumber = known ? run.pending.rows[row].recordNumber : 0;
@@ -125,11 +127,11 @@ std::string_view Separator(bool control, bool lineEnd, int group, int item) {
     chars.record = recordNumber;
     chars.unreadableLogged = nullptr;
     chars.lostLogged = false;
-    chars.fields.StartRecord(record, run.xmlInput);
+    chars.fields.StartRecord(record, run.xmlInput, field.substr(std::min(plain, field.size())));
     if (chars.fields.Encoding() == RecordEncoding::kUtf8Mislabelled && chars.readAsUtf8++ == 0)
       LogReadAsUtf8(run, recordNumber);
   }
-  const std::string_view text = chars.fields.Field(field, control);
+  const std::string_view text = chars.fields.Field(field, control, from, plain);
   if (const size_t unreadable = chars.fields.Unreadable()) {
     chars.unreadable += static_cast<int32_t>(unreadable);
     if (chars.unreadableLogged != field.data()) LogUnreadable(run, recordNumber, tag);
@@ -146,34 +148,113 @@ std::string_view Separator(bool control, bool lineEnd, int group, int item) {
 // A field with more subfields than this gives the plan's list its room back.
 constexpr size_t kKeptSubfields = 256;
 
+// What ScanSubfields answers when it stopped at a character that a run
+// converting characters cannot copy as it stands; `stop` then says where.
+constexpr int16_t kNotPlain = 2;
+constexpr int16_t kTakingLogs = 3;  // not an answer: what a field whose taking may log starts with
+struct ScanStop {
+  size_t at;    // the character
+  size_t from;  // the delimiter of its subfield, or the field's start
+  std::optional<CharacterScan> places;  // the places after it
+};
+
 // Hands the subfields of the data field whose characters start at `data`
 // to visit(const Subfield&), in order, passing over empty values.
 // Indicators run up to the first delimiter; a terminator before it means the
 // field has no subfields (the next field's are not this field's). The
 // subfields end at the first terminator, or at the end of the record: then
-// the answer is 1, else 0.
-template <class Visit>
-int16_t ScanSubfields(std::string_view record, size_t data, Visit&& visit) {
+// the answer is 1, else 0. With kStopNotPlain the scan stops before the
+// subfield (or indicators) that hold a character that is not plain, and
+// answers kNotPlain.
+template <bool kStopNotPlain = false, class Visit>
+int16_t ScanSubfields(std::string_view record, size_t data, Visit&& visit, ScanStop* stop = nullptr) {
   const size_t end = record.size();
-  DelimiterScan delimiters(record, data);
-  size_t p = delimiters.Next();
+  PlaceScan<kStopNotPlain> places(record, data);
+  size_t p = places.Next();
   if (p >= end) return 1;
-  while (record[p] == kSubfieldDelimiter) {
+  // With kStopNotPlain the character at each place is read once: it says
+  // whether the place is a delimiter, a terminator or a character that is
+  // not plain, before the value that ends there is handed over.
+  [[maybe_unused]] char at = record[p];
+  [[maybe_unused]] const auto stops = [&](size_t place, size_t from) {
+    if constexpr (kStopNotPlain) {
+      if (at == kSubfieldDelimiter || IsTerminator(at)) return false;
+      *stop = {place, from, places};
+      return true;
+    }
+    return false;
+  };
+  if constexpr (kStopNotPlain)
+    if (stops(p, data)) return kNotPlain;
+  while ((kStopNotPlain ? at : record[p]) == kSubfieldDelimiter) {
     const size_t codeAt = p + 1;
     if (codeAt >= end) return 1;
     const char code = record[codeAt];
     // The next place found is the code's own when it is a delimiter (an
     // empty subfield), else the end of the value.
-    const size_t q = delimiters.Next();
+    const size_t q = places.Next();
     if (q >= end) {
       if (!IsDelimiter(code) && end > codeAt + 1) visit(Subfield{code, record.substr(codeAt + 1)});
       return 1;
+    }
+    if constexpr (kStopNotPlain) {
+      at = record[q];
+      if (stops(q, p)) return kNotPlain;
     }
     if (!IsDelimiter(code) && q > codeAt + 1)
       visit(Subfield{code, std::string_view(record.data() + codeAt + 1, q - codeAt - 1)});
     p = q;
   }
   return 0;
+}
+
+// The rest of ScanConvertedSubfields, for a field that is not plain (or
+// that is cut by the record's end, or whose first item is the ISSN).
+// Taking an ISSN may log, and a field's conversion may too, which must come
+// first: such a field is looked at whole before it is read.
+template <class Visit>
+[[gnu::noinline]] int16_t ConvertedRest(Conversion& run, std::string_view record, size_t data, int32_t length,
+                                        int16_t tag, int16_t row, int16_t result, ScanStop& stop, Visit&& visit) {
+  if (result == kTakingLogs) {
+    if (const FieldSpan span = ScanField(record, data, length); !span.plain)
+      return ScanSubfields(
+          RunText(run, record, record.substr(data, span.end - data), false, tag, row, 0, span.plainPrefix), 0, visit);
+    return ScanSubfields(record, data, visit);
+  }
+  if (result == 1) {
+    // Plain, but cut by the record's end: looked at with its record all the
+    // same (the text is the field's own), as any field that does not end
+    // where it should.
+    RunText(run, record, record.substr(data), false, tag, row);
+    return 1;
+  }
+  // The field ends at the first terminator from there on.
+  size_t terminator = stop.places->Next();
+  while (terminator < record.size() && !IsTerminator(record[terminator])) terminator = stop.places->Next();
+  const FieldSpan span = ScanFieldFrom(record, data, length, stop.at, terminator);
+  if (span.plain) return ScanSubfields(record, stop.from, visit);
+  // The text from the subfield on, or the indicators; its subfields as the
+  // conversion noted them.
+  const std::string_view text =
+      RunText(run, record, record.substr(data, span.end - data), false, tag, row, stop.from - data, stop.at - data);
+  const int known = run.characters->fields.ForEachValue(
+      [&](char code, std::string_view value) { visit(Subfield{code, value}); });
+  return known >= 0 ? static_cast<int16_t>(known) : ScanSubfields(text, 0, visit);
+}
+
+// ScanSubfields for a run that converts characters: the subfields as the
+// run writes them. Most fields are plain and are read in one pass as they
+// stand; one that is not goes on, from the subfield that holds its first
+// character that is not plain, converted. The texts met before are the same
+// either way.
+template <class Visit>
+[[gnu::always_inline]] inline int16_t ScanConvertedSubfields(Conversion& run, std::string_view record, size_t data,
+                                                             int32_t length, int16_t tag, int16_t row,
+                                                             bool takingLogs, Visit&& visit) {
+  ScanStop stop;
+  const int16_t result = takingLogs ? kTakingLogs : ScanSubfields<true>(record, data, visit, &stop);
+  if (result == 0) return 0;
+  return ConvertedRest(run, record, data, length, tag, row, result, stop, visit);
 }
 
 // Takes the subfields that the item's list selects.
@@ -209,14 +290,6 @@ void TakeSubfields(Conversion& run, const std::vector<Subfield>& subfields, int 
   if (length <= 0) return 0;
 
   if (items.empty()) return ScanSubfields(record, data, [](const Subfield&) {});
-  // A run that converts characters reads the field converted: the same
-  // delimiters, ending where the field ends.
-  if (run.characters) {
-    if (const FieldSpan span = ScanField(record, data, length); !span.plain) {
-      record = RunText(run, record, record.substr(data, span.end - data), false, tag, reportRow);
-      data = 0;
-    }
-  }
   // The first item takes its subfields as they are read; the others, if
   // any, after it from a list: with two items, of the subfields the second
   // takes (the common case of one tag in two items), else of them all.
@@ -224,11 +297,19 @@ void TakeSubfields(Conversion& run, const std::vector<Subfield>& subfields, int 
   const SubfieldChoice& later =
       items.size() == 1 ? kTakesNothing : items.size() == 2 ? choices.items[items[1]] : kTakesEverything;
   kept.clear();
-  const int16_t result = ScanSubfields(record, data, [&](const Subfield& subfield) {
+  // Inlined wherever a scan calls it: a call for each subfield costs more.
+  const auto take = [&](const Subfield& subfield) __attribute__((always_inline)) {
     if (first.Takes(subfield.code))
       TakeValue(run, subfield.value, false, first.EndsLine(subfield.code), group, items[0], reportRow, writer);
     if (later.Takes(subfield.code)) kept.push_back(subfield);
-  });
+  };
+  // A run that converts characters reads the field converted: the same
+  // delimiters, ending where the field ends.
+  const int16_t result =
+      run.characters
+          ? ScanConvertedSubfields(run, record, data, length, tag, reportRow,
+                                   !writer && group == kBiblioGroup && items[0] == kIssnItem, take)
+          : ScanSubfields(record, data, take);
   if (!kept.empty())
     for (int item : items.subspan(1))
       TakeSubfields(run, kept, group, item, choices.items[item], reportRow, writer);

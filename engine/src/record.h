@@ -124,16 +124,20 @@ void WalkDirectory(std::string_view record, Choose&& choose, Visit&& visit) {
 inline bool IsDelimiter(char c) {
   return c == kSubfieldDelimiter || c == kFieldTerminator || c == kRecordTerminator;
 }
+inline bool IsTerminator(char c) { return c == kFieldTerminator || c == kRecordTerminator; }
 
 // The places of the subfield delimiters, field terminators and record
 // terminators at or after a starting place, one after another. It looks at
 // 64 characters at a time and keeps their delimiters as the bits of a word,
 // so that finding the next one is taking the lowest bit: no loop or branch
 // for each character, and one test for most subfields. Nothing outside the
-// record is read.
-class DelimiterScan {
+// record is read. With kAlsoNotPlain, the places of the other characters that
+// a run converting characters cannot copy as they stand come too (any
+// other control character, any byte from 0x80 on, '&'), in the same pass.
+template <bool kAlsoNotPlain>
+class PlaceScan {
  public:
-  DelimiterScan(std::string_view record, size_t from)
+  PlaceScan(std::string_view record, size_t from)
       : text_(record.data()), end_(record.size()), block_(std::min(from, record.size())) {
     bits_ = block_ < end_ ? BlockBits(block_) : 0;
   }
@@ -177,21 +181,36 @@ class DelimiterScan {
     }
 #endif
     // A record too short for that: its characters copied next to NULs,
-    // which are no delimiters.
+    // whose bits are dropped.
     char padded[kBlock] = {};
     std::memcpy(padded, text_ + from, n);
-    return Bits(padded);
+    return Bits(padded) & ((uint64_t{1} << n) - 1);
+  }
+
+  static bool IsPlace(char c) {
+    if constexpr (kAlsoNotPlain) {
+      const auto u = static_cast<unsigned char>(c);
+      return u < 0x20 || u >= 0x80 || c == '&';  // the delimiters among them
+    }
+    return IsDelimiter(c);
   }
 
 #if defined(__SSE2__)
   static constexpr size_t kChunk = 16;
   // The delimiters of 16 characters as the low bits of a word.
   static uint64_t ChunkBits(const char* chars) {
-    // c - 0x1D, as an unsigned byte, is at most 2 just for the three.
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
-    const __m128i offset = _mm_sub_epi8(chunk, _mm_set1_epi8(kRecordTerminator));
-    const __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(2)), offset);
-    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if constexpr (kAlsoNotPlain) {
+      // As signed bytes, those from 0x80 on are below 0x20 too.
+      const __m128i hit = _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)),
+                                       _mm_cmpeq_epi8(chunk, _mm_set1_epi8('&')));
+      return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    } else {
+      // c - 0x1D, as an unsigned byte, is at most 2 just for the three.
+      const __m128i offset = _mm_sub_epi8(chunk, _mm_set1_epi8(kRecordTerminator));
+      const __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(2)), offset);
+      return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    }
   }
 #endif
 
@@ -202,7 +221,7 @@ class DelimiterScan {
     return bits;
 #else
     uint64_t bits = 0;
-    for (size_t i = 0; i < kBlock; ++i) bits |= static_cast<uint64_t>(IsDelimiter(chars[i])) << i;
+    for (size_t i = 0; i < kBlock; ++i) bits |= static_cast<uint64_t>(IsPlace(chars[i])) << i;
     return bits;
 #endif
   }
@@ -212,6 +231,9 @@ class DelimiterScan {
   size_t block_;   // first place of the block in bits_
   uint64_t bits_;  // its delimiters not yet handed out
 };
+
+using DelimiterScan = PlaceScan<false>;
+using CharacterScan = PlaceScan<true>;
 
 // Link number of a 001 or 004 field, given the field's own characters (its
 // directory length): the letters A-Z, a-z at its start are skipped, and the

@@ -53,6 +53,12 @@ const Marc8Case kMarc8Cases[] = {
     {"east_asian_cut_short", ESC "$1\x21\x30" ESC "(Bx", "\xEF\xBF\xBDx", 1},
     {"east_asian_unknown_code", ESC "$1\x7E\x7E\x7E", "\xEF\xBF\xBD", 1},
     {"joiner_in_c1", "a\x8D" "b", "a\xE2\x80\x8D" "b", 0},
+    // Runs of ASCII are copied sixteen and eight bytes at a time: what ends
+    // one must end it wherever it stands.
+    {"ascii_up_to_the_last_byte", "Journal of applied physics\xB2", "Journal of applied physics\xC3\xB8", 0},
+    {"long_run_then_a_mark", "Journal of applied physics P\xE1" "ere", "Journal of applied physics Père", 0},
+    {"run_ended_by_del_and_ampersand", "abcdefghijklmnop\x7Fqrstuvw&#xE9;", "abcdefghijklmnop\x7Fqrstuvwé", 0},
+    {"run_ended_by_an_escape", "abcdefghijklmnopqrstuvwxyz" ESC "(NA", "abcdefghijklmnopqrstuvwxyz\xD0\xB0", 0},
 };
 
 class Marc8 : public testing::TestWithParam<Marc8Case> {};
@@ -71,6 +77,39 @@ TEST_P(Marc8, DecodesToFormC) {
   std::string again = out;
   ASSERT_TRUE(ToNfc(again));
   EXPECT_EQ(again, out);
+}
+
+// Letters composed with their marks through a cache give what they give
+// without it, the first time and each time after.
+TEST(Marc8Decoder, ComposedCacheGivesWhatNormalizingGives) {
+  ComposedCache cache;
+  for (int round = 0; round < 2; ++round) {
+    for (const Marc8Case& c : kMarc8Cases) {
+      Marc8Decoder decoder(&cache);
+      std::string out;
+      EXPECT_EQ(decoder.Decode(c.marc8, out), c.unknown) << c.name;
+      if (decoder.NeedsNfc()) {
+        ASSERT_TRUE(ToNfc(out));
+      }
+      EXPECT_EQ(out, c.utf8) << c.name << " round " << round;
+    }
+  }
+  // More letters with marks than the cache has room for, several times over:
+  // each still composes as its own.
+  for (int round = 0; round < 2; ++round) {
+    for (char letter = 'A'; letter <= 'z'; ++letter) {
+      for (const char* mark : {"\xE1", "\xE2", "\xE3\xE2"}) {
+        const std::string marc8 = std::string(mark) + letter;
+        Marc8Decoder cached(&cache);
+        Marc8Decoder plain;
+        std::string a;
+        std::string b;
+        cached.Decode(marc8, a);
+        plain.Decode(marc8, b);
+        EXPECT_EQ(a, b) << marc8;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Marc8, testing::ValuesIn(kMarc8Cases),
@@ -151,6 +190,21 @@ TEST(Utf8, MultiByteUtf8IsWhatMarc8TextNeverIs) {
   EXPECT_FALSE(IsMultiByteUtf8("Le P\xE1" "ere Antoine"));  // a mark before a letter
   EXPECT_FALSE(IsMultiByteUtf8("\xE2\x80"));               // cut
   EXPECT_FALSE(IsMultiByteUtf8("Père \xC3"));
+  // Past the runs of ASCII looked at 64 and 16 bytes at a time.
+  const std::string ascii(70, 'x');
+  EXPECT_TRUE(IsMultiByteUtf8(ascii + "é"));
+  EXPECT_FALSE(IsMultiByteUtf8(ascii + "\xE1" "e"));
+  EXPECT_FALSE(IsMultiByteUtf8(ascii));
+}
+
+TEST(Utf8, BrokenAtTheStartOnlyWhenNoMoreBytesCouldMendIt) {
+  EXPECT_TRUE(StartsBrokenUtf8("\xE1" "ere"));   // a MARC-8 mark before its letter
+  EXPECT_TRUE(StartsBrokenUtf8("\xB2x"));         // no lead byte
+  EXPECT_FALSE(StartsBrokenUtf8("\xC3\xA8re"));  // UTF-8
+  EXPECT_FALSE(StartsBrokenUtf8("\xE2\x80"));    // cut, not broken
+  EXPECT_FALSE(StartsBrokenUtf8("\xB2"));
+  EXPECT_FALSE(StartsBrokenUtf8("Nature"));
+  EXPECT_FALSE(StartsBrokenUtf8(""));
 }
 
 TEST(Nfc, ComposesWhereUnicodeHasTheLetter) {

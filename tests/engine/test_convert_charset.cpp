@@ -112,6 +112,44 @@ TEST(ConvertCharset, HoldingsStatementsAndLogLinesOncePerFieldAndRecord) {
             (std::vector<std::string>{"Characters that could not be read 2\r\n", "Characters not in the code page 6\r\n"}));
 }
 
+TEST(ConvertCharset, AFieldIsConvertedFromItsFirstSubfieldThatIsNotPlain) {
+  // The 866's $a and $z; what is not plain in one of them, or nothing.
+  struct Case {
+    const char* name;
+    std::string a;
+    std::string z;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"plain", "v.1", "Lacks v.2", "v.1 Lacks v.2"},
+      {"mark in the first", "v.1 P\xE1" "ere", "Lacks v.2", "v.1 Père Lacks v.2"},
+      {"mark in the last", "v.1", "Lacks \xE2" "etudes", "v.1 Lacks études"},
+      {"escape that holds for the next", "v.1 \x1B(N", "WOJNA", "v.1 война"},
+      {"letter as the field's last byte", "v.1-v.12345678901234567890", "Lacks \xB2", "v.1-v.12345678901234567890 Lacks ø"},
+      {"character's lossless form", "v.1", "Lacks &#x2113;", "v.1 Lacks ℓ"},
+      {"control character only", "v.1", "Lacks\x01v.2", "v.1 Lacks\x01v.2"},
+  };
+  for (const Case& c : cases) {
+    const std::string holdings = BuildRecord({Control("001", "9"), Control("004", "1"),
+                                              Data("852", ' ', ' ', {{'a', "DLC"}, {'h', "QH1"}}),
+                                              Data("866", '4', '0', {{'a', c.a}, {'z', c.z}})});
+    ConvertHarness h({{"holdings.dat", LinkFlagTable(1)}});
+    h.Convert(holdings + Bib(' ', "1", "Nature"), {.charset = kUtf8});
+    EXPECT_EQ(h.Output(), "0028-0836\tNature \tDLC QH1 " + c.written + "\\n\r\n\r\n") << c.name;
+  }
+}
+
+TEST(ConvertCharset, AnIssnFieldLogsWhatItCouldNotReadBeforeItsBadIssn) {
+  const std::string record = BuildRecord({Control("001", "1"), Data("022", ' ', ' ', {{'a', "1234"}, {'y', "\xA0"}}),
+                                          Data("245", '1', '0', {{'a', "Nature"}})});
+  const RunResult run = Convert(record, kUtf8);
+  const size_t unreadable = run.log.find("field 022 : characters that could not be read");
+  ASSERT_NE(unreadable, std::string::npos) << run.log;
+  const size_t badIssn = run.log.find("Record 1 invalid : error 11");
+  ASSERT_NE(badIssn, std::string::npos) << run.log;
+  EXPECT_LT(unreadable, badIssn) << run.log;
+}
+
 TEST(ConvertCharset, Utf8MarkedMarc8IsToldOnceAndCounted) {
   const RunResult run = Convert(Bib(' ', "1", "Père") + Bib(' ', "2", "Noël") + Bib(' ', "3", "P\xE1" "ere"), kUtf8);
   EXPECT_EQ(run.output, Line("Père") + Line("Noël") + Line("Père"));

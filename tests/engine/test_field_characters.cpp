@@ -30,6 +30,32 @@ TEST(RecordEncoding, LeaderSaysWhatTheTextIsUnlessItIsUtf8ThatSaysMarc8) {
   EXPECT_EQ(zeb::EncodingOf("", false), RecordEncoding::kMarc8);
 }
 
+TEST(RecordEncoding, AFieldThatIsNotUtf8SettlesItForItsRecord) {
+  // UTF-8 in the record's first field, MARC-8 in its second.
+  const std::string record = Record(' ', "10\x1F" "aPère\x1E" "10\x1F" "aP\xE1" "ere\x1E");
+  const size_t marc8 = record.find('\xE1');
+  const size_t utf8 = record.find('\xC3');
+  struct Case {
+    const char* name;
+    std::string_view field;
+  } cases[] = {
+      {"no field", {}},
+      {"the MARC-8 field from its mark", std::string_view(record).substr(marc8)},
+      {"the UTF-8 field", std::string_view(record).substr(utf8, 4)},
+      // A second byte of a character says nothing about the record
+      {"inside a character", std::string_view(record).substr(utf8 + 1)},
+      {"text of another record", "\xE1" "ere"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zeb::EncodingOf(record, false, c.field), RecordEncoding::kMarc8) << c.name;
+  // A record that is UTF-8 throughout is read as UTF-8 whatever field is
+  // given, even a piece of a character that looks broken on its own.
+  const std::string utf8Record = Record(' ', "10\x1F" "aPère\x1E");
+  const size_t second = utf8Record.find('\xA8');
+  EXPECT_EQ(zeb::EncodingOf(utf8Record, false, std::string_view(utf8Record).substr(second)),
+            RecordEncoding::kUtf8Mislabelled);
+  EXPECT_EQ(zeb::EncodingOf(utf8Record, false, "\xE1" "ere"), RecordEncoding::kUtf8Mislabelled);
+}
+
 // A 245 with a mark before its letter in $a, a Cyrillic escape in $b that
 // holds for $c, whose code is still the letter c.
 const std::string kMarc8Field = "10\x1F" "aLe P\xE1" "ere\x1F" "b\x1B(Na\x1F" "cb\x1E";
@@ -52,6 +78,59 @@ TEST(FieldCharacters, ConvertsValuesAndKeepsDelimitersCodesAndIndicators) {
     EXPECT_EQ(text.Lost(), c.lost);
     EXPECT_EQ(text.Unreadable(), 0u);
   }
+}
+
+TEST(FieldCharacters, SubfieldsKnownPlainAreNotReadAgain) {
+  // Plain $a and $b, then $c with a mark and an escape that holds for $d.
+  const std::string field = "10\x1F" "aone\x1F" "btwo\x1F" "cP\xE1" "ere\x1B(N\x1F" "dWOJNA\x1E";
+  const size_t c = field.find("\x1F" "c");
+  FieldCharacters text(OutputCharset::kUtf8);
+  text.StartRecord(Record(' ', field), false);
+  const std::string whole(text.Field(field, false));
+  EXPECT_EQ(whole, "10\x1F" "aone\x1F" "btwo\x1F" "cPère\x1F" "dвойна\x1E");
+  // Given where the subfield that needs reading starts, the answer starts there.
+  EXPECT_EQ(text.Field(field, false, c, c + 3), whole.substr(c));
+  EXPECT_EQ(text.Field(field, false, c), whole.substr(c));
+  // A field whose only byte that is not plain is a control character reads
+  // as it stands.
+  const std::string control = "10\x1F" "aone\x1F" "bt\x01o\x1E";
+  const size_t b = control.find("\x1F" "b");
+  EXPECT_EQ(text.Field(control, false, b, control.find('\x01')), control.substr(b));
+}
+
+// What ForEachValue hands over: code and value, joined for the table.
+std::string Values(const FieldCharacters& text, int& answer) {
+  std::string values;
+  answer = text.ForEachValue([&](char code, std::string_view value) { ((values += code) += '=').append(value) += ';'; });
+  return values;
+}
+
+TEST(FieldCharacters, NotesTheSubfieldsItWritesAsAScanWouldFindThem) {
+  struct Case {
+    const char* name;
+    std::string field;
+    std::string values;
+    int answer;
+  } cases[] = {
+      {"ends at its terminator", "10\x1F" "aP\xE1" "ere\x1F" "bx\x1E", "a=Père;b=x;", 0},
+      {"an escape alone is no value", "10\x1F" "a\x1B(N\x1F" "bA\x1E", "b=а;", 0},
+      {"cut by the record's end", "10\x1F" "aP\xE1" "ere", "a=Père;", 1},
+      {"a delimiter with no code", "10\x1F" "a\xE2" "e\x1F", "a=é;", 1},
+      {"a code that is a delimiter", "10\x1F\x1F" "a\xE2" "e\x1E", "", -1},
+  };
+  FieldCharacters text(OutputCharset::kUtf8);
+  for (const Case& c : cases) {
+    text.StartRecord(Record(' ', ""), false);
+    text.Field(c.field, false);
+    int answer = 0;
+    EXPECT_EQ(Values(text, answer), c.values) << c.name;
+    EXPECT_EQ(answer, c.answer) << c.name;
+  }
+  // Text given back as it stands is scanned.
+  text.Field("10\x1F" "aplain\x1E", false);
+  int answer = 0;
+  Values(text, answer);
+  EXPECT_EQ(answer, -1);
 }
 
 TEST(FieldCharacters, FieldCutByTheRecordsEndAndControlFields) {

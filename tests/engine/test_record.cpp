@@ -120,15 +120,19 @@ TEST(AllDigits, EveryByteInEveryPlace) {
   EXPECT_EQ(DirectoryNumber("0004 "), -1);
 }
 
-// Every place of 0x1D, 0x1E or 0x1F in the text from `from` on, one by one.
+// Every place of 0x1D, 0x1E or 0x1F in the text from `from` on, one by one
+// (with kAlsoNotPlain, of every control character, byte from 0x80 on and '&').
+template <bool kAlsoNotPlain = false>
 std::vector<size_t> DelimiterPlaces(std::string_view text, size_t from) {
   std::vector<size_t> places;
-  DelimiterScan scan(text, from);
+  PlaceScan<kAlsoNotPlain> scan(text, from);
   for (size_t at = scan.Next(); at < text.size(); at = scan.Next()) places.push_back(at);
   EXPECT_EQ(scan.Next(), text.size());  // and it stays at the end
   return places;
 }
 
+// With notPlain, the scan that also finds every byte a run converting
+// characters cannot copy as it stands.
 TEST(DelimiterScan, FindsEveryDelimiterAndTerminatorInOrderAndNothingElse) {
   // Long texts with delimiters at the edges of the 64-character blocks.
   std::string blocks(130, 'x');
@@ -139,11 +143,16 @@ TEST(DelimiterScan, FindsEveryDelimiterAndTerminatorInOrderAndNothingElse) {
   // A last block of 36 characters: two whole sixteens and a tail of four.
   std::string tail(100, 'z');
   for (size_t at : {64, 79, 80, 95, 96, 99}) tail[at] = '\x1e';
+  std::string marks(130, 'x');
+  for (size_t at : {0, 63, 64, 127}) marks[at] = '\xE1';
+  marks[100] = '&';
+  marks[129] = '\x1e';
   struct Case {
     const char* name;
     std::string text;
     size_t from;
     std::vector<size_t> places;
+    bool notPlain = false;
   } cases[] = {
       {"empty", "", 0, {}},
       {"none", "abc", 0, {}},
@@ -163,10 +172,19 @@ TEST(DelimiterScan, FindsEveryDelimiterAndTerminatorInOrderAndNothingElse) {
       {"last block from inside a sixteen", tail, 70, {79, 80, 95, 96, 99}},
       {"last block from the tail", tail, 97, {99}},
       {"last block shorter than sixteen", tail, 90, {95, 96, 99}},
+      {"not plain: none", "abc ~!\x7f", 0, {}, true},
+      {"not plain: each kind", "a\x1f" "b\xE1" "c&d\x1b" "e\x01" "f\x1e", 0, {1, 3, 5, 7, 9, 11}, true},
+      {"not plain: NULs", std::string("ab\0c", 4), 0, {2}, true},
+      // A record shorter than sixteen is read next to NULs, which are not its own.
+      {"not plain: short record", "ab\xFF", 0, {2}, true},
+      {"not plain: short record from inside", "\xE1" "bc", 1, {}, true},
+      {"not plain: block edges", marks, 0, {0, 63, 64, 100, 127, 129}, true},
+      {"not plain: block edges from inside", marks, 64, {64, 100, 127, 129}, true},
   };
   for (const Case& c : cases) {
     ExactRecord exact(c.text);  // no slack after the last character
-    EXPECT_EQ(DelimiterPlaces(exact.view(), c.from), c.places) << c.name;
+    EXPECT_EQ(c.notPlain ? DelimiterPlaces<true>(exact.view(), c.from) : DelimiterPlaces(exact.view(), c.from), c.places)
+        << c.name;
   }
 }
 
