@@ -124,6 +124,13 @@ size_t AsciiRunEnd(std::string_view text, size_t from) {
   };
   for (; i + 16 <= text.size(); i += 16)
     if (const unsigned bits = ends(i)) return i + static_cast<size_t>(std::countr_zero(bits));
+  // The rest of a text of sixteen bytes or more: its last sixteen, those
+  // already looked at left out.
+  if (i < text.size() && text.size() >= 16) {
+    const size_t last = text.size() - 16;
+    const unsigned bits = ends(last) >> (i - last);
+    return bits != 0 ? i + static_cast<size_t>(std::countr_zero(bits)) : text.size();
+  }
 #endif
   for (; i + 8 <= text.size(); i += 8) {
     const uint64_t w = word::Load(text.data() + i);
@@ -145,17 +152,28 @@ class Sink {
   Sink& operator=(const Sink&) = delete;
   ~Sink() { Flush(); }
 
-  void Put(char32_t c) {
+  [[gnu::always_inline]] void Put(char32_t c) {
     if (n_ + 4 > sizeof buffer_) Flush();
     n_ += EncodeUtf8(c, buffer_ + n_);
   }
-  void Put(std::string_view bytes) {
+  [[gnu::always_inline]] void Put(std::string_view bytes) {
     if (n_ + bytes.size() > sizeof buffer_) {
       Flush();
       out_.append(bytes);
       return;
     }
     std::memcpy(buffer_ + n_, bytes.data(), bytes.size());
+    n_ += bytes.size();
+  }
+  // The same for bytes that start `N` readable ones: a copy of a fixed
+  // size is a few moves, where one of any size is a call.
+  template <size_t N>
+  [[gnu::always_inline]] void PutFrom(std::string_view bytes) {
+    if (n_ + N > sizeof buffer_) {
+      Put(bytes);
+      return;
+    }
+    std::memcpy(buffer_ + n_, bytes.data(), N);
     n_ += bytes.size();
   }
   // The string with all bytes so far in it.
@@ -359,7 +377,7 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
     if (!composed_)
       AppendComposed(sink.Out(), c, marks, markCount);
     else if (const std::string_view found = composed_->Find(c, marks, markCount); !found.empty())
-      sink.Put(found);
+      sink.PutFrom<ComposedCache::kKeptBytes>(found);
     else
       composed_->Append(sink.Out(), c, marks, markCount);
     markCount = 0;
@@ -368,7 +386,7 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
     ++unknown;
     character(kReplacement);
   };
-  const auto value = [&](uint32_t v) {
+  const auto value = [&](uint32_t v) __attribute__((always_inline)) {
     if (v == 0) {
       replace();
     } else if (v & tables::kNoCharacter) {
@@ -393,6 +411,20 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
       sink.Put(text.substr(i, run - i));
       i = run;
       continue;
+    }
+    // A letter of a single-byte set in G0 or G1 that waits for no mark and
+    // needs no second look (most of the text in any other script) goes over
+    // at once; the rest takes the long way below.
+    if (const unsigned position = (b & 0x7Fu) - 0x21u; position < 0x5Eu && markCount == 0) {
+      const Graphic& g = b < 0x80 ? g0_ : g1_;
+      if (!g.threeByte) {
+        const uint32_t v = g.codes[position];
+        if (v != 0 && v != '&' && (v & ~kValueMask) == 0) {
+          sink.Put(static_cast<char32_t>(v));
+          ++i;
+          continue;
+        }
+      }
     }
     if (b == kEsc) {
       bool known = false;

@@ -50,6 +50,10 @@ inline void AppendUtf8(std::string& out, char32_t c) {
 // time: it remembers what normalization gave.
 class ComposedCache {
  public:
+  // The most bytes a form C that is kept takes; what Find gives starts that
+  // many bytes of the cache's own.
+  static constexpr size_t kKeptBytes = 14;
+
   // The form C of `c` followed by its `count` marks, if it is kept; else
   // nothing.
   std::string_view Find(char32_t c, const char32_t* marks, size_t count);
@@ -62,7 +66,7 @@ class ComposedCache {
     char32_t marks[2] = {};
     uint8_t count = 0;  // 0 for an entry not yet used
     uint8_t size = 0;
-    char bytes[14] = {};
+    char bytes[kKeptBytes] = {};
   };
   // Where the entry for them goes; null for more marks than an entry holds.
   Entry* Place(char32_t c, const char32_t* marks, size_t count);
