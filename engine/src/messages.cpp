@@ -56,7 +56,9 @@ void LogWithRecordText(Conversion& run, std::string line, std::string_view recor
     // The record text is a C string: it ends at its first NUL.
     std::string_view head = recordText.substr(0, 80);
     head = head.substr(0, head.find('\0'));
-    if (RunCharacters* characters = run.characters.get()) {
+    // Text that reads as it stands is the same in every setting: the
+    // record is not looked at for what it is in.
+    if (RunCharacters* characters = run.characters.get(); characters && !ReadsAsItStands(head)) {
       characters->logText.StartRecord(recordText, run.xmlInput);
       head = characters->logText.Field(head, true);
     }
