@@ -412,15 +412,20 @@ size_t Marc8Decoder::Decode(std::string_view text, std::string& out) {
       i = run;
       continue;
     }
-    // A letter of a single-byte set in G0 or G1 that waits for no mark and
-    // needs no second look (most of the text in any other script) goes over
-    // at once; the rest takes the long way below.
-    if (const unsigned position = (b & 0x7Fu) - 0x21u; position < 0x5Eu && markCount == 0) {
+    // A letter or mark of a single-byte set in G0 or G1 that needs no
+    // second look (most of the text in any other script, and the accents of
+    // Latin) is taken at once; the rest takes the long way below.
+    if (const unsigned position = (b & 0x7Fu) - 0x21u; position < 0x5Eu) {
       const Graphic& g = b < 0x80 ? g0_ : g1_;
-      if (!g.threeByte) {
-        const uint32_t v = g.codes[position];
-        if (v != 0 && v != '&' && (v & ~kValueMask) == 0) {
-          sink.Put(static_cast<char32_t>(v));
+      const uint32_t v = g.threeByte ? 0 : g.codes[position];
+      if (v != 0 && v != '&') {
+        if ((v & ~kValueMask) == 0) {
+          character(v);
+          ++i;
+          continue;
+        }
+        if ((v & ~kValueMask) == tables::kCombining && markCount < std::size(marks)) {
+          marks[markCount++] = v & kValueMask;
           ++i;
           continue;
         }
