@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -26,10 +27,18 @@ constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kAsciiFinal = 0x42;
 constexpr uint8_t kExtendedLatinFinal = 0x45;
 
-constexpr const uint32_t* SingleByteSet(int final) {
+// The single-byte sets by the final character of their escapes, built from
+// the tables, so that an escape finds its set with one look.
+constexpr size_t kFinals = 0x80;
+constexpr std::array<const uint32_t*, kFinals> kSetsByFinal = [] {
+  std::array<const uint32_t*, kFinals> sets{};
   for (const auto& set : tables::kSingleByteSets)
-    if (set.final == final) return set.codes;
-  return nullptr;
+    if (set.final < kFinals && !sets[set.final]) sets[set.final] = set.codes;
+  return sets;
+}();
+
+constexpr const uint32_t* SingleByteSet(int final) {
+  return final >= 0 && static_cast<size_t>(final) < kFinals ? kSetsByFinal[static_cast<size_t>(final)] : nullptr;
 }
 
 // The sets every field starts with.
@@ -285,12 +294,8 @@ void ComposedCache::Append(std::string& out, char32_t c, const char32_t* marks, 
   out.copy(entry.bytes, size, before);
 }
 
-bool Marc8Decoder::AsciiInG0() const { return g0_.codes == kAsciiCodes; }
-
-void Marc8Decoder::StartField() {
-  g0_ = {kAsciiCodes, false};
-  g1_ = {kExtendedLatinCodes, false};
-}
+const uint32_t* const Marc8Decoder::kFieldG0 = kAsciiCodes;
+const uint32_t* const Marc8Decoder::kFieldG1 = kExtendedLatinCodes;
 
 size_t Marc8Decoder::Escape(std::string_view text, size_t at, bool& known) {
   const auto byte = [&](size_t k) { return at + k < text.size() ? static_cast<uint8_t>(text[at + k]) : -1; };

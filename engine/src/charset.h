@@ -82,7 +82,10 @@ class Marc8Decoder {
  public:
   explicit Marc8Decoder(ComposedCache* composed = nullptr) : composed_(composed) { StartField(); }
 
-  void StartField();
+  void StartField() {
+    g0_ = {kFieldG0, false};
+    g1_ = {kFieldG1, false};
+  }
 
   // Appends the UTF-8 of `text` to `out`: each combining mark after the
   // character it precedes (several in their order), composed with it as
@@ -97,13 +100,17 @@ class Marc8Decoder {
   bool NeedsNfc() const { return needsNfc_; }
 
   // Whether ASCII is in G0 now, as at a field's start.
-  bool AsciiInG0() const;
+  bool AsciiInG0() const { return g0_.codes == kFieldG0; }
 
   // Follows the escapes of text that is not decoded (a subfield not taken),
   // so that the sets in force are right for the text after it.
   void Pass(std::string_view text);
 
  private:
+  // The sets every field starts with: ASCII and extended Latin.
+  static const uint32_t* const kFieldG0;
+  static const uint32_t* const kFieldG1;
+
   struct Graphic {
     const uint32_t* codes = nullptr;  // 94 positions of a single-byte set
     bool threeByte = false;
