@@ -513,8 +513,11 @@ bool IsMultiByteUtf8(std::string_view text) {
                0)
       i += 64;
     while (i + 16 <= text.size() && _mm_movemask_epi8(load(i)) == 0) i += 16;
+    // Fewer than sixteen left: the text's last sixteen bytes hold them.
+    if (i + 16 > text.size() && text.size() >= 16 && _mm_movemask_epi8(load(text.size() - 16)) == 0) break;
 #endif
     while (i + 8 <= text.size() && !word::HasHigh(word::Load(text.data() + i))) i += 8;
+    while (i < text.size() && static_cast<uint8_t>(text[i]) < 0x80) ++i;
     if (i == text.size()) break;
     bool valid = false;
     const size_t length = NextUtf8(text, i, valid);

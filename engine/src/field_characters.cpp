@@ -182,7 +182,7 @@ std::string_view FieldCharacters::Field(std::string_view field, bool control, si
   return field_;
 }
 
-void FieldCharacters::AppendValue(std::string_view value, charset::Marc8Decoder& decoder) {
+[[gnu::always_inline]] inline void FieldCharacters::AppendValue(std::string_view value, charset::Marc8Decoder& decoder) {
   // MARC-8 to UTF-8 is decoded straight into the field: the decoder copies
   // plain text as it goes. Otherwise plain text (in MARC-8 with ASCII in G0)
   // is the same in every setting.

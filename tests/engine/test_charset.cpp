@@ -79,6 +79,24 @@ TEST_P(Marc8, DecodesToFormC) {
   EXPECT_EQ(again, out);
 }
 
+// A run of ASCII ends where the next character stands, wherever that is in
+// a value: within its first sixteen bytes, past them, or in its last
+// sixteen; and a mark or a letter of another set after it reads the same.
+TEST(Marc8Decoder, RunsOfAsciiEndWhereverTheNextCharacterStands) {
+  ComposedCache cache;
+  for (size_t before = 0; before < 40; ++before) {
+    for (size_t after = 0; after < 20; ++after) {
+      const std::string head(before, 'a');
+      const std::string tail(after, 'b');
+      Marc8Decoder decoder(&cache);
+      std::string out;
+      EXPECT_EQ(decoder.Decode(head + "\xE1" "e" + tail + ESC "(Sa", out), 0u);
+      EXPECT_FALSE(decoder.NeedsNfc());
+      EXPECT_EQ(out, head + "è" + tail + "α") << before << " " << after;
+    }
+  }
+}
+
 // Letters composed with their marks through a cache give what they give
 // without it, the first time and each time after.
 TEST(Marc8Decoder, ComposedCacheGivesWhatNormalizingGives) {
