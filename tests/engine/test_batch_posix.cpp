@@ -11,6 +11,7 @@
 #include "joined.h"
 #include "platform/posix/registry_file.h"
 #include "state.h"
+#include "utf16.h"
 
 using namespace zeb;
 using namespace batchtest;
@@ -45,21 +46,7 @@ TEST(RegistryFile, ReadsTheKeysTextValuesInFileOrder) {
   // The newer header, in UTF-16LE as the registry editor saves it.
   std::string version5 = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\" + key +
                          "]\r\n\"Path\"=\"C:\\\\Perl\"\r\n\"Name\"=\"\xC3\xA9\xF0\x9F\x93\x9A\"\r\n";
-  std::string utf16 = "\xFF\xFE";
-  for (size_t i = 0; i < version5.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(version5[i]);
-    if (c < 0x80) {
-      utf16 += static_cast<char>(c);
-      utf16 += '\0';
-    } else if (c == 0xC3) {  // é
-      utf16 += "\xE9";
-      utf16 += '\0';
-      ++i;
-    } else {  // the four-byte character, as a surrogate pair
-      utf16 += "\x3D\xD8\xDA\xDC";
-      i += 3;
-    }
-  }
+  const std::string utf16 = Utf16(version5);
   const platform::RegistryValues wide = {{"Path", R"(C:\Perl)"}, {"Name", "\xC3\xA9\xF0\x9F\x93\x9A"}};
   EXPECT_EQ(platform::ReadRegistryKey(utf16, key), wide);
   EXPECT_EQ(platform::ReadRegistryKey("\xEF\xBB\xBF" + version5, key), wide);

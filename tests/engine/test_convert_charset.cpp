@@ -25,16 +25,8 @@ std::string Bib(char coding, std::string_view control, std::string_view title) {
 // Its output line, as the file holds it.
 std::string Line(std::string_view title) { return "0028-0836\t" + std::string(title) + " \t\r\n\r\n"; }
 
-struct RunResult {
-  std::vector<std::string> messages;
-  std::string output;
-  std::string log;
-};
-
 RunResult Convert(std::string_view input, uint32_t charset, std::initializer_list<LoadedEngine::File> files = {}) {
-  ConvertHarness h(files);
-  h.Convert(input, {.charset = charset});
-  return {h.messages, h.Output(), h.Log()};
+  return ConvertAndCollect(input, {.charset = charset}, files);
 }
 
 // The closing messages between the end message and the counts.

@@ -66,16 +66,8 @@ std::string FromCharacterCounts(std::string_view record) {
 
 std::string SkippedMessage(int damaged) { return "Damaged records skipped " + std::to_string(damaged) + "\r\n"; }
 
-struct RunResult {
-  std::vector<std::string> messages;
-  std::string output;
-  std::string log;
-};
-
 RunResult Convert(std::string_view input, uint32_t flags, const char* intervening = "0") {
-  ConvertHarness h;
-  h.Convert(input, {.intervening = intervening, .flags = flags});
-  return {h.messages, h.Output(), h.Log()};
+  return ConvertAndCollect(input, {.intervening = intervening, .flags = flags});
 }
 
 // A file in pieces, some of them damaged records: the whole file, and the

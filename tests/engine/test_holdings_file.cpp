@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -18,6 +17,7 @@
 #endif
 
 #include "convert_harness.h"
+#include "fixtures.h"
 #include "holdings_join.h"
 #include "record_builder.h"
 #include "scoped_env.h"
@@ -28,11 +28,6 @@ namespace fs = std::filesystem;
 using namespace zeb::test;
 
 namespace {
-
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(ZEB_FIXTURES_DIR) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The record rebuilt from its fields, the 004's text replaced by `link`
 // where one is given: as a MARCXML record of it would be read back.
@@ -61,19 +56,11 @@ std::string AsXml(const std::vector<std::string>& records) {
   return Collection(elements);
 }
 
-struct Result {
-  std::vector<std::string> messages;
-  std::string output;
-  std::string log;
-};
-
-Result OneFile(const std::string& input, int link) {
-  ConvertHarness h({{"holdings.dat", LinkFlagTable(link)}});
-  h.Convert(input);
-  return {h.messages, h.Output(), h.Log()};
+RunResult OneFile(const std::string& input, int link) {
+  return ConvertAndCollect(input, {}, {{"holdings.dat", LinkFlagTable(link)}});
 }
 
-Result TwoFiles(const std::string& bibs, const std::string& holdings, int link) {
+RunResult TwoFiles(const std::string& bibs, const std::string& holdings, int link) {
   ConvertHarness h({{"holdings.dat", LinkFlagTable(link)}});
   h.ConvertWithHoldings(bibs, holdings);
   return {h.messages, h.Output(), h.Log()};
@@ -119,7 +106,7 @@ TEST(HoldingsFile, TwoFilesGiveWhatTheRecordsGiveInOneFile) {
         if (h.bib == b) beside += h.record;
       one += link == 1 ? beside + bibs[b] : bibs[b] + beside;
     }
-    const Result expected = OneFile(one, link);
+    const RunResult expected = OneFile(one, link);
     ASSERT_NE(expected.output, "");
     struct Form {
       const char* name;
@@ -133,7 +120,7 @@ TEST(HoldingsFile, TwoFilesGiveWhatTheRecordsGiveInOneFile) {
     };
     for (const Form& form : forms) {
       SCOPED_TRACE(std::string(form.name) + ", flag " + std::to_string(link));
-      const Result got = TwoFiles(form.bibs, form.holdings, link);
+      const RunResult got = TwoFiles(form.bibs, form.holdings, link);
       EXPECT_EQ(got.messages, expected.messages);
       EXPECT_EQ(got.output, expected.output);
       EXPECT_EQ(got.log, expected.log);
@@ -175,8 +162,8 @@ TEST(HoldingsFile, WhatDoesNotMatchIsReportedAndLeftOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result expected = OneFile(c.expectedOneFile, 1);
-    const Result got = TwoFiles(c.bibs, c.holdings, 1);
+    const RunResult expected = OneFile(c.expectedOneFile, 1);
+    const RunResult got = TwoFiles(c.bibs, c.holdings, 1);
     EXPECT_EQ(got.output, expected.output);
     EXPECT_EQ(got.messages.back(), CountsMessage(c.errors, c.warnings));
     EXPECT_EQ(got.messages.end()[-2], expected.messages.end()[-2]);  // records processed and output

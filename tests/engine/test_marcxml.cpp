@@ -14,6 +14,7 @@
 #include "joined.h"
 #include "record_builder.h"
 #include "scratch_folder.h"
+#include "utf16.h"
 
 #ifndef _WIN32
 #include <sys/socket.h>
@@ -25,19 +26,11 @@ using namespace zeb::test;
 
 namespace {
 
-struct Result {
-  std::vector<std::string> messages;
-  std::string output;
-  std::string log;
-};
-
-Result Convert(const std::string& input, int link = 1) {
-  ConvertHarness h({{"holdings.dat", LinkFlagTable(link)}});
-  h.Convert(input);
-  return {h.messages, h.Output(), h.Log()};
+RunResult Convert(const std::string& input, int link = 1) {
+  return ConvertAndCollect(input, {}, {{"holdings.dat", LinkFlagTable(link)}});
 }
 
-void ExpectSame(const Result& xml, const Result& iso) {
+void ExpectSame(const RunResult& xml, const RunResult& iso) {
   EXPECT_EQ(xml.messages, iso.messages);
   EXPECT_EQ(xml.output, iso.output);
   EXPECT_EQ(xml.log, iso.log);
@@ -55,27 +48,6 @@ const std::string kIso = kHoldings1 + kBib1 + kHoldings2 + kBib2;
 std::string XmlRecords(const std::string& prefix = "") {
   return XmlRecord(kHoldings1, prefix) + XmlRecord(kBib1, prefix) + XmlRecord(kHoldings2, prefix) +
          XmlRecord(kBib2, prefix);
-}
-
-// UTF-8 text (ASCII markup) as UTF-16, with a byte-order mark.
-std::string Utf16(const std::string& utf8, bool bigEndian) {
-  std::u16string units;
-  for (size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      units += char16_t(c);
-      ++i;
-    } else {  // two-byte sequences are all the tests use
-      units += char16_t(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
-      i += 2;
-    }
-  }
-  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  for (char16_t u : units) {
-    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-    out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
-  }
-  return out;
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -120,7 +92,7 @@ TEST(MarcXml, EveryFormOfTheDocumentGivesWhatTheExchangeFileGives) {
       {"elements of other kinds inside a record",
        Collection(Replace(records, "<leader>", "<note>ignored <leader>x</leader></note><leader>"))},
   };
-  const Result iso = Convert(kIso);
+  const RunResult iso = Convert(kIso);
   for (const auto& form : forms) {
     SCOPED_TRACE(form.name);
     ExpectSame(Convert(form.xml), iso);
@@ -131,7 +103,7 @@ const std::string kNoRecords = "Error; no MARC records found in the XML document
 
 // What a run says of a document that holds no MARC record: the document's
 // fault, counted as an error; the run itself is complete.
-void ExpectNoRecords(const Result& xml) {
+void ExpectNoRecords(const RunResult& xml) {
   EXPECT_EQ(xml.messages, RunMessages({kNoRecords}, true, 0, 0, 1, 0));
   EXPECT_EQ(xml.log, OnDisk(kNoRecords + EndMessage(true, 0, 0) + CountsMessage(1, 0)));
   EXPECT_EQ(xml.output, "");
@@ -177,7 +149,7 @@ TEST(MarcXml, ARecordElementCountsByItsOwnNamespaceOrFirstChild) {
       {"records in a foreign namespace", "<collection xmlns=\"urn:x\">" + records + "</collection>", false},
       {"records without children", "<collection><record/><record> </record></collection>", false},
   };
-  const Result iso = Convert(kIso);
+  const RunResult iso = Convert(kIso);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.counts)
@@ -211,7 +183,7 @@ TEST(MarcXml, AHaltedRunReadsNoFurther) {
     iso += holdings;
     xml += XmlRecord(holdings);
   }
-  const Result expected = Convert(iso + kBib1);
+  const RunResult expected = Convert(iso + kBib1);
   ASSERT_NE(expected.messages[expected.messages.size() - 2].find("interrupted"), std::string::npos);
   ExpectSame(Convert(Collection(xml + XmlRecord(kBib1))), expected);
   ExpectSame(Convert("<collection>" + xml + XmlRecord(kBib1) + "<record>&nope;"), expected);
@@ -269,11 +241,11 @@ TEST(MarcXml, RecordsThatCannotBeExchangeRecordsAreLoggedAndSkipped) {
       {"record longer than 99999 bytes", bigRecord, "record longer than 99999 bytes"},
   };
   // The good records before and after, alone.
-  const Result expected = Convert(kHoldings1 + kBib1 + kHoldings1 + kBib1);
+  const RunResult expected = Convert(kHoldings1 + kBib1 + kHoldings1 + kBib1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(c.record, XmlRecord(kBib2));
-    const Result xml = Convert(Collection(good + c.record + good));
+    const RunResult xml = Convert(Collection(good + c.record + good));
     // Record 3 is the bad one; the rest is the good records' run, counted
     // one more error and one more record number along.
     const std::string report = OnDisk("Record 3 invalid : error 17\n" + c.reason.substr(0, 80) + "\n\n");
@@ -314,7 +286,7 @@ TEST(MarcXml, ADocumentThatIsNotWellFormedStopsWithWhereAndWhy) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result xml = Convert(c.xml);
+    const RunResult xml = Convert(c.xml);
     ASSERT_GE(xml.messages.size(), 3u);
     EXPECT_EQ(xml.messages[xml.messages.size() - 3], c.message);
     // Holdings read after the last bibliographic record are still waiting.
@@ -337,7 +309,7 @@ TEST(MarcXml, EntityExpansionIsBounded) {
     dtd += "<!ENTITY a" + std::to_string(i) + " \"" + value + "\">";
   }
   dtd += "]>";
-  const Result xml = Convert(dtd + "<collection><record><leader>&a9;</leader></record></collection>");
+  const RunResult xml = Convert(dtd + "<collection><record><leader>&a9;</leader></record></collection>");
   ASSERT_GE(xml.messages.size(), 3u);
   EXPECT_NE(xml.messages[xml.messages.size() - 3].find("Error; XML not well-formed at line 1"), std::string::npos)
       << xml.messages[xml.messages.size() - 3];
@@ -363,7 +335,7 @@ TEST(MarcXml, MarkupTooLongToHoldStopsTheRun) {
                               ": markup longer than 16000000 bytes. Processing terminated\r\n\r\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result xml = Convert(c.xml);
+    const RunResult xml = Convert(c.xml);
     EXPECT_EQ(xml.messages, RunMessages({message}, false, 2, 1, 1, 0));
     EXPECT_EQ(xml.output, Convert(kHoldings1 + kBib1).output);
     EXPECT_NE(xml.log.find(OnDisk(message)), std::string::npos);
@@ -372,7 +344,7 @@ TEST(MarcXml, MarkupTooLongToHoldStopsTheRun) {
   // (every element name it has met) is bounded in all.
   std::string names = head + "</record>";
   for (int i = 0; names.size() < 60'000'000; ++i) names += "<e" + std::to_string(i) + std::string(2000, 'n') + "/>";
-  const Result many = Convert(names + "</collection>");
+  const RunResult many = Convert(names + "</collection>");
   ASSERT_GE(many.messages.size(), 3u);
   const std::string refused = many.messages[many.messages.size() - 3];
   EXPECT_TRUE(refused.starts_with("Error; XML refused at byte ") &&
@@ -381,7 +353,7 @@ TEST(MarcXml, MarkupTooLongToHoldStopsTheRun) {
   EXPECT_EQ(many.messages[many.messages.size() - 2], EndMessage(false, 2, 1));
 
   // The same length of text in a value is no markup: the record is only too long.
-  const Result text = Convert(head + "<leader>" + huge + "</leader></record></collection>");
+  const RunResult text = Convert(head + "<leader>" + huge + "</leader></record></collection>");
   EXPECT_EQ(text.messages.back(), CountsMessage(1, 0));
   EXPECT_NE(text.log.find("Record 3 invalid : error 17"), std::string::npos);
 }

@@ -16,6 +16,7 @@
 #include "loaded_engine.h"
 #include "record_builder.h"
 #include "scratch_folder.h"
+#include "utf16.h"
 #include "zebconv_terms.h"
 
 namespace fs = std::filesystem;
@@ -67,27 +68,7 @@ constexpr const char* kXmlDocument =
     "</record>\r\n</collection>\r\n";
 
 // The document as UTF-16 little-endian, with a byte-order mark.
-std::string Utf16Xml() {
-  std::string out = "\xFF\xFE";
-  const std::string utf8 = kXmlDocument;
-  for (size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    unsigned unit = c;
-    size_t n = 1;
-    if (c >= 0xE0) {
-      unit = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
-             (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-      n = 3;
-    } else if (c >= 0xC0) {
-      unit = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-      n = 2;
-    }
-    out += static_cast<char>(unit & 0xFF);
-    out += static_cast<char>(unit >> 8);
-    i += n;
-  }
-  return out;
-}
+std::string Utf16Xml() { return Utf16(kXmlDocument); }
 
 // The document in UTF-8, as it declares then, with each pair's first text
 // replaced by its second.

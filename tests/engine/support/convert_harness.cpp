@@ -27,6 +27,13 @@ int32_t ConvertHarness::Convert(std::string_view input, const Options& options) 
                       options.log ? log.c_str() : nullptr, options.intervening, options.flags, options.charset);
 }
 
+RunResult ConvertAndCollect(std::string_view input, const ConvertHarness::Options& options,
+                            std::initializer_list<LoadedEngine::File> files) {
+  ConvertHarness h(files);
+  h.Convert(input, options);
+  return {h.messages, h.Output(), h.Log()};
+}
+
 int32_t ConvertHarness::ConvertWithHoldings(std::string_view input, std::string_view holdings,
                                             const Options& options) {
   WriteBytes(Path("in.mrc"), input);

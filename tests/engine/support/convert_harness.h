@@ -57,6 +57,18 @@ class ConvertHarness {
   std::function<void(const std::string&)> onMessage;
 };
 
+// What one run left behind: its messages, output and log.
+struct RunResult {
+  std::vector<std::string> messages;
+  std::string output;
+  std::string log;
+};
+
+// Converts the input in a fresh engine copy, with the files given beside
+// it, and collects what the run left behind.
+RunResult ConvertAndCollect(std::string_view input, const ConvertHarness::Options& options = {},
+                            std::initializer_list<LoadedEngine::File> files = {});
+
 // The texts a run hands out, as the engine composes them.
 std::vector<std::string> DefaultSetupMessages(const std::string& formatName = "USMARC");
 std::string UnderwayMessage();
