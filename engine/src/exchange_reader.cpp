@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "charset.h"
 #include "iso2709.h"
 #include "messages.h"
 #include "numbers.h"
@@ -82,11 +83,8 @@ class CharacterWalk {
   // Goes on to character n (from 0), or as far as the data allows: the end
   // of the data is character "count". True when it is there.
   bool To(size_t n) {
-    constexpr uint64_t kHighs = 0x8080808080808080ULL;
     while (character_ < n && byte_ < data_.size()) {
-      uint64_t word;
-      if (n - character_ >= 8 && data_.size() - byte_ >= 8 &&
-          (std::memcpy(&word, data_.data() + byte_, 8), (word & kHighs) == 0)) {
+      if (n - character_ >= 8 && data_.size() - byte_ >= 8 && !charset::word::HasHigh(charset::word::Load(data_.data() + byte_))) {
         byte_ += 8;
         character_ += 8;
         continue;
@@ -222,8 +220,9 @@ void ReadInPlace(Reading& r, uint64_t offset, std::string_view whole) {
   Conversion& run = r.run;
   // A record ends at its first terminator, wherever it is read. One without
   // a terminator may count its lengths in characters.
-  if (run.settings.recover && whole.find(kRecordTerminator) != whole.size() - 1) {
-    if (whole.find(kRecordTerminator) != std::string_view::npos) {
+  const size_t terminator = run.settings.recover ? whole.find(kRecordTerminator) : whole.size() - 1;
+  if (terminator != whole.size() - 1) {
+    if (terminator != std::string_view::npos) {
       SkipDamagedInPlace(run, r.recordNumber, offset, whole);
       return;
     }
