@@ -282,6 +282,8 @@ bool LikeARecord(std::string_view chars) {
 // record, just after a directory of whole entries and its field terminator.
 // Asking that much of it keeps digits among stray bytes, or a record's own,
 // from being taken for a record that would swallow the real one after it.
+// A record whose lengths count characters passes when, through its first
+// record terminator, it would be repaired as it is read.
 bool RecordCanStartAt(std::string_view chars, size_t at) {
   constexpr size_t kBaseEnd = kBaseAddressAt + kBaseAddressDigits;
   const std::string_view rest = chars.substr(at);
@@ -292,8 +294,12 @@ bool RecordCanStartAt(std::string_view chars, size_t at) {
   const auto length = static_cast<size_t>(DigitsValue(lengthDigits));
   const auto base = static_cast<size_t>(DigitsValue(baseDigits));
   if (length > rest.size() || base <= kLeaderLength || base >= length) return false;
-  return rest.find(kRecordTerminator) == length - 1 && (base - kLeaderLength - 1) % kEntryLength == 0 &&
-         rest[base - 1] == kFieldTerminator;
+  const size_t terminator = rest.find(kRecordTerminator);
+  if (terminator == length - 1)
+    return (base - kLeaderLength - 1) % kEntryLength == 0 && rest[base - 1] == kFieldTerminator;
+  if (terminator < length || terminator == std::string_view::npos) return false;
+  std::string record(rest.substr(0, terminator + 1));
+  return CountBytesForCharacters(record, length);
 }
 
 // Characters passed over while looking for the next record start.

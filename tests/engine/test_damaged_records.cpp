@@ -348,6 +348,18 @@ TEST(DamagedRecords, ALibrarysExportCountingCharacters) {
   EXPECT_EQ(going.messages[going.messages.size() - 2], SkippedMessage(0));
   // Each record lacks an ISSN (warning 22); none is an error.
   EXPECT_EQ(going.messages.back(), CountsMessage(0, 100));
+
+  // The same export with a line feed after every record, as some systems
+  // write it: each record starts after skipped bytes, where it is found
+  // and repaired just the same.
+  std::string lineFeeds;
+  for (char c : file) {
+    lineFeeds += c;
+    if (c == '\x1d') lineFeeds += '\n';
+  }
+  const RunResult spaced = Convert(lineFeeds, kRecover);
+  EXPECT_EQ(spaced.output, going.output);
+  EXPECT_EQ(spaced.log.find("error 14"), std::string::npos) << spaced.log;
 }
 
 // Records whose lengths count UTF-8 characters, between two sound records.

@@ -130,6 +130,8 @@ void Read(std::string_view bytes, bool throughCtrlZ, Framing& framing) {
   framing.byteOffsets.push_back(i);
 }
 
+std::string CountedInBytes(std::string_view record, size_t length);
+
 // Whether a record can start at `at` among characters that are no record:
 // five digits giving a length, all of whose bytes are there untranslated
 // (no CR, no Ctrl-Z), ending on the record's first record terminator, and a
@@ -140,9 +142,19 @@ bool RecordCanStart(std::string_view bytes, const Framing& f, size_t at) {
   if (rest.size() < 17 || !Digits(rest.substr(0, 5)) || !Digits(rest.substr(12, 5))) return false;
   const auto length = static_cast<size_t>(Number(rest.substr(0, 5)));
   const auto base = static_cast<size_t>(Number(rest.substr(12, 5)));
-  if (length > rest.size() || base <= 24 || base >= length || (base - 25) % 12 != 0) return false;
-  if (rest.find('\x1d') != length - 1 || rest[base - 1] != '\x1e') return false;
-  const std::string_view raw = bytes.substr(f.byteOffsets[at], f.byteOffsets[at + length] - f.byteOffsets[at]);
+  if (length > rest.size() || base <= 24 || base >= length) return false;
+  const size_t terminator = rest.find('\x1d');
+  size_t end = length;
+  if (terminator == length - 1) {
+    if ((base - 25) % 12 != 0 || rest[base - 1] != '\x1e') return false;
+  } else {
+    // Or a record whose lengths count characters, through its terminator.
+    if (terminator < length || terminator == std::string_view::npos ||
+        CountedInBytes(rest.substr(0, terminator + 1), length).empty())
+      return false;
+    end = terminator + 1;
+  }
+  const std::string_view raw = bytes.substr(f.byteOffsets[at], f.byteOffsets[at + end] - f.byteOffsets[at]);
   return raw.find_first_of("\r\x1a") == std::string_view::npos;
 }
 
