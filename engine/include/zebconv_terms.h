@@ -157,6 +157,17 @@ inline constexpr char kLogIsOutput[] = "Error %d : Log file is the output file%s
 inline constexpr char kHoldingsIsInput[] = "Error %d : Holdings file is the input file%s";
 inline constexpr char kOutputIsHoldings[] = "Error %d : Output file is the holdings file%s";
 inline constexpr char kLogIsHoldings[] = "Error %d : Log file is the holdings file%s";
+// Output and log are written to part files beside their targets (the
+// target's name and this) and put in their place when the run ends.
+inline constexpr char kPartSuffix[] = ".zebrinet-part";
+// A file of a part file's name that this program did not make is left alone.
+inline constexpr char kPartFileTaken[] = "Error %d : \"%s\" is there and was not made by this program; it is left as it is%s";
+// A part file's name is the program's own: never read as records, nor
+// given as an output or a log.
+inline constexpr char kNamesAPartFile[] =
+    "Error %d : \"%s\" is named as a part file, which only this program makes and removes%s";
+// Said and logged: a part file that a stopped run left, removed.
+inline constexpr char kStalePartRemoved[] = "Removed \"%s\", left by a run that was stopped%s";
 // Holdings in a file of their own: the file, and a format that has no
 // holdings records to join (its name).
 inline constexpr char kCannotOpenHoldings[] = "Error %d : Cannot open holdings file%s";
@@ -194,9 +205,9 @@ inline constexpr char kStoreFull[] = "\rOut of storage space in buffer %d. Job h
 inline constexpr char kCancelled[] = "Conversion cancelled%s";
 // The end of the run: what did not reach the disk, a hint, then the two
 // closing messages, always both and in this order.
-inline constexpr char kCannotWriteOutput[] = "Error %d : Cannot write output file%s";
+inline constexpr char kCannotWriteOutput[] = "Error %d : Cannot write output file \"%s\"%s";
 inline constexpr char kCannotReadInput[] = "Error %d : Cannot read input file%s";
-inline constexpr char kCannotWriteLog[] = "Error %d : Cannot write log file%s";
+inline constexpr char kCannotWriteLog[] = "Error %d : Cannot write log file \"%s\"%s";
 inline constexpr char kSeemsToFollow[] =
     "Holdings records seem to follow their bibliographic records: choose a format whose holdings follow them.%s";
 inline constexpr char kComplete[] = "Conversion complete : records processed %ld records output %ld%s";

@@ -33,33 +33,64 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// A file the run makes. A plain file (or none yet) is written as a part
+// file beside it and put in its place whole when the run ends, so that at
+// every moment before that the target is as it was; anything else (a pipe,
+// a device, a terminal) is written directly, as it cannot be replaced.
+struct Target {
+  std::string path;     // the name the caller gave
+  std::string part;     // the part file's name; empty when written directly
+  bool partMade = false;  // the part file is there, the run's own
+  bool made = false;      // written directly: the run created the file
+};
+
 // Closes the run's files whatever ends the run, so nothing later writes into
-// a closed file.
+// a closed file, and removes part files not put in place.
 class RunFiles {
  public:
   explicit RunFiles(Conversion& run) : run_(run) {}
-  ~RunFiles() { CloseAll(); }
+  ~RunFiles() {
+    CloseAll();
+    RemoveParts();
+  }
   RunFiles(const RunFiles&) = delete;
   RunFiles& operator=(const RunFiles&) = delete;
 
-  // Closes the output file; false when some of what was written to it could
-  // not be stored.
-  bool CloseOutput() { return Close(run_.output); }
+  // Closes the output file and has its part file reach the disk; false when
+  // some of what was written to it could not be stored.
+  bool CloseOutput() { return Close(run_.output, &output); }
   // The same for the log, after which nothing more is written to it.
-  bool CloseLog() { return Close(run_.log); }
+  bool CloseLog() { return Close(run_.log, &log); }
   void CloseAll() {
-    Close(run_.log);
-    Close(run_.output);
+    Close(run_.log, &log);
+    Close(run_.output, &output);
     Close(run_.holdingsInput);
     Close(run_.input);
   }
+  // Puts a closed part file in its target's place; false when it could not be.
+  static bool PutInPlace(Target& target) {
+    if (!target.partMade) return true;
+    if (!platform::ReplaceFile(target.part, target.path)) return false;
+    target.partMade = false;
+    return true;
+  }
+  void RemoveParts() {
+    for (Target* target : {&output, &log}) {
+      if (target->partMade) platform::RemoveFile(target->part);
+      target->partMade = false;
+    }
+  }
+
+  Target output;
+  Target log;
 
  private:
-  static bool Close(TextFile*& file) {
+  static bool Close(TextFile*& file, const Target* target = nullptr) {
     if (!file) return true;
     TextFile* closing = file;
     file = nullptr;
-    return CloseFile(closing) == 1;
+    const bool closed = CloseFile(closing) == 1;
+    return closed && (!target || !target->partMade || platform::SyncFile(target->part));
   }
 
   Conversion& run_;
@@ -73,15 +104,23 @@ struct RunPaths {
   const char* log = nullptr;
 };
 
+bool NamesAPartFile(const char* path) {
+  return std::string_view(path).ends_with(msg::kPartSuffix);
+}
+
 // Opens the run's files; false, with its message, when one cannot be had
-// or may not be written. The output and the log are opened without being
-// emptied, and only once the open files are known to be different ones
-// (whatever names reached them, and whatever became of the names since)
-// are they emptied: a refusal loses no byte of a file that was there, and
-// leaves no file behind that the run made.
-bool OpenRunFiles(Conversion& run, const RunPaths& paths) {
-  const char* outputPath = paths.output;
-  const char* logPath = paths.log;
+// or may not be written. What the output and the log are is checked on
+// their targets (whatever names reach them) before anything is made; a
+// refusal loses no byte of a file that was there, and leaves no file behind
+// that the run made. `notes` receives what the log is to say of part files
+// that a stopped run left.
+bool OpenRunFiles(Conversion& run, RunFiles& files, const RunPaths& paths, std::vector<std::string>& notes) {
+  for (const char* path : {paths.input, paths.holdings, paths.output, paths.log}) {
+    if (path && NamesAPartFile(path)) {
+      EmitMessage(Compose(msg::kNamesAPartFile, 1, path, kLineEnd));
+      return false;
+    }
+  }
   if (OpenTextFile(paths.input, 0, &run.input) != 0) {
     EmitMessage(Compose(msg::kCannotOpenInput, 1, kLineEnd));
     return false;
@@ -91,35 +130,74 @@ bool OpenRunFiles(Conversion& run, const RunPaths& paths) {
     EmitMessage(Compose(msg::kCannotOpenHoldings, 1, kLineEnd));
     return false;
   }
-  bool outputMade = false;
-  bool logMade = false;
+  Target& output = files.output;
+  Target& log = files.log;
   const auto refuse = [&](const std::string& message) {
-    const auto close = [](TextFile*& file, bool made, const char* path) {
-      if (file) CloseFile(file);
-      file = nullptr;
-      if (made) platform::RemoveFile(path);
-    };
-    close(run.log, logMade, logPath);
-    close(run.output, outputMade, outputPath);
+    files.CloseAll();
+    for (Target* target : {&log, &output})
+      if (target->made) platform::RemoveFile(target->path);
+    files.RemoveParts();
     EmitMessage(message);
     return false;
   };
-  if (OpenTextFileKept(outputPath, &run.output, outputMade) != 0) return refuse(Compose(msg::kCannotCreateOutput, 1, kLineEnd));
   const std::optional<platform::FileIdentity> input = IdentifyTextFile(run.input);
   const std::optional<platform::FileIdentity> holdings = IdentifyTextFile(run.holdingsInput);  // none without one
-  const std::optional<platform::FileIdentity> output = IdentifyTextFile(run.output);
   if (input && holdings == input) return refuse(Compose(msg::kHoldingsIsInput, 1, kLineEnd));
-  if (input && output == input) return refuse(Compose(msg::kOutputIsInput, 1, kLineEnd));
-  if (holdings && output == holdings) return refuse(Compose(msg::kOutputIsHoldings, 1, kLineEnd));
-  if (logPath) {
-    if (OpenTextFileKept(logPath, &run.log, logMade) != 0) return refuse(Compose(msg::kCannotCreateLog, 1, kLineEnd));
-    const std::optional<platform::FileIdentity> log = IdentifyTextFile(run.log);
-    if (input && log == input) return refuse(Compose(msg::kLogIsInput, 1, kLineEnd));
-    if (holdings && log == holdings) return refuse(Compose(msg::kLogIsHoldings, 1, kLineEnd));
-    if (output && log == output) return refuse(Compose(msg::kLogIsOutput, 1, kLineEnd));
+  // What a target is, before anything of it is opened or made.
+  const auto identify = [](Target& target, const char* path) {
+    target.path = path;
+    if (platform::KindOfPath(target.path) != platform::PathKind::kOther) target.part = target.path + msg::kPartSuffix;
+    return platform::IdentifyPath(target.path);
+  };
+  // Opens a target: its part file, or the file itself.
+  const auto open = [&](Target& target, TextFile*& file) {
+    if (target.part.empty()) return OpenTextFileKept(target.path.c_str(), &file, target.made) == 0;
+    if (platform::KindOfPath(target.part) != platform::PathKind::kMissing) {
+      if (!platform::IsMarkedPartFile(target.part) || !platform::RemoveFile(target.part)) return false;
+      notes.push_back(Compose(msg::kStalePartRemoved, target.part.c_str(), kLineEnd));
+    }
+    target.partMade = OpenPartFile(target.part.c_str(), &file) == 0;
+    return target.partMade;
+  };
+  // A name taken by a file this program did not make is left alone.
+  const auto taken = [](const Target& target) {
+    return !target.part.empty() && platform::KindOfPath(target.part) != platform::PathKind::kMissing &&
+           !platform::IsMarkedPartFile(target.part);
+  };
+
+  std::optional<platform::FileIdentity> out = identify(output, paths.output);
+  if (input && out == input) return refuse(Compose(msg::kOutputIsInput, 1, kLineEnd));
+  if (holdings && out == holdings) return refuse(Compose(msg::kOutputIsHoldings, 1, kLineEnd));
+  if (taken(output)) return refuse(Compose(msg::kPartFileTaken, 1, output.part.c_str(), kLineEnd));
+  if (!open(output, run.output)) return refuse(Compose(msg::kCannotCreateOutput, 1, kLineEnd));
+  // Written directly, the file opened is what is checked (the name may have
+  // changed since).
+  if (output.part.empty()) {
+    out = IdentifyTextFile(run.output);
+    if (input && out == input) return refuse(Compose(msg::kOutputIsInput, 1, kLineEnd));
+    if (holdings && out == holdings) return refuse(Compose(msg::kOutputIsHoldings, 1, kLineEnd));
   }
-  if (EmptyTextFile(run.output) != 1) return refuse(Compose(msg::kCannotCreateOutput, 1, kLineEnd));
-  if (run.log && EmptyTextFile(run.log) != 1) return refuse(Compose(msg::kCannotCreateLog, 1, kLineEnd));
+  if (paths.log) {
+    const std::optional<platform::FileIdentity> logged = identify(log, paths.log);
+    if (input && logged == input) return refuse(Compose(msg::kLogIsInput, 1, kLineEnd));
+    if (holdings && logged == holdings) return refuse(Compose(msg::kLogIsHoldings, 1, kLineEnd));
+    if (out && logged == out) return refuse(Compose(msg::kLogIsOutput, 1, kLineEnd));
+    // Two names of one target not there yet lead to one part file.
+    if (!log.part.empty() && output.partMade && platform::IdentifyPath(log.part) &&
+        platform::IdentifyPath(log.part) == IdentifyTextFile(run.output))
+      return refuse(Compose(msg::kLogIsOutput, 1, kLineEnd));
+    if (taken(log)) return refuse(Compose(msg::kPartFileTaken, 1, log.part.c_str(), kLineEnd));
+    if (!open(log, run.log)) return refuse(Compose(msg::kCannotCreateLog, 1, kLineEnd));
+    if (log.part.empty()) {
+      const std::optional<platform::FileIdentity> opened = IdentifyTextFile(run.log);
+      if (input && opened == input) return refuse(Compose(msg::kLogIsInput, 1, kLineEnd));
+      if (holdings && opened == holdings) return refuse(Compose(msg::kLogIsHoldings, 1, kLineEnd));
+      if (out && opened == out) return refuse(Compose(msg::kLogIsOutput, 1, kLineEnd));
+    }
+  }
+  if (output.part.empty() && EmptyTextFile(run.output) != 1) return refuse(Compose(msg::kCannotCreateOutput, 1, kLineEnd));
+  if (run.log && log.part.empty() && EmptyTextFile(run.log) != 1)
+    return refuse(Compose(msg::kCannotCreateLog, 1, kLineEnd));
   return true;
 }
 
@@ -152,14 +230,16 @@ bool IndexHoldingsFile(Conversion& run, HoldingsIndex& index) {
 
 void PerformRun(Conversion& run, const RunPaths& paths) {
   RunFiles files(run);
+  std::vector<std::string> notes;
   bool interrupted = false;
   // Whether the bibliographic file was read to its end: only then are
   // holdings that none of its records took known to have none.
   bool readToEnd = false;
   HoldingsIndex index;
   try {
-    if (!OpenRunFiles(run, paths)) return;
+    if (!OpenRunFiles(run, files, paths, notes)) return;
     EmitMessage(Compose(msg::kUnderway, kLineEnd));
+    for (const std::string& note : notes) EmitAndLog(run, note);
     if (run.holdingsInput && !IndexHoldingsFile(run, index)) {
       interrupted = true;
     } else {
@@ -209,11 +289,14 @@ void PerformRun(Conversion& run, const RunPaths& paths) {
     interrupted = true;
   }
 
-  // Output that did not reach the disk is a failed run, not a complete one.
+  // Output that did not reach the disk is a failed run, not a complete one:
+  // its target stays as it was.
+  bool writeFailed = false;
   if (!files.CloseOutput()) {
-    EmitAndLog(run, Compose(msg::kCannotWriteOutput, 1, kLineEnd));
+    EmitAndLog(run, Compose(msg::kCannotWriteOutput, 1, paths.output, kLineEnd));
     ++run.errors;
     interrupted = true;
+    writeFailed = true;
   }
   // So is input that could not be read to its end.
   if (readFailed) {
@@ -223,9 +306,10 @@ void PerformRun(Conversion& run, const RunPaths& paths) {
   }
   // And a log that lost what was written to it: what it has is not all.
   const auto logLost = [&] {
-    EmitMessage(Compose(msg::kCannotWriteLog, 1, kLineEnd));
+    EmitMessage(Compose(msg::kCannotWriteLog, 1, paths.log, kLineEnd));
     ++run.errors;
     interrupted = true;
+    writeFailed = true;
   };
   if (run.log && FlushFile(run.log) != 1) {
     files.CloseLog();
@@ -260,6 +344,21 @@ void PerformRun(Conversion& run, const RunPaths& paths) {
     WriteText(run.log, all);
     if (!files.CloseLog()) logLost();
   }
+  // Whole and on the disk, the new files take their targets' places: the
+  // output first, as the log tells of it. A cancelled or failed run leaves
+  // every target as it was.
+  if (!writeFailed && run.halt.code != HaltCode::kCancelled) {
+    if (!RunFiles::PutInPlace(files.output)) {
+      EmitMessage(Compose(msg::kCannotWriteOutput, 1, paths.output, kLineEnd));
+      ++run.errors;
+      interrupted = true;
+    } else if (!RunFiles::PutInPlace(files.log)) {
+      EmitMessage(Compose(msg::kCannotWriteLog, 1, paths.log, kLineEnd));
+      ++run.errors;
+      interrupted = true;
+    }
+  }
+  files.RemoveParts();
   for (const std::string& text : closing()) EmitMessage(text);
 }
 

@@ -316,6 +316,18 @@ int16_t OpenTextFileKept(const char* path, TextFile** file, bool& created) {
   return 0;
 }
 
+int16_t OpenPartFile(const char* path, TextFile** file) {
+  if (!file) return 1;
+  *file = nullptr;
+  if (!path) return 1;
+  auto text = std::make_unique<TextFile>(true);
+  platform::NativeFile* native = platform::CreatePartFile(path);
+  if (!native) return 1;
+  text->Attach(native);
+  *file = text.release();
+  return 0;
+}
+
 int16_t EmptyTextFile(TextFile* file) { return file && file->native() && platform::EmptyNativeFile(file->native()) ? 1 : 0; }
 
 std::optional<platform::FileIdentity> IdentifyTextFile(TextFile* file) {

@@ -38,6 +38,9 @@ int16_t OpenTextFile(const char* path, int16_t write, TextFile** file);
 // none (`created` says so): what the file is can then be checked before
 // EmptyTextFile loses anything in it. 0 opened, 1 not, as OpenTextFile.
 int16_t OpenTextFileKept(const char* path, TextFile** file, bool& created);
+// Makes a new file for writing, marked as the program's part file (see
+// platform::CreatePartFile); fails when the name is taken. 0 made, 1 not.
+int16_t OpenPartFile(const char* path, TextFile** file);
 // Empties a file opened so, before anything is written to it; 1 when done.
 int16_t EmptyTextFile(TextFile* file);
 // The identity of the open file itself; none for a device, or when it

@@ -1,6 +1,7 @@
 // A run asked to stop (ConvertOptions.cancel) stops at the next record,
 // whatever it is reading: exchange records, records going on past damage,
-// MARCXML, or a holdings file being indexed.
+// MARCXML, or a holdings file being indexed; its output and log stay as
+// they were.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "convert_harness.h"
+#include "file_bytes.h"
 #include "record_builder.h"
 #include "zebconv_terms.h"
 
@@ -48,6 +50,23 @@ std::vector<Form> Forms() {
   };
 }
 
+// What the output and the log held before the run: a stopped run leaves
+// them so, and no part file beside them.
+const std::string kLastMonthsOutput = "0028-0836\tLast month \t\r\n\r\n";
+const std::string kLastMonthsLog = "Conversion complete : records processed 1 records output 1\r\r\n";
+
+void PutLastMonths(ConvertHarness& h) {
+  WriteBytes(h.Path("out.txt"), kLastMonthsOutput);
+  WriteBytes(h.Path("run.log"), kLastMonthsLog);
+}
+
+void ExpectLastMonths(const ConvertHarness& h) {
+  EXPECT_EQ(h.Output(), kLastMonthsOutput);
+  EXPECT_EQ(h.Log(), kLastMonthsLog);
+  for (const auto& entry : fs::directory_iterator(h.engine.dir()))
+    EXPECT_EQ(entry.path().filename().string().find(".zebrinet-part"), std::string::npos) << entry.path();
+}
+
 int32_t ConvertForm(ConvertHarness& h, const Form& form, const volatile int32_t* cancel) {
   ConvertHarness::Options options;
   options.flags = form.flags;
@@ -59,8 +78,7 @@ int32_t ConvertForm(ConvertHarness& h, const Form& form, const volatile int32_t*
 }  // namespace
 
 // Asked from another thread while the run writes, the stop ends the run
-// at a record's edge: the output is what the whole run writes first, cut at
-// a line's end, and the run says why it ended.
+// before its end, says why, and leaves the output and the log as they were.
 TEST(Cancel, AStopAskedDuringTheRunEndsItAtTheNextRecord) {
   // Enough groups that the output is handed to the disk long before the end.
   constexpr int kGroups = 15000;
@@ -85,6 +103,7 @@ TEST(Cancel, AStopAskedDuringTheRunEndsItAtTheNextRecord) {
     ASSERT_EQ(whole.messages.end()[form.flags & ZEB_CONVERT_RECOVER ? -3 : -2], EndMessage(true, 2 * kGroups, kGroups));
 
     ConvertHarness h({{"holdings.dat", LinkFlagTable(1)}});
+    PutLastMonths(h);
     volatile int32_t cancel = 0;
     // The stop is asked once the run's output has reached the disk: well
     // inside the run, wherever the thread is given its turn.
@@ -109,43 +128,33 @@ TEST(Cancel, AStopAskedDuringTheRunEndsItAtTheNextRecord) {
     EXPECT_EQ(h.messages.end()[recover ? -4 : -3], kCancelled);
     const std::string ended = h.messages.end()[recover ? -3 : -2];
     ASSERT_EQ(ended.rfind("Conversion interrupted", 0), 0u) << ended;
+    EXPECT_NE(ended, EndMessage(false, 2 * kGroups, kGroups));
     EXPECT_EQ(h.messages.back(), CountsMessage(0, 0));
-    const std::string out = h.Output();
-    EXPECT_GT(out.size(), 0u);
-    EXPECT_LT(out.size(), whole.Output().size());
-    EXPECT_EQ(out, whole.Output().substr(0, out.size()));
-    EXPECT_EQ(out.substr(out.size() - 4), "\r\n\r\n");
-    const long groups = static_cast<long>(DiskLines(out).size() / 2);
-    // The holdings record of the next group may have been read already.
-    EXPECT_TRUE(ended == EndMessage(false, 2 * groups, groups) || ended == EndMessage(false, 2 * groups + 1, groups))
-        << ended;
-    EXPECT_EQ(h.Log(), OnDisk("Conversion cancelled\n") + OnDisk(ended + (recover ? kNoneSkipped : "")) +
-                           OnDisk(CountsMessage(0, 0)));
+    ExpectLastMonths(h);
   }
 }
 
 // A stop asked before the first record is read ends the run there, also
-// while a holdings file of its own is indexed before any bibliographic record.
+// while a holdings file of its own is indexed before any bibliographic
+// record; output and log stay as they were.
 TEST(Cancel, AStopAskedBeforeTheFirstRecordReadsNone) {
   std::vector<Form> forms = Forms();
   forms.push_back({"a holdings file being indexed", kB1 + kB2 + kB3, kH1 + kH2 + kH3, 0});
   for (const Form& form : forms) {
     SCOPED_TRACE(form.name);
     ConvertHarness h({{"holdings.dat", LinkFlagTable(1)}});
+    PutLastMonths(h);
     volatile int32_t cancel = 0;
     h.onMessage = [&](const std::string& text) {
       if (text == UnderwayMessage()) cancel = 7;
     };
     EXPECT_EQ(ConvertForm(h, form, &cancel), 1);
     std::vector<std::string> said = RunMessages({kCancelled}, false, 0, 0, 0, 0);
-    std::string logged = "Conversion cancelled\n" + EndMessage(false, 0, 0);
     if (form.flags & ZEB_CONVERT_RECOVER) {
       said.insert(said.end() - 1, kNoneSkipped);
-      logged += kNoneSkipped;
     }
     EXPECT_EQ(h.messages, said);
-    EXPECT_EQ(h.Output(), "");
-    EXPECT_EQ(h.Log(), OnDisk(logged + CountsMessage(0, 0)));
+    ExpectLastMonths(h);
   }
 }
 

@@ -499,7 +499,7 @@ TEST(Convert, ALogThatCannotBeWrittenIsNotReportedAsComplete) {
   GTEST_SKIP() << "Windows has no device that fails every write";
 #endif
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  const std::string message = "Error 1 : Cannot write log file\r\n";
+  const std::string message = "Error 1 : Cannot write log file \"/dev/full\"\r\n";
   struct Case {
     const char* what;
     std::string input;
@@ -518,7 +518,9 @@ TEST(Convert, ALogThatCannotBeWrittenIsNotReportedAsComplete) {
     const std::string out = h.Path("out.txt");
     EXPECT_EQ(h.ConvertPaths(1, h.Path("in.mrc").c_str(), out.c_str(), "/dev/full", "0"), 1);
     EXPECT_EQ(h.messages, RunMessages({message}, false, c.processed, 1, c.errors, 0));
-    EXPECT_EQ(h.Output(), kBibLine);
+    // A failed run puts no output in place.
+    EXPECT_FALSE(h.engine.exists("out.txt"));
+    EXPECT_FALSE(h.engine.exists("out.txt.zebrinet-part"));
   }
 }
 
@@ -538,9 +540,11 @@ TEST(Convert, OutputThatCannotBeWrittenIsNotReportedAsComplete) {
   WriteBytes(h.Path("in.mrc"), kHoldings + kBib);
   const std::string log = h.Path("run.log");
   EXPECT_EQ(h.ConvertPaths(1, h.Path("in.mrc").c_str(), "/dev/full", log.c_str(), "0"), 1);
-  const std::string message = "Error 1 : Cannot write output file\r\n";
+  const std::string message = "Error 1 : Cannot write output file \"/dev/full\"\r\n";
   EXPECT_EQ(h.messages, RunMessages({message}, false, 2, 1, 1, 0));
-  EXPECT_EQ(h.Log(), OnDisk(message + EndMessage(false, 2, 1) + CountsMessage(1, 0)));
+  // A failed run puts no log in place.
+  EXPECT_FALSE(h.engine.exists("run.log"));
+  EXPECT_FALSE(h.engine.exists("run.log.zebrinet-part"));
 }
 
 TEST(Convert, MessagesGoToTheCallbackWithItsValueOrElseToStandardOutput) {

@@ -50,10 +50,14 @@ NativeFile* OpenScratchFile();
 // Forces a closed file's contents to the disk, so that renaming it over
 // another file cannot leave an empty or partial file after a crash. True when done.
 bool SyncFile(const std::string& path);
-// Renames from over to, replacing a file standing there. True when done.
+// Puts the file `from` in the place of `to` in one step, and has the change
+// of the folder reach the disk: at every moment `to` is either the file it
+// was or the whole of `from`. A file standing at `to` hands its permissions
+// on (its mode; on Windows its attributes and security). True when done.
 bool ReplaceFile(const std::string& from, const std::string& to);
 // True when path names a plain file (not a folder or anything else).
 bool IsRegularFile(const std::string& path);
+
 // Removes a plain file; true when done.
 bool RemoveFile(const std::string& path);
 
@@ -73,6 +77,21 @@ struct FileIdentity {
 // device such as /dev/null or NUL holds no data a run could lose, so that
 // output and log may both be sent there) or can't be looked at.
 std::optional<FileIdentity> IdentifyNativeFile(NativeFile* file);
+
+// What a name leads to, for a file the engine is to make: nothing yet, a
+// plain file, or something else (a folder, a device such as /dev/stdout or
+// NUL, a pipe, a terminal, or a symbolic link, which is written through as
+// it stands).
+enum class PathKind { kMissing, kPlainFile, kOther };
+PathKind KindOfPath(const std::string& path);
+// The identity of the plain file a name leads to; none for anything else.
+std::optional<FileIdentity> IdentifyPath(const std::string& path);
+// Makes a new file for writing, marked as a part file this program made (an
+// extended attribute; on Windows the temporary attribute), and fails when
+// the name is taken. ReplaceFile clears the mark.
+NativeFile* CreatePartFile(const std::string& path);
+// Whether path names a plain file that carries that mark.
+bool IsMarkedPartFile(const std::string& path);
 
 
 // Busy indication around long work; nothing where the platform has none.

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -125,7 +127,73 @@ bool SyncFile(const std::string& path) {
   return result == 0 && closed;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+namespace {
+
+// The mark of a part file: an extended attribute of the user namespace. A
+// file system without them keeps no mark, and such a part file left by a
+// killed run is then refused rather than taken for the program's own.
+constexpr char kPartMark[] = "user.zebrinet";
+constexpr char kPartMarkValue[] = "part";
+
+// The folder that holds path, for syncing the change of its entries.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  struct stat target {};
+  if (::stat(to.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+      ::chmod(from.c_str(), target.st_mode & 07777) != 0)
+    return false;
+  ::removexattr(from.c_str(), kPartMark);
+  if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+  // The new entry reaches the disk with the folder; a file system that
+  // cannot sync a folder has done what it can.
+  const int folder = ::open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    while (::fsync(folder) != 0 && errno == EINTR) {
+    }
+    ::close(folder);
+  }
+  return true;
+}
+
+PathKind KindOfPath(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? PathKind::kMissing : PathKind::kOther;
+  return S_ISREG(info.st_mode) ? PathKind::kPlainFile : PathKind::kOther;
+}
+
+std::optional<FileIdentity> IdentifyPath(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+NativeFile* CreatePartFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  ::fsetxattr(fd, kPartMark, kPartMarkValue, sizeof kPartMarkValue - 1, 0);
+  NativeFile* file = new (std::nothrow) NativeFile(fd);
+  if (!file) {
+    ::close(fd);
+    ::unlink(path.c_str());
+  }
+  return file;
+}
+
+bool IsMarkedPartFile(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  char value[sizeof kPartMarkValue] = {};
+  const ssize_t got = ::getxattr(path.c_str(), kPartMark, value, sizeof value);
+  return got == static_cast<ssize_t>(sizeof kPartMarkValue - 1) &&
+         std::string_view(value, static_cast<size_t>(got)) == kPartMarkValue;
+}
 
 bool IsRegularFile(const std::string& path) {
   struct stat info {};
