@@ -119,6 +119,9 @@ int RunConvert(const ConvertOptions& options) {
                      options.log ? options.log->c_str() : nullptr, skip.c_str(),
                      options.recover ? ZEB_CONVERT_RECOVER : 0, static_cast<uint32_t>(CharsetByName(options.charset)));
   run.holdingsPath = options.holdings ? options.holdings->c_str() : nullptr;
+  // Ctrl-C stops the run at the next record, leaving its targets as they were.
+  const StopRequests stops;
+  run.cancel = StopRequests::Requested();
   ConvertEx(&run);
   OutputToScreen(0, nullptr);
   return watch.Finish();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #else
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -101,5 +102,72 @@ void Write(std::FILE* stream, std::string_view text) {
 }
 
 #endif
+
+namespace {
+
+// Written by a signal handler (or, on Windows, the console's handler
+// thread), read by the engine: a lock-free value of its own.
+volatile int32_t g_stopRequested = 0;
+
+// Sets the request; answers whether it was set already.
+bool AskToStop() {
+#if defined(__GNUC__) || defined(__clang__)
+  return __atomic_exchange_n(&g_stopRequested, 1, __ATOMIC_RELAXED) != 0;
+#else
+  const bool asked = g_stopRequested != 0;
+  g_stopRequested = 1;
+  return asked;
+#endif
+}
+
+#ifdef _WIN32
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  // The second request goes on to the handler that ends the program.
+  return AskToStop() ? FALSE : TRUE;
+}
+
+#else
+
+struct sigaction g_previous[2];
+constexpr int kSignals[2] = {SIGINT, SIGTERM};
+
+void OnSignal(int number) {
+  if (!AskToStop()) return;
+  // Asked again: end as the signal would have ended the program.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(number, &fallback, nullptr);
+  raise(number);
+}
+
+#endif
+
+}  // namespace
+
+StopRequests::StopRequests() {
+  g_stopRequested = 0;
+#ifdef _WIN32
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+#else
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+#endif
+}
+
+StopRequests::~StopRequests() {
+#ifdef _WIN32
+  SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+#else
+  for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+#endif
+}
+
+const volatile int32_t* StopRequests::Requested() { return &g_stopRequested; }
 
 }  // namespace zeb::cli

@@ -5,6 +5,7 @@
 // both are bytes as they are.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -26,5 +27,20 @@ bool InputIsInteractive();
 // Sets a variable of this process's environment, which programs it starts
 // and the engine's calls see.
 void SetEnvironment(const char* name, const char* value);
+
+// While one lives, Ctrl-C and a request to end the program (SIGINT and
+// SIGTERM; on Windows the console's Ctrl-C and Ctrl-Break) do not end it
+// but set Requested()'s value, which the engine's run looks at between
+// records. A second such request ends the program as it would have.
+class StopRequests {
+ public:
+  StopRequests();
+  ~StopRequests();
+  StopRequests(const StopRequests&) = delete;
+  StopRequests& operator=(const StopRequests&) = delete;
+
+  // Not 0 once a stop was asked for.
+  static const volatile int32_t* Requested();
+};
 
 }  // namespace zeb::cli

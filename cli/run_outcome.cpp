@@ -85,6 +85,7 @@ std::string LineEnds::Feed(std::string_view message) {
 }
 
 bool RunOutcome::Take(std::string_view message) {
+  if (NumbersIn(msg::kCancelled, message)) m_cancelled = true;
   const bool complete = NumbersIn(msg::kComplete, message).has_value();
   if (complete || NumbersIn(msg::kInterrupted, message)) {
     m_ended = complete;
@@ -109,7 +110,7 @@ bool TellsWhyTheRunStopped(std::string_view message) {
   static constexpr const char* kReasons[] = {
       msg::kNonNumericLength, msg::kXmlNotWellFormed, msg::kCtrlZLeftUnread,  msg::kOutOfMemory,
       msg::kPendingFull,      msg::kStoreFull,        msg::kCannotWriteOutput, msg::kCannotReadInput,
-      msg::kCannotWriteLog,   msg::kCannotReadHoldings,
+      msg::kCannotWriteLog,   msg::kCannotReadHoldings, msg::kCancelled,
   };
   // What stopped the reading of a holdings file is said of that file.
   if (message.starts_with(msg::kHoldingsFilePrefix))
@@ -120,6 +121,7 @@ bool TellsWhyTheRunStopped(std::string_view message) {
 }
 
 ExitStatus RunOutcome::Status() const {
+  if (m_cancelled) return kExitCancelled;
   if (!m_ended || !*m_ended) return kExitFailed;
   // Without the count the errors are unknown: never report a clean run then.
   if (!m_errors || *m_errors != 0) return kExitRecordErrors;

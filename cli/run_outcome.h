@@ -15,6 +15,7 @@ enum ExitStatus : int {
   kExitRecordErrors = 1,  // convert: complete, with record errors; format save: the engine refused
   kExitFailed = 2,        // interrupted, a file could not be opened, or the engine failed
   kExitUsage = 64,        // the command line is wrong
+  kExitCancelled = 130,   // convert: stopped by Ctrl-C (or SIGTERM), its targets left as they were
 };
 
 // Turns the engine's messages into lines of text, written with line feeds,
@@ -43,13 +44,14 @@ class RunOutcome {
   bool Take(std::string_view message);
 
   bool Ended() const { return m_ended.has_value(); }
-  // The status for the run: 2 when it did not end with its closing
-  // messages (it never started) or was interrupted, 1 when it counted
-  // record errors, 0 otherwise (warnings allowed).
+  // The status for the run: 130 when it was cancelled, 2 when it did not
+  // end with its closing messages (it never started) or was interrupted, 1
+  // when it counted record errors, 0 otherwise (warnings allowed).
   ExitStatus Status() const;
 
  private:
   std::optional<bool> m_ended;  // true: complete, false: interrupted
+  bool m_cancelled = false;     // the run said it was cancelled
   std::optional<long> m_errors;
 };
 
