@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "ascii.h"
@@ -264,6 +265,17 @@ std::vector<Step> Steps(const BatchRequest& request, std::string_view perlRoot, 
   return steps;
 }
 
+// Every file of the load the chain makes, as the interpreter's tests name
+// them: all are removed before its first step, so that after a step fails
+// the folder holds only what this run made, never a mix with an earlier one.
+std::vector<std::string> LoadFiles(const BatchRequest& request) {
+  const std::string outputFile = QuotedValue(OutputPrefix(request.outputDirectory));
+  std::vector<std::string> files;
+  for (const char* name : {"torva.dat", "torva.lhm", "torva.lhd", "torva.lhi", "torva.log"})
+    files.push_back(outputFile + name);
+  return files;
+}
+
 // Appends one line of the parts. (Appended piece by piece: chains of
 // string additions draw false -Wrestrict warnings from GCC 12 at -O3.)
 void AddLine(std::string& text, std::initializer_list<std::string_view> parts) {
@@ -304,10 +316,15 @@ std::string BatchText(const BatchRequest& request, std::string_view perlRoot, st
   // The first act: a status without an outcome after the run tells that
   // the file ran but stopped early, no status at all that it never ran.
   AddLine(text, {"@echo ", kStarted, ">\"", status, "\""});
+  const std::vector<std::string> loadFiles = LoadFiles(request);
+  for (const std::string& file : loadFiles) AddLine(text, {"@if exist \"", file, "\" del \"", file, "\""});
   // Lines starting with "@" do not show: the console shows the command
   // lines and the closing messages, as it always has.
   for (const Step& step : steps) {
-    for (const std::string& made : step.made) AddLine(text, {"@if exist \"", made, "\" del \"", made, "\""});
+    for (const std::string& made : step.made) {
+      if (std::find(loadFiles.begin(), loadFiles.end(), made) == loadFiles.end())
+        AddLine(text, {"@if exist \"", made, "\" del \"", made, "\""});
+    }
     text += step.line;
     // Any status but 0 is a failure: "if errorlevel 1" misses the negative
     // ones of a program that crashed or exited with -1.
@@ -471,15 +488,24 @@ int32_t GenerateBatch(const char* inputPath, const char* outputDirectory, const 
     return kTextRefused;
   }
 
+  // Written beside itself and put in place whole: a batch file cut short
+  // (a full disk, a crash) never stands under its name, to run later.
   const std::string batchPath = folder + std::string(kBatchFileName);
+  const std::string partPath = batchPath + msg::kPartSuffix;
+  if (platform::KindOfPath(partPath) != platform::PathKind::kMissing &&
+      (!platform::IsMarkedPartFile(partPath) || !platform::RemoveFile(partPath)))
+    return kNoBatchFile;
   TextFile* file = nullptr;
-  if (OpenTextFile(batchPath.c_str(), 1, &file) != 0) return kNoBatchFile;
+  if (OpenPartFile(partPath.c_str(), &file) != 0) return kNoBatchFile;
   platform::ShowWaitCursor();
   bool written = WriteText(file, *text) == 1;
   written = CloseFile(file) == 1 && written;
+  written = written && platform::SyncFile(partPath) && platform::ReplaceFile(partPath, batchPath);
   platform::RestoreCursor();
-  // A batch file cut short by a full disk must not run.
-  if (!written) return kNoBatchFile;
+  if (!written) {
+    platform::RemoveFile(partPath);
+    return kNoBatchFile;
+  }
   // A status left by an earlier run must not speak for this one.
   const std::string statusPath = folder + std::string(kStatusFileName);
   platform::RemoveFile(statusPath);

@@ -142,11 +142,18 @@ TEST_F(Chain, TheChainStopsAtTheFirstStepThatFails) {
     std::string name;  // as the messages name it
     int exitStatus;    // of hdm.bat
     std::vector<const char*> notRun;
+    // Load files that only the steps not run make: the earlier run's are
+    // gone, so the folder holds no mix of two loads.
+    std::vector<const char*> absent;
   } steps[] = {
-      {"dedupekey.pl", "the filter dedupekey.pl", 1, {"hdm.pl", "lhdimport.pl", "lhindex.pl"}},
-      {"hdm.pl", "hdm.pl", 2, {"lhdimport.pl", "lhindex.pl"}},
-      {"lhdimport.pl", "lhdimport.pl", 3, {"lhindex.pl"}},
-      {"lhindex.pl", "lhindex.pl", 4, {}},
+      {"dedupekey.pl",
+       "the filter dedupekey.pl",
+       1,
+       {"hdm.pl", "lhdimport.pl", "lhindex.pl"},
+       {"torva.dat", "torva.lhm", "torva.lhd", "torva.lhi", "torva.log"}},
+      {"hdm.pl", "hdm.pl", 2, {"lhdimport.pl", "lhindex.pl"}, {"torva.lhd", "torva.lhi"}},
+      {"lhdimport.pl", "lhdimport.pl", 3, {"lhindex.pl"}, {"torva.lhi"}},
+      {"lhindex.pl", "lhindex.pl", 4, {}, {}},
   };
   // Exit status 3 or -1, a crash, or (where the script itself writes its
   // files) success without them; for the steps whose output the interpreter
@@ -165,6 +172,7 @@ TEST_F(Chain, TheChainStopsAtTheFirstStepThatFails) {
       EXPECT_EQ(messages.text(), stopped + step.name + " failed. The load files are not complete.\r\n") << what;
       EXPECT_TRUE(fs::exists(folder_ + step.script + ".args")) << what;
       for (const char* later : step.notRun) EXPECT_FALSE(fs::exists(folder_ + later + ".args")) << what << ": " << later;
+      for (const char* file : step.absent) EXPECT_FALSE(fs::exists(fs::path(output_) / file)) << what << ": " << file;
 
       // What the console shows: the stop, named, and not the closing lines.
       const auto [output, status] = RunRunner(folder_ + "hdm.bat");

@@ -2,6 +2,14 @@
 // and SaveFormat, including the cases where the file cannot take a change.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -429,6 +437,43 @@ TEST_F(FormatTableTest, ADiskThatFillsWhileSavingLeavesThePreviousFileWhole) {
   EXPECT_EQ(File(), file);
   EXPECT_EQ(std::memcmp(&before, &formatTable(), sizeof before), 0);
 }
+
+#ifndef _WIN32
+// A save whose last step, putting the new table in place, fails (here a
+// holdings.dat that may not be replaced) leaves the old table whole and
+// readable, and no part of the new one; a save that succeeds keeps the
+// file's mode.
+TEST_F(FormatTableTest, ASaveStoppedBeforeTheNewTableIsInPlaceLeavesTheOldOne) {
+  Load();
+  ASSERT_EQ(Save(2, {.name = "Kept"}), 1);
+  const std::string path = (folder.path() / "holdings.dat").string();
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(Save(3, {.name = "Also kept"}), 1);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  const std::string file = File();
+  const FormatTable before = formatTable();
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "holdings.dat cannot be made immutable here";
+  }
+  EXPECT_EQ(Save(4, {.name = "Lost"}), 0);
+  flags &= ~FS_IMMUTABLE_FL;
+  ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  ::close(fd);
+  EXPECT_EQ(File(), file);
+  EXPECT_FALSE(fs::exists(folder.path() / "holdings.dat.tmp"));
+  EXPECT_EQ(std::memcmp(&before, &formatTable(), sizeof before), 0);
+  // The old table reads as it was.
+  Load();
+  EXPECT_EQ(std::memcmp(&before, &formatTable(), sizeof before), 0);
+}
+#endif
 
 // --- through the library -----------------------------------------------------
 

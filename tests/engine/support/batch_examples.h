@@ -27,18 +27,21 @@ inline const std::string kTrailer =
     "echo Check the log file for any errors\n"
     "@if not \"%~1\"==\"nowait\" pause\n";
 
-// The whole worked example: the status "started" first, each step's command
-// line with its checks (the files its script makes removed before it, its
-// exit status and those files checked after it), the closing lines, and a
-// stop for each step.
+// The whole worked example: the status "started" first, every load file of
+// the chain removed, each step's command line with its checks (the filter's
+// file removed before it, its exit status and the files its script makes
+// checked after it), the closing lines, and a stop for each step.
 inline const std::string kExampleBatch =
     "@setlocal DisableDelayedExpansion\n"
     R"(@echo started>"C:\Conv\hdm.status")" "\n"
+    R"(@if exist "D:\Load\torva.dat" del "D:\Load\torva.dat")" "\n"
+    R"(@if exist "D:\Load\torva.lhm" del "D:\Load\torva.lhm")" "\n"
+    R"(@if exist "D:\Load\torva.lhd" del "D:\Load\torva.lhd")" "\n"
+    R"(@if exist "D:\Load\torva.lhi" del "D:\Load\torva.lhi")" "\n"
+    R"(@if exist "D:\Load\torva.log" del "D:\Load\torva.log")" "\n"
     "@if exist \"filtered.tmp\" del \"filtered.tmp\"\n" + kExampleFilter +
     "@if not \"%errorlevel%\"==\"0\" goto filter\n"
-    "@if not exist \"filtered.tmp\" goto filter\n"
-    R"(@if exist "D:\Load\torva.dat" del "D:\Load\torva.dat")" "\n"
-    R"(@if exist "D:\Load\torva.lhm" del "D:\Load\torva.lhm")" "\n" + kExampleMain +
+    "@if not exist \"filtered.tmp\" goto filter\n" + kExampleMain +
     "@if not \"%errorlevel%\"==\"0\" goto hdm\n"
     R"(@if not exist "D:\Load\torva.dat" goto hdm)" "\n"
     R"(@if not exist "D:\Load\torva.lhm" goto hdm)" "\n" + kLoadLines.substr(0, kLoadLines.find('\n') + 1) +
