@@ -231,6 +231,9 @@ bool IndexHoldingsFile(Conversion& run, HoldingsIndex& index) {
 void PerformRun(Conversion& run, const RunPaths& paths) {
   RunFiles files(run);
   std::vector<std::string> notes;
+  // The files were all had and checked: only then may the run's files take
+  // their targets' places.
+  bool opened = false;
   bool interrupted = false;
   // Whether the bibliographic file was read to its end: only then are
   // holdings that none of its records took known to have none.
@@ -238,6 +241,7 @@ void PerformRun(Conversion& run, const RunPaths& paths) {
   HoldingsIndex index;
   try {
     if (!OpenRunFiles(run, files, paths, notes)) return;
+    opened = true;
     EmitMessage(Compose(msg::kUnderway, kLineEnd));
     for (const std::string& note : notes) EmitAndLog(run, note);
     if (run.holdingsInput && !IndexHoldingsFile(run, index)) {
@@ -347,7 +351,7 @@ void PerformRun(Conversion& run, const RunPaths& paths) {
   // Whole and on the disk, the new files take their targets' places: the
   // output first, as the log tells of it. A cancelled or failed run leaves
   // every target as it was.
-  if (!writeFailed && run.halt.code != HaltCode::kCancelled) {
+  if (opened && !writeFailed && run.halt.code != HaltCode::kCancelled) {
     if (!RunFiles::PutInPlace(files.output)) {
       EmitMessage(Compose(msg::kCannotWriteOutput, 1, paths.output, kLineEnd));
       ++run.errors;
