@@ -152,6 +152,9 @@ bool OpenRunFiles(Conversion& run, RunFiles& files, const RunPaths& paths, std::
   // Opens a target: its part file, or the file itself.
   const auto open = [&](Target& target, TextFile*& file) {
     if (target.part.empty()) return OpenTextFileKept(target.path.c_str(), &file, target.made) == 0;
+    // A target that may not be written (a read-only file) is not replaced either.
+    if (platform::KindOfPath(target.path) == platform::PathKind::kPlainFile && !platform::MayWrite(target.path))
+      return false;
     if (platform::KindOfPath(target.part) != platform::PathKind::kMissing) {
       if (!platform::IsMarkedPartFile(target.part) || !platform::RemoveFile(target.part)) return false;
       notes.push_back(Compose(msg::kStalePartRemoved, target.part.c_str(), kLineEnd));

@@ -200,24 +200,35 @@ TEST(Targets, AFullDiskLeavesTheTargetsAndNoPartFile) {
   EXPECT_TRUE(PartFiles(h.engine).empty());
 }
 
-// A folder the run may not write in is refused before anything is written.
-TEST(Targets, AReadOnlyTargetFolderIsRefusedBeforeAnythingIsWritten) {
-  ConvertHarness h;
-  WriteBytes(h.Path("in.mrc"), kHoldings + kBib);
-  const std::string folder = h.Path("kept");
-  fs::create_directory(folder);
-  WriteBytes(folder + "/out.txt", kLastMonthsOutput);
-  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
-  const std::string out = folder + "/out.txt";
-  const std::string log = h.Path("run.log");
-  const std::vector<std::string> said =
-      InChild(h, DropFileOverrides, [&] { h.ConvertPaths(1, h.Path("in.mrc").c_str(), out.c_str(), log.c_str(), "0"); });
-  ::chmod(folder.c_str(), 0755);
-  std::vector<std::string> expected = DefaultSetupMessages();
-  expected.push_back("Error 1 : Cannot create output file\r\n");
-  EXPECT_EQ(said, expected);
-  EXPECT_EQ(ReadBytes(out), kLastMonthsOutput);
-  EXPECT_FALSE(h.engine.exists("run.log"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-  EXPECT_TRUE(PartFiles(h.engine).empty());
+// A folder the run may not write in, or an output file it may not write, is
+// refused before anything is written.
+TEST(Targets, WhatMayNotBeWrittenIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    mode_t folderMode;
+    mode_t fileMode;
+  } cases[] = {{"a read-only folder", 0555, 0644}, {"a read-only output file", 0755, 0444}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConvertHarness h;
+    WriteBytes(h.Path("in.mrc"), kHoldings + kBib);
+    const std::string folder = h.Path("kept");
+    fs::create_directory(folder);
+    const std::string out = folder + "/out.txt";
+    WriteBytes(out, kLastMonthsOutput);
+    ASSERT_EQ(::chmod(out.c_str(), c.fileMode), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    const std::string log = h.Path("run.log");
+    const std::vector<std::string> said = InChild(
+        h, DropFileOverrides, [&] { h.ConvertPaths(1, h.Path("in.mrc").c_str(), out.c_str(), log.c_str(), "0"); });
+    ::chmod(folder.c_str(), 0755);
+    std::vector<std::string> expected = DefaultSetupMessages();
+    expected.push_back("Error 1 : Cannot create output file\r\n");
+    EXPECT_EQ(said, expected);
+    EXPECT_EQ(ReadBytes(out), kLastMonthsOutput);
+    EXPECT_EQ(ModeOf(out), c.fileMode);
+    EXPECT_FALSE(h.engine.exists("run.log"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_TRUE(PartFiles(h.engine).empty());
+  }
 }

@@ -92,6 +92,9 @@ std::optional<FileIdentity> IdentifyPath(const std::string& path);
 NativeFile* CreatePartFile(const std::string& path);
 // Whether path names a plain file that carries that mark.
 bool IsMarkedPartFile(const std::string& path);
+// Whether the plain file path names may be written by this process: one
+// that may not is not replaced either.
+bool MayWrite(const std::string& path);
 
 
 // Busy indication around long work; nothing where the platform has none.
