@@ -190,7 +190,10 @@ TEST_F(Stopping, CtrlCLeavesTheTargetsAsTheyWereAndExitsWith130) {
     SCOPED_TRACE(signal);
     PutLastMonths();
     Started run(zebrinet, Arguments());
-    AwaitPart(run, work + "serials.txt.zebrinet-part", 1);
+    // The part file is made once the run is underway, its stop request
+    // armed: from then on the signal reaches it.
+    while (run.Running() && !fs::exists(work + "serials.txt.zebrinet-part"))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(run.Running()) << "the run ended before it could be stopped";
     EXPECT_EQ(run.Stop(signal), 130);
     const std::string said = ReadBytes(work + "stderr.txt");
