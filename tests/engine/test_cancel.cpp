@@ -81,7 +81,7 @@ int32_t ConvertForm(ConvertHarness& h, const Form& form, const volatile int32_t*
 // before its end, says why, and leaves the output and the log as they were.
 TEST(Cancel, AStopAskedDuringTheRunEndsItAtTheNextRecord) {
   // Enough groups that the output is handed to the disk long before the end.
-  constexpr int kGroups = 15000;
+  constexpr int kGroups = 30000;
   std::string iso;
   std::string xml;
   for (int i = 0; i < kGroups; ++i) {
