@@ -140,6 +140,7 @@ inline constexpr char kUnknownTypeFromConfig[] = "Unknown MARC type :%d:specifie
 // ConvertEx's options that cannot be run; the number is always 1.
 inline constexpr char kNoOptions[] = "Error %d : No conversion options given%s";
 inline constexpr char kOptionsTooShort[] = "Error %d : Conversion options of %u bytes; at least %u needed%s";
+inline constexpr char kOptionsNoVersion[] = "Error %d : Conversion options of %u bytes: no version has that size%s";
 inline constexpr char kUnknownOptions[] = "Error %d : Unknown conversion options 0x%x%s";
 inline constexpr char kUnknownCharset[] = "Error %d : Unknown characters setting %u%s";
 // The characters of the output, set by holdout.cfg's key C for a run that
