@@ -1,7 +1,9 @@
 #include "extract.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <optional>
 
 #include "ascii.h"
@@ -83,6 +85,40 @@ std::string_view Separator(bool control, bool lineEnd, int group, int item) {
   return lineEnd ? "\\n" : " ";
 }
 
+// Whether a value holds a byte below 0x0E, among which are the tab, LF and
+// CR that would break the output's columns and rows: eight bytes at a time
+// (a byte below 0x0E borrows in b - 0x0E and keeps its high bit clear).
+inline bool HasLowControl(std::string_view value) {
+  constexpr uint64_t kFourteens = 0x0E0E0E0E0E0E0E0EULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  size_t i = 0;
+  for (; value.size() - i >= 8; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, value.data() + i, 8);
+    if (((word - kFourteens) & ~word & kHighs) != 0) return true;
+  }
+  for (; i < value.size(); ++i)
+    if (static_cast<unsigned char>(value[i]) < 0x0E) return true;
+  return false;
+}
+
+// A value whose tabs, LFs and CRs are each written as one space, in `spaced`
+// when it has any; the record of `reportRow` is then reported with code 23,
+// once.
+[[gnu::noinline]] std::string_view SpaceBreaks(Conversion& run, std::string_view value, int16_t reportRow,
+                                               std::string& spaced) {
+  if (value.find_first_of("\t\n\r") == std::string_view::npos) return value;
+  spaced.assign(value);
+  for (char& c : spaced)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  const int32_t recordNumber = ValidRow(reportRow) ? run.pending.rows[reportRow].recordNumber : 0;
+  if (run.breaksReported != recordNumber) {
+    run.breaksReported = recordNumber;
+    ReportForRow(run, reportRow, RecordProblem::kBreaksAsSpaces);
+  }
+  return spaced;
+}
+
 // An ISSN goes to its buffer normalised, or, after a code 11 report for
 // `reportRow`, as it stands.
 [[gnu::noinline]] void TakeIssn(Conversion& run, std::string_view value, std::string_view separator,
@@ -92,24 +128,35 @@ std::string_view Separator(bool control, bool lineEnd, int group, int item) {
     return;
   }
   ReportForRow(run, reportRow, RecordProblem::kBadIssn);
+  std::string spaced;
+  if (HasLowControl(value)) value = SpaceBreaks(run, value, reportRow, spaced);
   StorePiece(run.store, run.halt, value, separator, kIssnItem);
 }
 
-// Cleans one value and hands it to the store; reports a bad ISSN for `reportRow`.
+// Cleans one value and hands it to the store; reports a bad ISSN, or breaks
+// written as spaces, for `reportRow`.
 [[gnu::always_inline]] inline void TakeValue(Conversion& run, std::string_view value, bool control, bool lineEnd,
                                              int group, int item, int16_t reportRow,
                                              PieceWriter<kHoldingsBuffer>* writer) {
+  std::string spaced;
   if (writer) {  // a holdings record's texts, all to buffer 3
-    writer->Add(TrimView(value), Separator(control, lineEnd, group, item));
+    std::string_view text = TrimView(value);
+    if (HasLowControl(text)) [[unlikely]]
+      text = SpaceBreaks(run, text, reportRow, spaced);
+    writer->Add(text, Separator(control, lineEnd, group, item));
     return;
   }
   const int buffer = group == kBiblioGroup ? item : kHoldingsBuffer;
   if (buffer > kStoreBuffers) return;  // biblio items 4 and 5 have no buffer
   const std::string_view separator = Separator(control, lineEnd, group, item);
-  if (group == kBiblioGroup && item == kIssnItem)
+  if (group == kBiblioGroup && item == kIssnItem) {
     TakeIssn(run, value, separator, reportRow);
-  else
-    StorePiece(run.store, run.halt, TrimView(value), separator, buffer);
+    return;
+  }
+  std::string_view text = TrimView(value);
+  if (HasLowControl(text)) [[unlikely]]
+    text = SpaceBreaks(run, text, reportRow, spaced);
+  StorePiece(run.store, run.halt, text, separator, buffer);
 }
 
 // The field's characters as the run writes them (see FieldCharacters), for
@@ -376,6 +423,7 @@ int16_t ProcessBibliographic(Conversion& run, int16_t row) {
   const ExtractionPlan& plan = *run.plan;
   const std::string_view record = run.pending.rows[row].text;
   int mask = 0;
+  bool outside = false;
   // Only the first item with the field's tag takes it.
   const auto choose = [&](int16_t tag) { return plan.FirstTaker(tag); };
   WalkDirectory(record, choose, [&](const FieldEntry& field, const Taker& taker) {
@@ -384,7 +432,8 @@ int16_t ProcessBibliographic(Conversion& run, int16_t row) {
       mask |= taker.item;
     }
     return ExtractField(run, field.tag, record, field.data, field.length, taker.group, taker.item, row) == 0;
-  });
+  }, [&](int16_t) { outside = true; });
+  if (outside) ReportForRow(run, row, RecordProblem::kFieldOutside);
   const std::optional<RecordProblem> problem = ProblemFromMask(mask);
   if (!problem) return 0;
   ReportForRow(run, row, *problem);
@@ -401,10 +450,12 @@ int16_t ProcessHoldings(Conversion& run, int16_t row, int32_t linkNumber) {
   const auto choose = [&](int16_t tag) { return plan.HoldingsTakers(tag); };
   const GroupChoices& choices = plan.Choices(kHoldingsGroup);
   PieceWriter<kHoldingsBuffer> writer(run.store, run.halt);
+  bool outside = false;
   WalkDirectory(record, choose, [&](const FieldEntry& field, const Takers* takers) {
     return ExtractForItems(run, field.tag, record, field.data, field.length, kHoldingsGroup, takers->span(), choices,
                            plan.subfields, row, &writer) == 0;
-  });
+  }, [&](int16_t) { outside = true; });
+  if (outside) ReportForRow(run, row, RecordProblem::kFieldOutside);
   return 0;
 }
 

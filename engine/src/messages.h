@@ -41,7 +41,13 @@ enum class RecordProblem : int16_t {
   kHoldingsWithoutLink = 15,
   kHoldingsLinkUnknown = 16,
   kHoldingsAmongBibliographic = 18,
+  // A directory entry whose field does not lie within the record (or whose
+  // numbers are not digits): the field is passed over, the rest converts.
+  kFieldOutside = 19,
   kTitleOnly = 22,
+  // A tab, LF or CR in a value written, each as one space, so that the
+  // output's columns and rows stay whole.
+  kBreaksAsSpaces = 23,
   kIssnOnly = 29,
   // A bibliographic record whose 001 an earlier one has: the holdings of
   // the holdings file went to that one.

@@ -76,6 +76,7 @@ class Conversion final : private BufferWatcher {
   int32_t errors = 0;
   int32_t warnings = 0;
   int32_t damaged = 0;  // records skipped as damaged (see RunSettings::recover)
+  int32_t breaksReported = -1;  // the last record reported with code 23
   Halt halt;
   PendingTable pending;
   DataStore store;
