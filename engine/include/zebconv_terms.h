@@ -186,6 +186,9 @@ inline constexpr char kBytesSkipped[] = "Skipped %lld bytes at byte %lld: no rec
 // An XML input the reader will not hold in memory: the byte where the markup
 // it stopped at starts, and why.
 inline constexpr char kXmlRefused[] = "Error; XML refused at byte %llu: %s. Processing terminated%s%s";
+// An exchange file read going on past damage that held nothing but bytes
+// that start no record.
+inline constexpr char kNoRecords[] = "Error; no MARC records found in the file%s";
 // An XML input that holds no MARC record at all.
 inline constexpr char kXmlNoRecords[] = "Error; no MARC records found in the XML document%s";
 inline constexpr char kOutOfMemory[] = "\rOut of memory. Job halted\r";

@@ -3,8 +3,11 @@
 // The input is the MARC file, converted with the built-in USMARC format, no
 // holdout.cfg, no intervening characters, and a log file, once as it stops
 // at a damaged record and once going on past damaged records; all files lie
-// in a scratch folder on a memory file system. What is checked beyond the
-// sanitizers:
+// in a scratch folder on a memory file system. Going on past damage, only
+// what holds for any bytes is checked here (see GoOnAndCheck): what the run
+// keeps of intact records among damaged ones is fuzz_damage's property.
+// (The framing rules below for a run going on are kept as a model of the
+// reading, no longer checked.) What is checked beyond the sanitizers:
 // - the run hands out its messages in their order: the two setup messages,
 //   the underway message, at most the halt and non-numerics messages, the
 //   end message and the counts;
@@ -368,7 +371,8 @@ void CheckLog(const std::string& log, const Framing& framing, const Summary& s, 
     const zeb::fuzz::ReportLine report = zeb::fuzz::ReadReportLine(body.substr(pos));
     const int number = report.number;
     const int code = report.code;
-    Check(code == 1 || code == 6 || code == 8 || code == 11 || code == 13 || code == 22 || code == 29 ||
+    Check(code == 1 || code == 6 || code == 8 || code == 11 || code == 13 || code == 19 || code == 22 ||
+              code == 23 || code == 29 ||
               (recover && code == zeb::fuzz::kDamagedCode),
           "the log reports an unknown problem code");
     Check(code != zeb::fuzz::kDamagedCode ||
@@ -501,6 +505,30 @@ void TwoFilesAndCheck(std::string_view bytes, const std::string& dir) {
 
 }  // namespace
 
+namespace {
+
+// Going on past damage: what becomes of damaged records among intact ones
+// is fuzz_damage's to check, by what the file held rather than by the
+// reader's rules. Here any bytes at all: the run ends complete unless it
+// halts, its damaged records are reported as counted, and nothing of it
+// lingers.
+void GoOnAndCheck(std::string_view bytes, const std::string& dir) {
+  const Summary s = Convert(bytes, dir, true);
+  bool halted = false;
+  for (const std::string& message : zeb::fuzz::Messages()) halted = halted || IsHaltMessage(message);
+  Check(s.complete || halted, "a run going on past damage ends interrupted without a halt");
+  const std::string log = zeb::fuzz::ReadFile(dir + "run.log");
+  long damaged = 0;
+  for (size_t at = log.find(" invalid : error 14 at byte "); at != std::string::npos;
+       at = log.find(" invalid : error 14 at byte ", at + 1))
+    ++damaged;
+  Check(damaged == s.skipped, "the damaged records reported are not those counted");
+  zeb::fuzz::CheckOtherCharsets(bytes, dir, true, s);
+  if (!s.complete) zeb::fuzz::CheckGoodFileAfter(dir, true);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zeb::fuzz::LoadEngineOnce();
   const std::string& dir = zeb::engine().engineDirectory;
@@ -508,7 +536,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // XML takes a road of its own from the reading on: fuzz_marcxml's.
   if (zeb::LooksLikeXml(bytes)) return 0;
   ConvertAndCheck(bytes, dir, false);
-  ConvertAndCheck(bytes, dir, true);
+  GoOnAndCheck(bytes, dir);
   TwoFilesAndCheck(bytes, dir);
   return 0;
 }
