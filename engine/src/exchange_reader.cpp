@@ -390,6 +390,8 @@ class Passed {
       offset_ = offset;
     }
     if (quoted_.size() < kQuotedChars) quoted_.append(chars.substr(0, kQuotedChars - quoted_.size()));
+    // Once a stray byte is seen (no blank either) nothing more can change.
+    if ((kinds_ & kStray) != 0) return;
     uint8_t kinds = kinds_;
     for (char c : chars) kinds |= kPassedKinds[static_cast<unsigned char>(c)];
     kinds_ = kinds;
@@ -447,6 +449,24 @@ bool LeaderCanStartAt(std::string_view chars, size_t at) {
   const auto base = static_cast<size_t>(DigitsValue(rest.substr(kBaseAddressAt, kBaseAddressDigits)));
   return base > kLeaderLength && base < length && base <= rest.size() &&
          (base - kLeaderLength - 1) % kEntryLength == 0 && rest[base - 1] == kFieldTerminator;
+}
+
+// The first decimal digit among chars[at] to chars[end - 1]; `end` when
+// there is none. Eight characters at a time: XOR with '0' makes a digit a
+// byte below 10, which borrows in b - 10 with its high bit clear (for
+// telling whether any byte of a word does, the test is exact).
+size_t NextDigit(std::string_view chars, size_t at, size_t end) {
+  constexpr uint64_t kZeros = 0x3030303030303030ULL;
+  constexpr uint64_t kTens = 0x0A0A0A0A0A0A0A0AULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  for (; end - at >= 8; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, chars.data() + at, 8);
+    word ^= kZeros;
+    if (((word - kTens) & ~word & kHighs) != 0) break;
+  }
+  while (at < end && !ascii::IsDigit(chars[at])) ++at;
+  return at;
 }
 
 // Reads a run that goes on past damage. At a record boundary (the start,
@@ -528,7 +548,10 @@ class GoingOn {
       const auto starts = [&](size_t place) {
         return (leaders && LeaderCanStartAt(chars, place)) || RecordCanStartAt(chars, place, terminator);
       };
-      while (at < end && !(ascii::IsDigit(chars[at]) && starts(at))) ++at;
+      for (; at < end; ++at) {
+        at = NextDigit(chars, at, end);
+        if (at < end && starts(at)) break;
+      }
       if (at < end) {
         span.Add(window_.Offset(), chars.substr(0, at));
         window_.Pass(at);
