@@ -9,6 +9,7 @@
 // always was: it stops, or reads on out of step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -619,4 +620,50 @@ TEST(DamagedRecords, KeyROfHoldoutCfgGoesOnForEveryRun) {
     m.insert(m.end() - 1, SkippedMessage(1));
     return m;
   }());
+}
+
+// What lies inside and between records, going on past damage: a Ctrl-Z
+// inside a record makes one damaged record, not two; a record holding a
+// lone CR is read whole after line ends; stray bytes are a warning, line
+// ends and NULs none; a record cut short costs no record after it; and a
+// file in which no record was found is no success.
+TEST(DamagedRecords, WhatLiesInsideAndBetweenRecords) {
+  const std::string b1 = BibRecord("12345678", "0028-0836", "Nature");
+  const std::string b2 = BibRecord("23456789", "0036-8075", "Science");
+  const std::string b3 = BibRecord("34567890", "0031-9228", "Physics today");
+  std::string ctrlZ = b2;
+  ctrlZ.insert(70, 1, '\x1a');
+  const std::string withCr = BibRecord("45678901", "0031-9228", "Physics\rtoday");
+  const std::string noRecords = "Error; no MARC records found in the file\r\n";
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string intact;   // the records that must convert, as a file of their own
+    int damaged;          // reports of error 14
+    int errors;
+    int warnings;
+    bool noRecordsSaid = false;
+  } cases[] = {
+      {"a Ctrl-Z inside a record", b1 + ctrlZ + b3, b1 + b3, 1, 1, 0},
+      {"a lone CR in a title after line ends", b1 + "\r\n\n" + withCr + "\n" + b3, b1 + withCr + b3, 0, 0, 1},
+      {"line ends and NULs between records", b1 + "\r\n" + std::string(7, '\0') + b2, b1 + b2, 0, 0, 0},
+      {"stray bytes between records", b1 + "xyz" + b2, b1 + b2, 0, 0, 1},
+      {"a record cut short, then two", b1.substr(0, 50) + b2 + b3, b2 + b3, 1, 1, 0},
+      {"a record without its terminator, then two", b1.substr(0, b1.size() - 1) + b2 + b3, b2 + b3, 1, 1, 0},
+      {"stray bytes, then a record that lost its terminator", "junk\n" + b1.substr(0, b1.size() - 1) + b2, b2, 1, 1,
+       1},
+      {"nothing but text", "In 1999, 12345 serials were converted.\n", "", 0, 1, 1, true},
+      {"nothing but line ends", "\r\n\r\n", "", 0, 1, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult going = Convert(c.input, kRecover);
+    EXPECT_EQ(going.output, Convert(c.intact, kStop).output);
+    size_t reports = 0;
+    for (size_t at = going.log.find(" error 14 "); at != std::string::npos; at = going.log.find(" error 14 ", at + 1))
+      ++reports;
+    EXPECT_EQ(reports, static_cast<size_t>(c.damaged)) << going.log;
+    EXPECT_EQ(going.messages.back(), CountsMessage(c.errors, c.warnings)) << going.log;
+    EXPECT_EQ(std::count(going.messages.begin(), going.messages.end(), noRecords), c.noRecordsSaid ? 1 : 0);
+  }
 }
