@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -18,10 +19,17 @@ using namespace zeb::test;
 
 namespace {
 
-// The seeds the suite runs, each a file of up to kMostRecords records.
+// The seeds the suite runs, each a file of up to kMostRecords records;
+// ZEB_DAMAGE_SEEDS asks for another number of them (a longer search).
 constexpr uint32_t kFirstSeed = 20261218;
 constexpr uint32_t kSeeds = 300;
 constexpr size_t kMostRecords = 60;
+
+uint32_t SeedCount() {
+  const char* asked = std::getenv("ZEB_DAMAGE_SEEDS");
+  const long n = asked ? std::strtol(asked, nullptr, 10) : 0;
+  return n > 0 ? static_cast<uint32_t>(n) : kSeeds;
+}
 
 GeneratedFile FileOfSeed(uint32_t seed) {
   std::mt19937 random(seed);
@@ -31,9 +39,10 @@ GeneratedFile FileOfSeed(uint32_t seed) {
 }  // namespace
 
 TEST(DamageProperty, EveryIntactRecordSurvivesAndEveryDamagedOneIsReportedOnce) {
+  const uint32_t seeds = SeedCount();
   size_t damagedFiles = 0;
   ConvertHarness h;
-  for (uint32_t seed = kFirstSeed; seed < kFirstSeed + kSeeds; ++seed) {
+  for (uint32_t seed = kFirstSeed; seed < kFirstSeed + seeds; ++seed) {
     const GeneratedFile file = FileOfSeed(seed);
     damagedFiles += file.Damaged();
     h.messages.clear();
@@ -44,6 +53,6 @@ TEST(DamageProperty, EveryIntactRecordSurvivesAndEveryDamagedOneIsReportedOnce) 
     ASSERT_EQ(broken, "") << "seed " << seed << "\nlog:\n" << log;
   }
   // The seeds make damaged files and sound ones.
-  EXPECT_GT(damagedFiles, kSeeds / 2);
-  EXPECT_LT(damagedFiles, kSeeds);
+  EXPECT_GT(damagedFiles, seeds / 2);
+  EXPECT_LT(damagedFiles, seeds);
 }

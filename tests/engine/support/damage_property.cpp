@@ -81,6 +81,7 @@ GeneratedFile GenerateDamagedFile(const Chooser& choose, size_t most) {
     else if (record.size() < 5 || record.back() != '\x1d' || std::stoul(record.substr(0, 5)) != record.size())
       r.damage = GeneratedRecord::Damage::kFraming;
     r.offset = file.bytes.size();
+    r.size = record.size();
     file.bytes += record;
     file.records.push_back(r);
     if (choose(3) != 0) continue;
@@ -96,7 +97,12 @@ GeneratedFile GenerateDamagedFile(const Chooser& choose, size_t most) {
         break;
       case kStrayBytes: {
         const size_t n = 1 + choose(100);
-        for (size_t k = 0; k < n; ++k) file.bytes += static_cast<char>(choose(256));
+        // Not a terminator first: it would end a record that lost its own
+        // where it should have, and make it whole.
+        for (size_t k = 0; k < n; ++k) {
+          const auto c = static_cast<char>(choose(256));
+          file.bytes += k == 0 && c == '\x1d' ? 'x' : c;
+        }
         file.strayBytes = true;
         break;
       }
@@ -104,6 +110,18 @@ GeneratedFile GenerateDamagedFile(const Chooser& choose, size_t most) {
         file.bytes += choose(2) ? "\x1a\r\n" : "\x1a\n";
         break;
     }
+  }
+  // Stray bytes after a damaged record may by chance hold a terminator just
+  // where its length says, which makes it whole: that byte is changed.
+  std::string& bytes = file.bytes;
+  for (size_t i = 0; i < file.records.size(); ++i) {
+    const GeneratedRecord& r = file.records[i];
+    if (r.damage != GeneratedRecord::Damage::kFraming || bytes.size() < r.offset + 5) continue;
+    const std::string digits = bytes.substr(r.offset, 5);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const size_t end = r.offset + std::stoul(digits) - 1;
+    const size_t next = i + 1 < file.records.size() ? file.records[i + 1].offset : bytes.size();
+    if (end >= r.offset + r.size && end < next && bytes.find('\x1d', r.offset) == end) bytes[end] = 'x';
   }
   return file;
 }
@@ -186,7 +204,10 @@ std::string CheckDamagedRun(const GeneratedFile& file, const std::string& output
     }
   }
   if (file.Damaged() && counts.starts_with("Errors 0 ")) return "a damaged file ends with " + counts;
-  if (!file.Damaged() && !counts.starts_with("Errors 0 ")) return "a sound file ends with " + counts;
+  // Stray bytes that run into a record terminator are a damaged record of
+  // their own; a file without them or damage has no error.
+  if (!file.Damaged() && !file.strayBytes && !counts.starts_with("Errors 0 "))
+    return "a sound file ends with " + counts;
   return {};
 }
 

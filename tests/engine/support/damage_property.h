@@ -22,6 +22,7 @@ struct GeneratedRecord {
   std::string issn;     // its 022, the output's first column
   std::string title;    // its 245 as the output's second column must show it
   size_t offset = 0;    // where it starts in the file
+  size_t size = 0;      // its bytes there
   enum class Damage { kNone, kFraming, kDirectory } damage = Damage::kNone;
 };
 
@@ -45,7 +46,8 @@ GeneratedFile GenerateDamagedFile(const Chooser& choose, size_t most);
 // - each record whose framing was damaged lies in exactly one damaged
 //   record's report (its offset and length), each whose directory was
 //   damaged is reported once for it, and no report covers an intact record;
-// - a damaged file never ends with "Errors 0".
+// - a damaged file never ends with "Errors 0", and one without damage or
+//   stray bytes always does.
 std::string CheckDamagedRun(const GeneratedFile& file, const std::string& output, const std::string& log,
                             const std::string& counts);
 
