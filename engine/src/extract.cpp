@@ -87,36 +87,49 @@ std::string_view Separator(bool control, bool lineEnd, int group, int item) {
 
 // Whether a value holds a byte below 0x0E, among which are the tab, LF and
 // CR that would break the output's columns and rows: eight bytes at a time
-// (a byte below 0x0E borrows in b - 0x0E and keeps its high bit clear).
+// (XOR'd, a byte below 0x0E borrows in b - 0x0E and keeps its high bit
+// clear; for whether any byte of a word does, the test is exact), the last
+// eight overlapping those before, and a value shorter than that padded
+// with blanks. Values are short: this is a few instructions each.
 inline bool HasLowControl(std::string_view value) {
   constexpr uint64_t kFourteens = 0x0E0E0E0E0E0E0E0EULL;
   constexpr uint64_t kHighs = 0x8080808080808080ULL;
-  size_t i = 0;
-  for (; value.size() - i >= 8; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, value.data() + i, 8);
-    if (((word - kFourteens) & ~word & kHighs) != 0) return true;
+  const auto low = [](uint64_t word) { return ((word - kFourteens) & ~word & kHighs) != 0; };
+  uint64_t word = 0x2020202020202020ULL;
+  const size_t n = value.size();
+  if (n < 8) {
+    std::memcpy(&word, value.data(), n);
+    return low(word);
   }
-  for (; i < value.size(); ++i)
-    if (static_cast<unsigned char>(value[i]) < 0x0E) return true;
-  return false;
+  for (size_t i = 0; i + 8 < n; i += 8) {
+    std::memcpy(&word, value.data() + i, 8);
+    if (low(word)) return true;
+  }
+  std::memcpy(&word, value.data() + n - 8, 8);
+  return low(word);
 }
 
-// A value whose tabs, LFs and CRs are each written as one space, in `spaced`
-// when it has any; the record of `reportRow` is then reported with code 23,
-// once.
-[[gnu::noinline]] std::string_view SpaceBreaks(Conversion& run, std::string_view value, int16_t reportRow,
-                                               std::string& spaced) {
-  if (value.find_first_of("\t\n\r") == std::string_view::npos) return value;
-  spaced.assign(value);
-  for (char& c : spaced)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  const int32_t recordNumber = ValidRow(reportRow) ? run.pending.rows[reportRow].recordNumber : 0;
-  if (run.breaksReported != recordNumber) {
-    run.breaksReported = recordNumber;
-    ReportForRow(run, reportRow, RecordProblem::kBreaksAsSpaces);
+// Stores a value whose tabs, LFs and CRs are each written as one space, and
+// reports the record of `reportRow` with code 23, once; one without any of
+// them (only other bytes below 0x0E) is stored as it is.
+[[gnu::noinline]] void StoreSpaced(Conversion& run, std::string_view value, std::string_view separator, int buffer,
+                                   int16_t reportRow, PieceWriter<3>* writer) {
+  std::string spaced;
+  if (value.find_first_of("\t\n\r") != std::string_view::npos) {
+    spaced.assign(value);
+    for (char& c : spaced)
+      if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    value = spaced;
+    const int32_t recordNumber = ValidRow(reportRow) ? run.pending.rows[reportRow].recordNumber : 0;
+    if (run.breaksReported != recordNumber) {
+      run.breaksReported = recordNumber;
+      ReportForRow(run, reportRow, RecordProblem::kBreaksAsSpaces);
+    }
   }
-  return spaced;
+  if (writer)
+    writer->Add(value, separator);
+  else
+    StorePiece(run.store, run.halt, value, separator, buffer);
 }
 
 // An ISSN goes to its buffer normalised, or, after a code 11 report for
@@ -128,8 +141,10 @@ inline bool HasLowControl(std::string_view value) {
     return;
   }
   ReportForRow(run, reportRow, RecordProblem::kBadIssn);
-  std::string spaced;
-  if (HasLowControl(value)) value = SpaceBreaks(run, value, reportRow, spaced);
+  if (HasLowControl(value)) {
+    StoreSpaced(run, value, separator, kIssnItem, reportRow, nullptr);
+    return;
+  }
   StorePiece(run.store, run.halt, value, separator, kIssnItem);
 }
 
@@ -138,12 +153,12 @@ inline bool HasLowControl(std::string_view value) {
 [[gnu::always_inline]] inline void TakeValue(Conversion& run, std::string_view value, bool control, bool lineEnd,
                                              int group, int item, int16_t reportRow,
                                              PieceWriter<kHoldingsBuffer>* writer) {
-  std::string spaced;
   if (writer) {  // a holdings record's texts, all to buffer 3
-    std::string_view text = TrimView(value);
+    const std::string_view text = TrimView(value);
     if (HasLowControl(text)) [[unlikely]]
-      text = SpaceBreaks(run, text, reportRow, spaced);
-    writer->Add(text, Separator(control, lineEnd, group, item));
+      StoreSpaced(run, text, Separator(control, lineEnd, group, item), kHoldingsBuffer, reportRow, writer);
+    else
+      writer->Add(text, Separator(control, lineEnd, group, item));
     return;
   }
   const int buffer = group == kBiblioGroup ? item : kHoldingsBuffer;
@@ -153,10 +168,11 @@ inline bool HasLowControl(std::string_view value) {
     TakeIssn(run, value, separator, reportRow);
     return;
   }
-  std::string_view text = TrimView(value);
+  const std::string_view text = TrimView(value);
   if (HasLowControl(text)) [[unlikely]]
-    text = SpaceBreaks(run, text, reportRow, spaced);
-  StorePiece(run.store, run.halt, text, separator, buffer);
+    StoreSpaced(run, text, separator, buffer, reportRow, nullptr);
+  else
+    StorePiece(run.store, run.halt, text, separator, buffer);
 }
 
 // The field's characters as the run writes them (see FieldCharacters), for
