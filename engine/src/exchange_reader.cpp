@@ -487,24 +487,23 @@ class GoingOn {
   explicit GoingOn(Conversion& run) : run_(run), window_(run.input, run.pending, run.halt) {}
 
   void Read() {
-    bool boundary = true;
+    // Each turn starts at a boundary: Scan stops only where a record (or a
+    // damaged one) can start, after a record terminator, or at the end.
     while (!run_.halt.Halted()) {
       const std::string_view chars = window_.View(kLongestRecord + 1);
       if (chars.empty()) break;
-      if (boundary) {
-        size_t blank = 0;
-        while (blank < chars.size() && (kPassedKinds[static_cast<unsigned char>(chars[blank])] & kStray) == 0)
-          ++blank;
-        if (blank > 0) {
-          passed_.Add(window_.Offset(), chars.substr(0, blank));
-          window_.Pass(blank);
-          continue;
-        }
-        if (chars.size() >= kLengthDigits && AllDigits(chars.substr(0, kLengthDigits))) {
-          EndPassed(false);
-          ReadAtBoundary(chars);
-          continue;
-        }
+      size_t blank = 0;
+      while (blank < chars.size() && (kPassedKinds[static_cast<unsigned char>(chars[blank])] & kStray) == 0)
+        ++blank;
+      if (blank > 0) {
+        passed_.Add(window_.Offset(), chars.substr(0, blank));
+        window_.Pass(blank);
+        continue;
+      }
+      if (chars.size() >= kLengthDigits && AllDigits(chars.substr(0, kLengthDigits))) {
+        EndPassed(false);
+        ReadAtBoundary(chars);
+        continue;
       }
       const Stop stop = Scan(passed_, true);
       if (stop == Stop::kTerminator) {
@@ -517,7 +516,6 @@ class GoingOn {
       } else if (stop == Stop::kRecordStart) {
         EndPassed(false);
       }
-      boundary = true;
     }
     EndPassed(true);
     // A run that found nothing but bytes that start no record read nothing:
