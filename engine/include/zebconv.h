@@ -112,9 +112,10 @@ enum {
 #define ZEB_CONVERT_OPTIONS_SIZE_V1 (offsetof(ConvertOptions, reserved) + sizeof(uint32_t))
 
 /* Runs one MARC-to-ASCII conversion as `options` ask. Always answers 1, as
- * Convert does; a null `options`, a `size` below ZEB_CONVERT_OPTIONS_SIZE_V1 or
- * an unknown flag or charset gives a message through the registered callback and runs
- * nothing. */
+ * Convert does; a null `options`, a `size` below ZEB_CONVERT_OPTIONS_SIZE_V1, a
+ * `size` below sizeof(ConvertOptions) that is not the size of one of its
+ * versions (it would end inside a field), or an unknown flag or charset gives a
+ * message through the registered callback and runs nothing. */
 ZEBCONV_API int32_t ConvertEx(const ConvertOptions* options);
 
 /* Results of GenerateTORVAFiles besides 0 (every step of hdm.bat succeeded), 117 (no Perl:

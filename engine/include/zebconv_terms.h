@@ -140,6 +140,7 @@ inline constexpr char kUnknownTypeFromConfig[] = "Unknown MARC type :%d:specifie
 // ConvertEx's options that cannot be run; the number is always 1.
 inline constexpr char kNoOptions[] = "Error %d : No conversion options given%s";
 inline constexpr char kOptionsTooShort[] = "Error %d : Conversion options of %u bytes; at least %u needed%s";
+inline constexpr char kOptionsNoVersion[] = "Error %d : Conversion options of %u bytes: no version has that size%s";
 inline constexpr char kUnknownOptions[] = "Error %d : Unknown conversion options 0x%x%s";
 inline constexpr char kUnknownCharset[] = "Error %d : Unknown characters setting %u%s";
 // The characters of the output, set by holdout.cfg's key C for a run that
@@ -196,6 +197,9 @@ inline constexpr char kBytesSkipped[] = "Skipped %lld bytes at byte %lld: no rec
 // An XML input the reader will not hold in memory: the byte where the markup
 // it stopped at starts, and why.
 inline constexpr char kXmlRefused[] = "Error; XML refused at byte %llu: %s. Processing terminated%s%s";
+// An exchange file read going on past damage that held nothing but bytes
+// that start no record.
+inline constexpr char kNoRecords[] = "Error; no MARC records found in the file%s";
 // An XML input that holds no MARC record at all.
 inline constexpr char kXmlNoRecords[] = "Error; no MARC records found in the XML document%s";
 inline constexpr char kOutOfMemory[] = "\rOut of memory. Job halted\r";

@@ -1,6 +1,8 @@
 #include "convert.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -408,6 +410,22 @@ int32_t RunConvert(const ConvertOptions& options) {
   return 1;
 }
 
+namespace {
+
+// The size of each version of ConvertOptions, oldest first: a version that
+// adds fields at the end adds its size here, and the last is the size of
+// the structure this engine knows.
+constexpr size_t kOptionsSizes[] = {
+    ZEB_CONVERT_OPTIONS_SIZE_V1,
+    offsetof(ConvertOptions, reserved2) + sizeof(uint32_t),         // charset
+    offsetof(ConvertOptions, holdingsPath) + sizeof(const char*),  // holdingsPath
+    offsetof(ConvertOptions, cancel) + sizeof(const volatile int32_t*),  // cancel
+};
+static_assert(kOptionsSizes[std::size(kOptionsSizes) - 1] == sizeof(ConvertOptions),
+              "a field added to ConvertOptions needs its version's size in kOptionsSizes");
+
+}  // namespace
+
 int32_t RunConvertEx(const ConvertOptions* given) {
   if (!given) {
     EmitMessage(Compose(msg::kNoOptions, 1, kLineEnd));
@@ -416,6 +434,13 @@ int32_t RunConvertEx(const ConvertOptions* given) {
   if (given->size < ZEB_CONVERT_OPTIONS_SIZE_V1) {
     EmitMessage(Compose(msg::kOptionsTooShort, 1, static_cast<unsigned>(given->size),
                         static_cast<unsigned>(ZEB_CONVERT_OPTIONS_SIZE_V1), kLineEnd));
+    return 1;
+  }
+  // A size that ends inside a field (half a pointer) is no version's: its
+  // last field cannot be read as the caller meant it.
+  if (given->size < sizeof(ConvertOptions) &&
+      std::find(std::begin(kOptionsSizes), std::end(kOptionsSizes), given->size) == std::end(kOptionsSizes)) {
+    EmitMessage(Compose(msg::kOptionsNoVersion, 1, static_cast<unsigned>(given->size), kLineEnd));
     return 1;
   }
   // A caller built against a newer header gives more than this engine

@@ -1,7 +1,9 @@
 #include "extract.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <optional>
 
 #include "ascii.h"
@@ -83,6 +85,53 @@ std::string_view Separator(bool control, bool lineEnd, int group, int item) {
   return lineEnd ? "\\n" : " ";
 }
 
+// Whether a value holds a byte below 0x0E, among which are the tab, LF and
+// CR that would break the output's columns and rows: eight bytes at a time
+// (XOR'd, a byte below 0x0E borrows in b - 0x0E and keeps its high bit
+// clear; for whether any byte of a word does, the test is exact), the last
+// eight overlapping those before, and a value shorter than that padded
+// with blanks. Values are short: this is a few instructions each.
+inline bool HasLowControl(std::string_view value) {
+  constexpr uint64_t kFourteens = 0x0E0E0E0E0E0E0E0EULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  const auto low = [](uint64_t word) { return ((word - kFourteens) & ~word & kHighs) != 0; };
+  uint64_t word = 0x2020202020202020ULL;
+  const size_t n = value.size();
+  if (n < 8) {
+    std::memcpy(&word, value.data(), n);
+    return low(word);
+  }
+  for (size_t i = 0; i + 8 < n; i += 8) {
+    std::memcpy(&word, value.data() + i, 8);
+    if (low(word)) return true;
+  }
+  std::memcpy(&word, value.data() + n - 8, 8);
+  return low(word);
+}
+
+// Stores a value whose tabs, LFs and CRs are each written as one space, and
+// reports the record of `reportRow` with code 23, once; one without any of
+// them (only other bytes below 0x0E) is stored as it is.
+[[gnu::noinline]] void StoreSpaced(Conversion& run, std::string_view value, std::string_view separator, int buffer,
+                                   int16_t reportRow, PieceWriter<3>* writer) {
+  std::string spaced;
+  if (value.find_first_of("\t\n\r") != std::string_view::npos) {
+    spaced.assign(value);
+    for (char& c : spaced)
+      if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    value = spaced;
+    const int32_t recordNumber = ValidRow(reportRow) ? run.pending.rows[reportRow].recordNumber : 0;
+    if (run.breaksReported != recordNumber) {
+      run.breaksReported = recordNumber;
+      ReportForRow(run, reportRow, RecordProblem::kBreaksAsSpaces);
+    }
+  }
+  if (writer)
+    writer->Add(value, separator);
+  else
+    StorePiece(run.store, run.halt, value, separator, buffer);
+}
+
 // An ISSN goes to its buffer normalised, or, after a code 11 report for
 // `reportRow`, as it stands.
 [[gnu::noinline]] void TakeIssn(Conversion& run, std::string_view value, std::string_view separator,
@@ -92,24 +141,38 @@ std::string_view Separator(bool control, bool lineEnd, int group, int item) {
     return;
   }
   ReportForRow(run, reportRow, RecordProblem::kBadIssn);
+  if (HasLowControl(value)) {
+    StoreSpaced(run, value, separator, kIssnItem, reportRow, nullptr);
+    return;
+  }
   StorePiece(run.store, run.halt, value, separator, kIssnItem);
 }
 
-// Cleans one value and hands it to the store; reports a bad ISSN for `reportRow`.
+// Cleans one value and hands it to the store; reports a bad ISSN, or breaks
+// written as spaces, for `reportRow`.
 [[gnu::always_inline]] inline void TakeValue(Conversion& run, std::string_view value, bool control, bool lineEnd,
                                              int group, int item, int16_t reportRow,
                                              PieceWriter<kHoldingsBuffer>* writer) {
   if (writer) {  // a holdings record's texts, all to buffer 3
-    writer->Add(TrimView(value), Separator(control, lineEnd, group, item));
+    const std::string_view text = TrimView(value);
+    if (HasLowControl(text)) [[unlikely]]
+      StoreSpaced(run, text, Separator(control, lineEnd, group, item), kHoldingsBuffer, reportRow, writer);
+    else
+      writer->Add(text, Separator(control, lineEnd, group, item));
     return;
   }
   const int buffer = group == kBiblioGroup ? item : kHoldingsBuffer;
   if (buffer > kStoreBuffers) return;  // biblio items 4 and 5 have no buffer
   const std::string_view separator = Separator(control, lineEnd, group, item);
-  if (group == kBiblioGroup && item == kIssnItem)
+  if (group == kBiblioGroup && item == kIssnItem) {
     TakeIssn(run, value, separator, reportRow);
+    return;
+  }
+  const std::string_view text = TrimView(value);
+  if (HasLowControl(text)) [[unlikely]]
+    StoreSpaced(run, text, separator, buffer, reportRow, nullptr);
   else
-    StorePiece(run.store, run.halt, TrimView(value), separator, buffer);
+    StorePiece(run.store, run.halt, text, separator, buffer);
 }
 
 // The field's characters as the run writes them (see FieldCharacters), for
@@ -376,6 +439,7 @@ int16_t ProcessBibliographic(Conversion& run, int16_t row) {
   const ExtractionPlan& plan = *run.plan;
   const std::string_view record = run.pending.rows[row].text;
   int mask = 0;
+  bool outside = false;
   // Only the first item with the field's tag takes it.
   const auto choose = [&](int16_t tag) { return plan.FirstTaker(tag); };
   WalkDirectory(record, choose, [&](const FieldEntry& field, const Taker& taker) {
@@ -384,7 +448,8 @@ int16_t ProcessBibliographic(Conversion& run, int16_t row) {
       mask |= taker.item;
     }
     return ExtractField(run, field.tag, record, field.data, field.length, taker.group, taker.item, row) == 0;
-  });
+  }, [&](int16_t) { outside = true; });
+  if (outside) ReportForRow(run, row, RecordProblem::kFieldOutside);
   const std::optional<RecordProblem> problem = ProblemFromMask(mask);
   if (!problem) return 0;
   ReportForRow(run, row, *problem);
@@ -401,10 +466,12 @@ int16_t ProcessHoldings(Conversion& run, int16_t row, int32_t linkNumber) {
   const auto choose = [&](int16_t tag) { return plan.HoldingsTakers(tag); };
   const GroupChoices& choices = plan.Choices(kHoldingsGroup);
   PieceWriter<kHoldingsBuffer> writer(run.store, run.halt);
+  bool outside = false;
   WalkDirectory(record, choose, [&](const FieldEntry& field, const Takers* takers) {
     return ExtractForItems(run, field.tag, record, field.data, field.length, kHoldingsGroup, takers->span(), choices,
                            plan.subfields, row, &writer) == 0;
-  });
+  }, [&](int16_t) { outside = true; });
+  if (outside) ReportForRow(run, row, RecordProblem::kFieldOutside);
   return 0;
 }
 

@@ -24,6 +24,12 @@
 #error "expat 2.4 or newer is needed"
 #endif
 
+// Byte indexes past 2 GiB: a document larger than that is read to its end.
+// A Linux long has 64 bits already; a Windows one needs expat built, and
+// included, with XML_LARGE_SIZE.
+static_assert(sizeof(XML_Index) >= 8, "expat's XML_Index must be 64 bits: build and include it with XML_LARGE_SIZE");
+static_assert(sizeof(XML_Size) >= 8, "expat's XML_Size must be 64 bits: build and include it with XML_LARGE_SIZE");
+
 namespace zeb {
 
 namespace {
@@ -140,6 +146,7 @@ class RecordBuilder {
   void StartField(std::string_view tag) {
     if (tag.size() != kTagLength) Fail(Compose("tag \"%s\" not three characters", Shown(tag).c_str()));
     fieldStart_ = data_.size();
+    inField_ = true;
     if (tag.size() == kTagLength) std::memcpy(tag_, tag.data(), kTagLength);
   }
   void StartDataField(std::string_view tag, std::string_view ind1, std::string_view ind2) {
@@ -161,6 +168,7 @@ class RecordBuilder {
   void EndField() {
     const char terminator = kFieldTerminator;
     AddData({&terminator, 1});
+    inField_ = false;
     if (!problem_.empty()) return;
     const size_t length = data_.size() - fieldStart_;
     if (length > kLongestField) {
@@ -237,8 +245,10 @@ class RecordBuilder {
     data_.shrink_to_fit();
   }
   void CheckLength() {
-    // The field being built needs an entry too.
-    const size_t length = kLeaderLength + kEntryLength * (entries_.size() + 1) + 1 + data_.size() + 1;
+    // The field being built, if any, needs an entry too (a field that has
+    // ended has its own among the entries).
+    const size_t entries = entries_.size() + (inField_ ? 1 : 0);
+    const size_t length = kLeaderLength + kEntryLength * entries + 1 + data_.size() + 1;
     if (length > kLongestRecord) Fail(Compose("record longer than %d bytes", static_cast<int>(kLongestRecord)));
   }
 
@@ -248,6 +258,7 @@ class RecordBuilder {
   std::vector<Entry> entries_;
   char tag_[kTagLength] = {' ', ' ', ' '};
   size_t fieldStart_ = 0;
+  bool inField_ = false;  // between StartField and EndField
   std::string problem_;
 };
 

@@ -107,11 +107,13 @@ void ReportHoldingsFileProblem(Conversion& run, int32_t recordNumber, std::strin
   ReportProblem(run, "Holdings file record", recordNumber, recordText, code);
 }
 
-void ReportDamagedRecord(Conversion& run, int32_t recordNumber, uint64_t offset, std::string_view recordText) {
+void ReportDamagedRecord(Conversion& run, int32_t recordNumber, uint64_t offset, uint64_t bytes,
+                         std::string_view recordText) {
   constexpr RecordProblem code = RecordProblem::kDamaged;
   Report(run,
-         Compose("%s %d invalid : error %d at byte %llu\n", RecordWord(run), recordNumber, static_cast<int>(code),
-                 static_cast<unsigned long long>(offset)),
+         Compose("%s %d invalid : error %d at byte %llu, %llu bytes\n", RecordWord(run), recordNumber,
+                 static_cast<int>(code), static_cast<unsigned long long>(offset),
+                 static_cast<unsigned long long>(bytes)),
          recordText, code);
   ++run.damaged;
 }

@@ -41,7 +41,13 @@ enum class RecordProblem : int16_t {
   kHoldingsWithoutLink = 15,
   kHoldingsLinkUnknown = 16,
   kHoldingsAmongBibliographic = 18,
+  // A directory entry whose field does not lie within the record (or whose
+  // numbers are not digits): the field is passed over, the rest converts.
+  kFieldOutside = 19,
   kTitleOnly = 22,
+  // A tab, LF or CR in a value written, each as one space, so that the
+  // output's columns and rows stay whole.
+  kBreaksAsSpaces = 23,
   kIssnOnly = 29,
   // A bibliographic record whose 001 an earlier one has: the holdings of
   // the holdings file went to that one.
@@ -59,9 +65,10 @@ void ReportHoldingsFileProblem(Conversion& run, int32_t recordNumber, std::strin
                                RecordProblem code);
 
 // Reports a damaged record that the run skipped, as an error: as above, with
-// the byte offset in the input file where the record starts, and counts it
-// among the run's damaged records.
-void ReportDamagedRecord(Conversion& run, int32_t recordNumber, uint64_t offset, std::string_view recordText);
+// the byte offset in the input file where the record starts and the bytes
+// it takes there, and counts it among the run's damaged records.
+void ReportDamagedRecord(Conversion& run, int32_t recordNumber, uint64_t offset, uint64_t bytes,
+                         std::string_view recordText);
 
 // Logs a record, at byte `offset` of the input file, whose lengths counted
 // UTF-8 characters and now count bytes, as the line above does (the record

@@ -97,9 +97,10 @@ inline int32_t ReadBaseAddress(std::string_view record) {
 // for its field length) does not lie wholly within the record, is passed
 // over; the walk also ends where the record ends, and does not start without
 // a base address. The tag comes first, so that the numbers of entries nobody
-// wants are never read.
-template <class Choose, class Visit>
-void WalkDirectory(std::string_view record, Choose&& choose, Visit&& visit) {
+// wants are never read. A chosen entry passed over so is told to
+// outside(tag), for a report: its field is lost to whoever chose it.
+template <class Choose, class Visit, class Outside = void (*)(int16_t)>
+void WalkDirectory(std::string_view record, Choose&& choose, Visit&& visit, Outside&& outside = [](int16_t) {}) {
   const int32_t base = ReadBaseAddress(record);
   if (base < 0) return;
   const size_t limit = static_cast<size_t>(base);
@@ -114,9 +115,15 @@ void WalkDirectory(std::string_view record, Choose&& choose, Visit&& visit) {
     // The field length and the start are read together: nine digits.
     int32_t length;
     int32_t start;
-    if (!EntryNumbers(entry.data() + 3, length, start)) continue;
+    if (!EntryNumbers(entry.data() + 3, length, start)) {
+      outside(tag);
+      continue;
+    }
     const size_t data = limit + static_cast<size_t>(start);
-    if (data > record.size() || static_cast<size_t>(length) > record.size() - data) continue;
+    if (data > record.size() || static_cast<size_t>(length) > record.size() - data) {
+      outside(tag);
+      continue;
+    }
     if (!visit(FieldEntry{tag, length, data}, choice)) return;
   }
 }

@@ -93,8 +93,9 @@ void DropRow(PendingTable& table, int16_t row) {
 void IndexHoldings(Conversion& run, int32_t number, int16_t row) {
   const std::string_view record = run.pending.rows[row].text;
   if (const std::optional<std::string_view> key = HoldingsKey(record)) {
-    const std::optional<uint64_t> inFile =
-        run.xmlInput || !run.holdingsReadAtOffsets ? std::nullopt : BufferedOffset(run.input, record);
+    const std::optional<uint64_t> inFile = run.xmlInput || !run.holdingsReadAtOffsets ? std::nullopt
+                                           : run.recordInFile                          ? run.recordInFile
+                                                                                       : BufferedOffset(run.input, record);
     if (!run.holdings->Add(record, *key, number, inFile)) run.halt.code = HaltCode::kHoldingsFile;
   } else {
     ReportHoldingsFileProblem(run, number, record, RecordProblem::kHoldingsWithoutLink);

@@ -91,6 +91,10 @@ class Conversion final : private BufferWatcher {
   int32_t errors = 0;
   int32_t warnings = 0;
   int32_t damaged = 0;  // records skipped as damaged (see RunSettings::recover)
+  int32_t breaksReported = -1;  // the last record reported with code 23
+  // Where the record being handled lies in the input file as its bytes,
+  // when its reader knows and the file's buffer does not hold it.
+  std::optional<uint64_t> recordInFile;
   Halt halt;
   PendingTable pending;
   DataStore store;

@@ -94,13 +94,16 @@ int16_t SetupRun(RunSettings& settings) {
   settings.holdingsLink = config.holdingsLink;
   // Key R turns it on for every run; the caller may ask for it too.
   settings.recover = settings.recover || config.recover;
-  // Key C sets the characters of a run that asks for the records' own; a
-  // name it does not know is told, and leaves them so.
-  if (config.charsetText && settings.charset == OutputCharset::kAsRead) {
+  // Key C sets the characters of a run that asks for the records' own. A
+  // name it does not know refuses the run, as key F's does: running on
+  // would write characters other than those asked for.
+  if (config.charsetText) {
     const int32_t charset = CharsetByName(*config.charsetText);
     if (charset < 0) {
       EmitMessage(Compose(msg::kUnknownCharsetFromConfig, config.charsetText->c_str(), kLineEnd));
-    } else if (charset != ZEB_CHARSET_AS_READ) {
+      return 0;
+    }
+    if (settings.charset == OutputCharset::kAsRead && charset != ZEB_CHARSET_AS_READ) {
       settings.charset = static_cast<OutputCharset>(charset);
       EmitMessage(Compose(msg::kCharsetFromConfig, kCharsetNames[charset].data(), kLineEnd));
     }

@@ -172,11 +172,12 @@ TEST(BrokenFiles, RecordsBrokenOnPurpose) {
 
   // CR LF inside the title reads as one line feed, so the record takes one
   // character more from the file, the first of the next record, whose length
-  // field is then read one character late. The title keeps its line break.
+  // field is then read one character late. The title's line break is
+  // written as a space (warning 23), keeping the output's row whole.
   const std::string crlf = BibRecord("12345678", "0028-0836", "Nat\r\nure");
   const std::string lateLength = NonNumerics("30 30 39 36 6e");
-  cases.push_back({"CR LF inside a record", crlf + bib, {lateLength}, false, 1, 1, 1, 0,
-                   "0028-0836\tNat\nure \t\n\n", OnDisk(lateLength)});
+  cases.push_back({"CR LF inside a record", crlf + bib, {lateLength}, false, 1, 1, 1, 1,
+                   "0028-0836\tNat ure \t\n\n", LogReport(1, 23, crlf) + OnDisk(lateLength)});
 
   // Fields without terminators: the ISSN subfield runs on into the title
   // field's indicators (0028-0836 and 10 make ten digits, an ISSN of ten),
@@ -200,17 +201,17 @@ TEST(BrokenFiles, RecordsBrokenOnPurpose) {
   cases.push_back({"base address past the end", holdings + basePast + bib, {}, true, 3, 1, 1, 0, group,
                    LogReport(2, 6, basePast)});
 
-  // A field placed or sized past the end is passed over: without its title
-  // the record has an ISSN only (warning 29), without its ISSN a title only
-  // (warning 22).
+  // A field placed or sized past the end is passed over and reported (error
+  // 19): without its title the record has an ISSN only (warning 29), without
+  // its ISSN a title only (warning 22).
   std::string titlePast = bib;
   PutDigits(titlePast, DirEntry(2) + 7, 5, 99990);
-  cases.push_back({"title field placed past the end", titlePast, {}, true, 1, 1, 0, 1, "0028-0836\t\t\n\n",
-                   LogReport(1, 29, titlePast)});
+  cases.push_back({"title field placed past the end", titlePast, {}, true, 1, 1, 1, 1, "0028-0836\t\t\n\n",
+                   LogReport(1, 19, titlePast) + LogReport(1, 29, titlePast)});
   std::string issnPast = bib;
   PutDigits(issnPast, DirEntry(1) + 3, 4, 9999);
-  cases.push_back({"ISSN field longer than the record", issnPast, {}, true, 1, 1, 0, 1, "\tNature \t\n\n",
-                   LogReport(1, 22, issnPast)});
+  cases.push_back({"ISSN field longer than the record", issnPast, {}, true, 1, 1, 1, 1, "\tNature \t\n\n",
+                   LogReport(1, 19, issnPast) + LogReport(1, 22, issnPast)});
 
   // Bytes 0x80 to 0xFF: no digits of an ISSN, but parts of characters that
   // trimming keeps.

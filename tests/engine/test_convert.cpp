@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -291,7 +292,7 @@ TEST(ConvertEx, OptionsItCannotRunAreRefusedWithAMessage) {
     bool null;
     uint32_t size;
     uint32_t flags;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"no options", true, 0, 0, "Error 1 : No conversion options given\r\n"},
       {"no size", false, 0, 0, "Error 1 : Conversion options of 0 bytes; at least "},
@@ -299,6 +300,13 @@ TEST(ConvertEx, OptionsItCannotRunAreRefusedWithAMessage) {
        "Error 1 : Conversion options of "},
       {"an unknown flag", false, sizeof(ConvertOptions), 0x4 | ZEB_CONVERT_RECOVER,
        "Error 1 : Unknown conversion options 0x4\r\n"},
+      // Sizes between two versions' end inside a field: half a pointer.
+      {"half of holdingsPath", false, static_cast<uint32_t>(offsetof(ConvertOptions, holdingsPath) + 4), 0,
+       "Error 1 : Conversion options of " + std::to_string(offsetof(ConvertOptions, holdingsPath) + 4) +
+           " bytes: no version has that size\r\n"},
+      {"charset without its padding", false, static_cast<uint32_t>(offsetof(ConvertOptions, reserved2)), 0,
+       "Error 1 : Conversion options of " + std::to_string(offsetof(ConvertOptions, reserved2)) +
+           " bytes: no version has that size\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -310,9 +318,28 @@ TEST(ConvertEx, OptionsItCannotRunAreRefusedWithAMessage) {
     h.messages.clear();
     EXPECT_EQ(h.engine.ConvertEx(c.null ? nullptr : &options), 1);
     ASSERT_EQ(h.messages.size(), 1u);
-    EXPECT_EQ(h.messages[0].substr(0, std::string(c.message).size()), c.message);
+    EXPECT_EQ(h.messages[0].substr(0, c.message.size()), c.message);
     EXPECT_FALSE(h.engine.exists("out.txt"));
     EXPECT_FALSE(h.engine.exists("run.log"));
+  }
+}
+
+// A caller built against an older header hands exactly one of the earlier
+// versions: each runs, the fields it lacks taking their defaults.
+TEST(ConvertEx, EachVersionsSizeRuns) {
+  const size_t sizes[] = {ZEB_CONVERT_OPTIONS_SIZE_V1, offsetof(ConvertOptions, reserved2) + sizeof(uint32_t),
+                          sizeof(ConvertOptions)};
+  for (size_t size : sizes) {
+    SCOPED_TRACE(size);
+    ConvertHarness h;
+    WriteBytes(h.Path("in.mrc"), kHoldings + kBib);
+    const std::string in = h.Path("in.mrc"), out = h.Path("out.txt");
+    ConvertOptions options = zeb::ConvertRequest(1, in.c_str(), out.c_str(), nullptr, nullptr);
+    options.size = static_cast<uint32_t>(size);
+    h.messages.clear();
+    EXPECT_EQ(h.engine.ConvertEx(&options), 1);
+    EXPECT_EQ(h.messages, RunMessages({}, true, 2, 1, 0, 0));
+    EXPECT_EQ(h.Output(), kBibLine);
   }
 }
 

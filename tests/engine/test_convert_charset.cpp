@@ -214,10 +214,22 @@ TEST(ConvertCharset, ConfigKeyCSetsARunThatAsksForTheRecordsOwn) {
     const RunResult run = Convert(input, kCp1252, {{"holdout.cfg", "C:utf-8\r\n"}});
     EXPECT_EQ(run.output, Line("P\xE8re"));
   }
-  {
-    const RunResult run = Convert(input, kAsRead, {{"holdout.cfg", "C:latin1\r\n"}});
-    EXPECT_EQ(run.output, Line("P\xE1" "ere"));
-    EXPECT_TRUE(Said(run, "Unknown characters setting :latin1: specified by config file\r\n"));
+}
+
+// A name key C does not know refuses the run, as key F's does, whatever the
+// caller asks for: nothing is read or written.
+TEST(ConvertCharset, ConfigKeyCNamingNoSettingRunsNothing) {
+  const std::string input = Bib(' ', "1", "P\xE1" "ere");
+  for (const char* name : {"latin1", "utf8"}) {
+    for (uint32_t charset : {kAsRead, kCp1252}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(charset));
+      const RunResult run = Convert(input, charset, {{"holdout.cfg", std::string("C:") + name + "\r\n"}});
+      ASSERT_FALSE(run.messages.empty());
+      EXPECT_EQ(run.messages.back(),
+                std::string("Unknown characters setting :") + name + ": specified by config file\r\n");
+      EXPECT_EQ(std::count(run.messages.begin(), run.messages.end(), UnderwayMessage()), 0);
+      EXPECT_EQ(run.output, "");
+    }
   }
 }
 

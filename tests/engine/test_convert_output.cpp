@@ -410,3 +410,84 @@ TEST(ConvertOutput, KeyFAndKeyHTogether) {
   // fields are taken in the record's order, whatever the order of the list.
   EXPECT_EQ(h.Output(), "0028-0836\t\tQH1 Lacks v.5\\n\r\n\r\n");
 }
+
+// A tab, LF or CR inside a value would shift the output's columns or start
+// a bogus row for the load: each is written as one space, in whichever
+// column the value goes to, nothing else of the text changes, and the
+// record is reported once with warning 23.
+TEST(ConvertOutput, TabsAndLineBreaksInAValueAreWrittenAsSpaces) {
+  const std::string holdingsLink = LinkFlagTable(1);
+  struct Case {
+    const char* what;
+    std::vector<std::string> records;
+    std::string line;  // the one output row, as the file holds it
+    std::vector<int> reported;  // records reported with warning 23
+  };
+  const std::string holdings = HoldingsRecord("98765", "12345678");
+  const std::string holdingsWithTab =
+      BuildRecord({Control("001", "98766"), Control("004", "12345678"),
+                   Data("852", ' ', ' ', {{'a', "DLC"}, {'h', "QH\t1"}}),
+                   Data("866", '4', '0', {{'8', "0"}, {'a', "v.1-v.10"}, {'z', "Lacks\nv.5"}})});
+  const Case cases[] = {
+      {"a line feed in a title", {BibRecord("12345678", "0028-0836", "Line\nfeed")}, "0028-0836\tLine feed \t",
+       {1}},
+      {"a tab in a title", {BibRecord("12345678", "0028-0836", "Tab\tin it")}, "0028-0836\tTab in it \t", {1}},
+      {"a lone CR and a tab together", {BibRecord("12345678", "0028-0836", "CR\r\tboth")},
+       "0028-0836\tCR  both \t", {1}},
+      {"in an ISSN that is written as it stands", {BibRecord("12345678", "0028\t08", "Nature")},
+       "0028 08\tNature \t", {1}},
+      {"in a holdings statement", {holdingsWithTab, BibRecord("12345678", "0028-0836", "Nature")},
+       "0028-0836\tNature \tDLC QH 1 v.1-v.10 Lacks v.5\\n", {1}},
+      {"at the ends of a value: trimmed as before", {BibRecord("12345678", "0028-0836", "\tNature\n")},
+       "0028-0836\tNature \t", {}},
+      {"none", {holdings, BibRecord("12345678", "0028-0836", "Nature")},
+       "0028-0836\tNature \t" + std::string(kHoldingsColumn), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string input;
+    for (const std::string& record : c.records) input += record;
+    const RunResult run = ConvertAndCollect(input, {}, {{"holdings.dat", holdingsLink}});
+    EXPECT_EQ(run.output, OnDisk(c.line + "\n\n"));
+    for (int number : c.reported)
+      EXPECT_NE(run.log.find(OnDisk("Record " + std::to_string(number) + " : warning 23\n")), std::string::npos)
+          << run.log;
+    size_t reports = 0;
+    for (size_t at = run.log.find(" : warning 23"); at != std::string::npos; at = run.log.find(" : warning 23", at + 1))
+      ++reports;
+    EXPECT_EQ(reports, c.reported.size()) << run.log;
+    const bool badIssn = std::string(c.what).find("ISSN") != std::string::npos;
+    EXPECT_EQ(run.messages.back(), CountsMessage(badIssn ? 1 : 0, static_cast<int>(c.reported.size())));
+  }
+}
+
+// A directory entry whose field lies past the record's end (or whose numbers
+// are no digits) loses that field: the record is reported with error 19,
+// once, and the rest of it converts as before.
+TEST(ConvertOutput, AFieldOutsideTheRecordIsReported) {
+  const std::string sound = BibRecord("12345678", "0028-0836", "Nature");
+  // Entries: 001, 022, 245; each changed in the entry of the 022 or 245.
+  const auto changed = [&](size_t entry, size_t at, std::string_view digits) {
+    std::string r = sound;
+    r.replace(kLeaderLength + entry * kEntryLength + at, digits.size(), digits);
+    return r;
+  };
+  struct Case {
+    const char* what;
+    std::string record;
+    std::string line;
+    int errors;
+    int warnings;
+  } cases[] = {
+      {"the 245 starting past the end", changed(2, 7, "90000"), "0028-0836\t\t", 1, 1},
+      {"the 245 running past the end", changed(2, 3, "9000"), "0028-0836\t\t", 1, 1},
+      {"the 022 with a letter in its length", changed(1, 3, "00x5"), "\tNature \t", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult run = ConvertAndCollect(c.record + sound);
+    EXPECT_EQ(run.output, OnDisk(c.line + "\n\n" + "0028-0836\tNature \t\n\n"));
+    EXPECT_EQ(run.log.find(LogReport(1, 19, c.record)), 0u) << run.log;
+    EXPECT_EQ(run.messages.back(), CountsMessage(c.errors, c.warnings));
+  }
+}

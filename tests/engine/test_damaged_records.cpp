@@ -9,6 +9,7 @@
 // always was: it stops, or reads on out of step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -29,10 +30,14 @@ constexpr uint32_t kStop = 0;
 constexpr uint32_t kRecover = ZEB_CONVERT_RECOVER;
 
 // The log report of a damaged record: its number, where it starts in the
-// file, and its first characters up to and including its terminator.
+// file and how many bytes it takes there, and its first characters.
+// A damaged record that holds a record terminator ends with it (what
+// follows is skipped as the intervening characters any record has).
 std::string DamagedReport(int recordNumber, size_t offset, std::string_view record) {
+  const size_t terminator = record.find('\x1d');
+  const size_t bytes = terminator == std::string_view::npos ? record.size() : terminator + 1;
   return OnDisk("Record " + std::to_string(recordNumber) + " invalid : error 14 at byte " + std::to_string(offset) +
-                "\n" + std::string(record.substr(0, 80)) + "\n\n");
+                ", " + std::to_string(bytes) + " bytes\n" + std::string(record.substr(0, 80)) + "\n\n");
 }
 
 // The log line of a record whose lengths counted characters, repaired: its
@@ -169,10 +174,11 @@ TEST(DamagedRecords, SkippedWhenAskedAndAsBeforeOtherwise) {
   } cases[] = {
       // Read 4 short, the record leaves "ay", its two terminators and the
       // next record's first "0" for the next length field; the record read
-      // is a bibliographic one whose title field now runs past its end.
+      // is a bibliographic one whose title field now runs past its end
+      // (error 19).
       {"length too short",
        {{h1}, {b1}, {withLength(static_cast<long>(d.size()) - 4), true}, {h2}, {b2}},
-       {{NonNumerics("61 79 1e 1d 30")}, false, 3, 2, 1, 1}},
+       {{NonNumerics("61 79 1e 1d 30")}, false, 3, 2, 2, 1}},
       // Read 10 long, the record takes the first 10 characters of the next,
       // whose leader then gives a length of 22000, which the file does not
       // hold: cut short, the run halts.
@@ -188,15 +194,17 @@ TEST(DamagedRecords, SkippedWhenAskedAndAsBeforeOtherwise) {
        {{}, false, 4, 2, 1, 0}},
       // The group's second holdings record comes after the damaged one. Read
       // short, the damaged record closes the group of the first one, which
-      // does not match it (error 6), with an ISSN alone (warning 29).
+      // does not match it (error 6), with an ISSN alone (warning 29) and a
+      // title past its end (error 19).
       {"damage inside a holdings group",
        {{h1}, {withLength(static_cast<long>(d.size()) - 4), true}, {h1b}, {b1}},
-       {{NonNumerics("61 79 1e 1d 30")}, false, 2, 1, 2, 1}},
+       {{NonNumerics("61 79 1e 1d 30")}, false, 2, 1, 3, 1}},
       // The last 4 characters make no length field: the run ends complete,
-      // having converted the damaged record as it read it.
+      // having converted the damaged record as it read it (error 19 for its
+      // title past its end).
       {"damage as the last record",
        {{h1}, {b1}, {withLength(static_cast<long>(d.size()) - 4), true}},
-       {{}, true, 3, 2, 0, 1}},
+       {{}, true, 3, 2, 1, 1}},
       // A stray terminator between records is a damaged record of its own.
       {"two terminators in a row",
        {{h1}, {b1}, {"\x1d", true}, {h2}, {b2}},
@@ -243,16 +251,18 @@ TEST(DamagedRecords, OffsetsCountTheFilesBytes) {
   EXPECT_EQ(going.output, OnDisk("0028-0836\tNature \t\n\n0028-0836\tNature \t\n\n"));
 }
 
-// Records that are not read where the input's buffer holds them (a lone
-// CR, kept as it is, needs a look of its own) are read into buffers of
-// their own, and damaged ones among them are found the same way, whether
-// their length is wrong or a CR stands in their length field. So are those
-// that straddle the buffer's refills in a file larger than it.
-TEST(DamagedRecords, RecordsReadOutOfPlace) {
+// Records that hold a lone CR (kept as it is) are read as any other, and
+// damaged ones among them are found the same way, whether their length is
+// wrong or a CR stands in their length field. So are those that straddle
+// the reading's refills in a file larger than what it reads at once.
+TEST(DamagedRecords, RecordsWithALoneCr) {
   std::vector<Piece> pieces;
   for (int i = 0; i < 4000; ++i) {
     const std::string control = std::to_string(10000000 + i);
-    std::string record = BibRecord(control, "0028-0836", (i % 3 ? "Nature " : "Nature\r") + control);
+    std::string record =
+        BuildRecord({Control("001", control), Data("022", ' ', ' ', {{'a', "0028-0836"}}),
+                     Data("245", '1', '0', {{'a', "Nature " + control}}),
+                     Data("500", ' ', ' ', {{'a', i % 3 ? "plain" : "a\rb"}})});
     const int kind = i % 97;
     if (kind == 5) PutDigits(record, 0, 5, static_cast<long>(record.size()) + 7);
     if (kind == 6) PutDigits(record, 0, 5, static_cast<long>(record.size()) - 7);
@@ -373,7 +383,9 @@ TEST(DamagedRecords, LengthsCountedInCharacters) {
   const std::string title = "P\xc3\xa8re No\xc3\xabl \xe2\x80\x94 \xf0\x9d\x84\x9e";
   const std::string sound = BibRecord("34567890", "0031-9228", title);
   // A lone CR has the record read into a buffer of its own.
-  const std::string withCr = BibRecord("45678901", "0031-9228", "Caf\xc3\xa9\rau lait");
+  const std::string withCr =
+      BuildRecord({Control("001", "45678901"), Data("022", ' ', ' ', {{'a', "0031-9228"}}),
+                   Data("245", '1', '0', {{'a', "Caf\xc3\xa9 au lait"}}), Data("500", ' ', ' ', {{'a', "a\rb"}})});
   // The title before the ISSN, so that its byte length, counted in
   // characters, ends inside the next field.
   const std::string titleFirst = BuildRecord({Control("001", "56789012"), Data("245", '1', '0', {{'a', title}}),
@@ -452,13 +464,13 @@ TEST(DamagedRecords, RealFilesWithBrokenFraming) {
   const std::string missing = Fixture("broken/mrrc-testbed__missing_terminators.mrc");
   const std::string lengths = Fixture("convert/invalid_lengths.mrc");
   const Case cases[] = {
-      // 1 lacks its terminator: read on to the end of 2, which goes with it.
-      // 3 has a base address of 36 and no directory: unknown kind, left over.
-      // 4 is a 001 alone.
+      // 1 lacks its terminator: it ends where 2 starts, and 2, a 001 alone,
+      // is read. 3 has a base address of 36 and no directory: unknown kind,
+      // left over. 4 is a 001 alone.
       {"broken/mrrc-testbed__missing_terminators.mrc",
-       DamagedReport(1, 0, missing.substr(0, 97)) + LogReport(3, 8, missing.substr(139)) +
-           LogReport(2, 1, missing.substr(97, 42)),
-       2, 3, 1},
+       DamagedReport(1, 0, missing.substr(0, 49)) + LogReport(2, 8, missing.substr(49, 48)) +
+           LogReport(4, 8, missing.substr(139)) + LogReport(3, 1, missing.substr(97, 42)),
+       3, 4, 1},
       // Lengths 50000, 25 (of 48) and 99999, then a 001 alone.
       {"convert/invalid_lengths.mrc",
        DamagedReport(1, 0, lengths.substr(0, 25)) + DamagedReport(2, 25, lengths.substr(25, 48)) +
@@ -608,4 +620,50 @@ TEST(DamagedRecords, KeyROfHoldoutCfgGoesOnForEveryRun) {
     m.insert(m.end() - 1, SkippedMessage(1));
     return m;
   }());
+}
+
+// What lies inside and between records, going on past damage: a Ctrl-Z
+// inside a record makes one damaged record, not two; a record holding a
+// lone CR is read whole after line ends; stray bytes are a warning, line
+// ends and NULs none; a record cut short costs no record after it; and a
+// file in which no record was found is no success.
+TEST(DamagedRecords, WhatLiesInsideAndBetweenRecords) {
+  const std::string b1 = BibRecord("12345678", "0028-0836", "Nature");
+  const std::string b2 = BibRecord("23456789", "0036-8075", "Science");
+  const std::string b3 = BibRecord("34567890", "0031-9228", "Physics today");
+  std::string ctrlZ = b2;
+  ctrlZ.insert(70, 1, '\x1a');
+  const std::string withCr = BibRecord("45678901", "0031-9228", "Physics\rtoday");
+  const std::string noRecords = "Error; no MARC records found in the file\r\n";
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string intact;   // the records that must convert, as a file of their own
+    int damaged;          // reports of error 14
+    int errors;
+    int warnings;
+    bool noRecordsSaid = false;
+  } cases[] = {
+      {"a Ctrl-Z inside a record", b1 + ctrlZ + b3, b1 + b3, 1, 1, 0},
+      {"a lone CR in a title after line ends", b1 + "\r\n\n" + withCr + "\n" + b3, b1 + withCr + b3, 0, 0, 1},
+      {"line ends and NULs between records", b1 + "\r\n" + std::string(7, '\0') + b2, b1 + b2, 0, 0, 0},
+      {"stray bytes between records", b1 + "xyz" + b2, b1 + b2, 0, 0, 1},
+      {"a record cut short, then two", b1.substr(0, 50) + b2 + b3, b2 + b3, 1, 1, 0},
+      {"a record without its terminator, then two", b1.substr(0, b1.size() - 1) + b2 + b3, b2 + b3, 1, 1, 0},
+      {"stray bytes, then a record that lost its terminator", "junk\n" + b1.substr(0, b1.size() - 1) + b2, b2, 1, 1,
+       1},
+      {"nothing but text", "In 1999, 12345 serials were converted.\n", "", 0, 1, 1, true},
+      {"nothing but line ends", "\r\n\r\n", "", 0, 1, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult going = Convert(c.input, kRecover);
+    EXPECT_EQ(going.output, Convert(c.intact, kStop).output);
+    size_t reports = 0;
+    for (size_t at = going.log.find(" error 14 "); at != std::string::npos; at = going.log.find(" error 14 ", at + 1))
+      ++reports;
+    EXPECT_EQ(reports, static_cast<size_t>(c.damaged)) << going.log;
+    EXPECT_EQ(going.messages.back(), CountsMessage(c.errors, c.warnings)) << going.log;
+    EXPECT_EQ(std::count(going.messages.begin(), going.messages.end(), noRecords), c.noRecordsSaid ? 1 : 0);
+  }
 }

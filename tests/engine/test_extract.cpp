@@ -96,7 +96,8 @@ TEST(Output, ProblemCodesOfBibliographicRecords) {
       {"two ISSNs: two lines", {issn, Data("022", ' ', ' ', {{'a', "1234567X"}}), title}, false, 0, 0,
        "0028-0836\tNature \tv.1 \r\n\r\n1234-567X\tNature \tv.1 \r\n\r\n"},
       {"an empty title field still counts as a title", {Raw("245", "")}, false, 0, 0, "\t\tv.1 \r\n\r\n"},
-      {"a title outside the record counts as none", {issn, title}, false, 0, 1, "0028-0836\t\tv.1 \r\n\r\n", true},
+      {"a title outside the record counts as none, and is reported (error 19)", {issn, title}, false, 1, 1,
+       "0028-0836\t\tv.1 \r\n\r\n", true},
   };
   for (const Case& c : cases) {
     ResetRecordEnv();

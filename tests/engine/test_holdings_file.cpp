@@ -275,11 +275,12 @@ TEST(HoldingsFile, ExchangeRecordsAreReadBackFromTheHoldingsFile) {
     std::string holdings;
     ConvertHarness::Options options;
     bool needsCopy;
+    int strayRuns = 0;
   };
   const Case cases[] = {
       {"exchange", b1 + b2, h2 + h1 + h3, {}, false},
       {"junk between records, going on past damage", b1 + b2, "junk" + h2 + "\r\n" + h1 + "##" + h3, recover,
-       false},
+       false, 2},
       {"intervening characters", b1 + "--" + b2 + "--", h2 + "--" + h1 + "--" + h3 + "--", intervening,
        false},
       {"a record read with CR LF as LF", b1 + b2, h2 + h1 + h3OnDisk, {}, true},
@@ -302,7 +303,8 @@ TEST(HoldingsFile, ExchangeRecordsAreReadBackFromTheHoldingsFile) {
     EXPECT_EQ(failed, c.needsCopy);
     if (!c.needsCopy) {
       EXPECT_EQ(h.Output(), expected);
-      EXPECT_EQ(h.messages.back(), CountsMessage(0, 0)) << h.Log();
+      // Stray bytes passed over are a warning each.
+      EXPECT_EQ(h.messages.back(), CountsMessage(0, c.strayRuns)) << h.Log();
     }
   }
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <expat.h>
+
 #include "convert_harness.h"
 #include "joined.h"
 #include "record_builder.h"
@@ -254,6 +256,57 @@ TEST(MarcXml, RecordsThatCannotBeExchangeRecordsAreLoggedAndSkipped) {
     EXPECT_EQ(xml.messages.back(), CountsMessage(1, 0));
     EXPECT_EQ(xml.messages[xml.messages.size() - 2], EndMessage(true, 4, 2));
   }
+}
+
+// A bibliographic record of exactly `bytes` bytes: its title, then notes
+// of 9000 bytes, then one that fills it (a note's entry and its five bytes
+// around the value count too).
+std::string RecordOfBytes(size_t bytes) {
+  std::vector<Field> fields = {Control("001", "b9"), Data("245", '1', '0', {{'a', "Big"}})};
+  constexpr size_t kAroundNote = kEntryLength + 5;
+  size_t now = BuildRecord(fields).size();
+  while (now + 9000 + kAroundNote + 100 < bytes) {
+    fields.push_back(Data("500", ' ', ' ', {{'a', std::string(9000, 'n')}}));
+    now += 9000 + kAroundNote;
+  }
+  fields.push_back(Data("500", ' ', ' ', {{'a', std::string(bytes - now - kAroundNote, 'm')}}));
+  return BuildRecord(fields);
+}
+
+// The longest record the exchange form holds is 99,999 bytes: one of that
+// length or a few less converts from XML as the exchange record does; one
+// byte more is refused.
+TEST(MarcXml, RecordsUpToTheLongestExchangeRecordConvert) {
+  for (size_t bytes : {99'987u, 99'988u, 99'995u, 99'999u}) {
+    SCOPED_TRACE(bytes);
+    const std::string iso = RecordOfBytes(bytes);
+    ASSERT_EQ(iso.size(), bytes);
+    ExpectSame(Convert(Collection(XmlRecord(iso))), Convert(iso));
+  }
+  // One more character in the last note.
+  std::string tooLong = XmlRecord(RecordOfBytes(99'999));
+  const size_t note = tooLong.find(">m");
+  ASSERT_NE(note, std::string::npos);
+  tooLong.insert(note + 1, "m");
+  const RunResult xml = Convert(Collection(tooLong));
+  EXPECT_NE(xml.log.find(OnDisk("Record 1 invalid : error 17\nrecord longer than 99999 bytes\n\n")), std::string::npos)
+      << xml.log;
+}
+
+// expat's byte index and counts have 64 bits as the engine declares them,
+// and as the library linked in was built: a document over 2 GiB is read to
+// its end on Windows too. A library built without XML_LARGE_SIZE has them
+// as a long, which has 64 bits only where a long does.
+TEST(MarcXml, ExpatsByteIndexHas64Bits) {
+  EXPECT_EQ(sizeof(XML_Index), 8u);
+  EXPECT_EQ(sizeof(XML_Size), 8u);
+  bool largeSize = false;
+  for (const XML_Feature* f = XML_GetFeatureList(); f->feature != XML_FEATURE_END; ++f)
+    largeSize = largeSize || f->feature == XML_FEATURE_LARGE_SIZE;
+  EXPECT_TRUE(largeSize || sizeof(long) >= 8) << "the library's index is a 32-bit long";
+#ifdef _WIN32
+  EXPECT_TRUE(largeSize) << "expat for Windows must be built with XML_LARGE_SIZE";
+#endif
 }
 
 std::string Terminated(int line, int column, const std::string& reason) {

@@ -10,6 +10,10 @@
 #   tools/bench/run.sh --holdings [SIZE]  the file split into bibliographic and holdings files:
 #                                         instructions (callgrind) and peak memory of the run
 #                                         on the two files against the one file (default 20 MB)
+#   tools/bench/run.sh --stray [SIZE]     instructions (callgrind) per byte of a run going on
+#                                         past damage over text that holds no record (the
+#                                         README repeated, or --file), less those of an
+#                                         empty file (default 3 MB)
 #
 # --xml runs any mode on the generated file rendered as MARCXML (by
 # yaz-marcdump -o marcxml; SIZE stays that of the exchange file, the XML is
@@ -50,6 +54,7 @@ while [[ $# -gt 0 ]]; do
     --memory) mode=memory ;;
     --profile) mode=profile ;;
     --holdings) mode=holdings ;;
+    --stray) mode=stray ;;
     --runs) runs=${2:?}; shift ;;
     --seed) seed=${2:?}; shift ;;
     --file) file=${2:?}; shift ;;
@@ -67,6 +72,7 @@ case "$mode" in
   speed) [[ ${#sizes[@]} -le 1 ]] || usage; [[ ${#sizes[@]} -eq 1 ]] || sizes=(300) ;;
   memory) [[ ${#sizes[@]} -eq 0 || ${#sizes[@]} -eq 2 ]] || usage; [[ ${#sizes[@]} -eq 2 ]] || sizes=(100 1000) ;;
   profile|holdings) [[ ${#sizes[@]} -le 1 ]] || usage; [[ ${#sizes[@]} -eq 1 ]] || sizes=(20) ;;
+  stray) [[ ${#sizes[@]} -le 1 ]] || usage; [[ ${#sizes[@]} -eq 1 ]] || sizes=(3) ;;
 esac
 [[ -z "$file" || "$mode" != memory ]] || { echo "--file does not go with --memory" >&2; exit 2; }
 
@@ -365,7 +371,35 @@ holdings() {
   return $failed
 }
 
+# Passing stray bytes: a run going on past damage over text that holds no
+# record, counted by callgrind, less the count of the same run on an empty
+# file (loading the library, the messages), per byte of the text.
+stray() {
+  local text=$file empty="$scratch/empty" n
+  command -v valgrind >/dev/null || { echo "missing: valgrind" >&2; exit 1; }
+  if [[ -z "$text" ]]; then
+    text="$scratch/stray.txt"
+    : >"$text"
+    while [[ $(stat -c %s "$text") -lt $((sizes[0] * 1000000)) ]]; do cat "$root/README.md" >>"$text"; done
+    truncate -s $((sizes[0] * 1000000)) "$text"
+  fi
+  : >"$empty"
+  declare -A count
+  for n in empty text; do
+    local input=$empty
+    [[ $n == text ]] && input=$text
+    valgrind --tool=callgrind --callgrind-out-file="$scratch/$n.callgrind" \
+      "$bin/zeb_bench_convert" --recover --log /dev/null "$input" /dev/null >"$scratch/convert" 2>"$scratch/valgrind"
+    count[$n]=$(awk '/^summary:|^totals:/ { print $2; exit }' "$scratch/$n.callgrind")
+  done
+  sed -n 's/^message: /  | /p' "$scratch/convert"
+  bytes=$(stat -c %s "$text")
+  printf 'Passing %s bytes that hold no record: %.1f instructions per byte (target: at most 10)\n' "$bytes" \
+    "$(calc "(${count[text]} - ${count[empty]}) / $bytes")"
+}
+
 case "$mode" in
+  stray) stray ;;
   holdings) holdings "${file:-$(generated "${sizes[0]}")}" ;;
   speed) speed "${file:-$(generated "${sizes[0]}")}" ;;
   memory) memory ;;

@@ -131,7 +131,7 @@ void CheckSetup(const Settings& settings) {
                             : "Unknown MARC type :" + std::to_string(marcType) + ":specified by config file\r\n");
   }
   // Key C names the characters of the output, in any letter case; a name
-  // it does not know is told and changes nothing, the records' own is quiet.
+  // it does not know is told and refuses the run, the records' own is quiet.
   if (runs && texts.charsetText) {
     const std::string_view names[] = {"as-read", "utf-8", "cp1252"};
     const std::string& name = *texts.charsetText;
@@ -141,10 +141,12 @@ void CheckSetup(const Settings& settings) {
       });
     };
     const auto* found = std::find_if(std::begin(names), std::end(names), same);
-    if (found == std::end(names))
+    if (found == std::end(names)) {
       messages.push_back("Unknown characters setting :" + name + ": specified by config file\r\n");
-    else if (found != std::begin(names))
+      runs = false;
+    } else if (found != std::begin(names)) {
       messages.push_back("Characters in the output set to " + std::string(*found) + " by config file\r\n");
+    }
   }
   zeb::fuzz::ClearMessages();
   Check(zeb::SetupRun(run) == (runs ? 1 : 0), "SetupRun answers wrongly");

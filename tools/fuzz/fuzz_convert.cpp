@@ -3,8 +3,11 @@
 // The input is the MARC file, converted with the built-in USMARC format, no
 // holdout.cfg, no intervening characters, and a log file, once as it stops
 // at a damaged record and once going on past damaged records; all files lie
-// in a scratch folder on a memory file system. What is checked beyond the
-// sanitizers:
+// in a scratch folder on a memory file system. Going on past damage, only
+// what holds for any bytes is checked here (see GoOnAndCheck): what the run
+// keeps of intact records among damaged ones is fuzz_damage's property,
+// checked without a model of the reader's rules. What is checked beyond the
+// sanitizers, stopping at damage:
 // - the run hands out its messages in their order: the two setup messages,
 //   the underway message, at most the halt and non-numerics messages, the
 //   end message and the counts;
@@ -13,27 +16,12 @@
 //   complete, or interrupted by a non-digit in a length field (with that
 //   message), by a record cut short, or by a halt that says so; a Ctrl-Z
 //   where the reading ended, with more than blanks and line ends after it,
-//   is said, and the run ends interrupted; going on, five digits at a
-//   record boundary begin a record, which is damaged unless its length ends
-//   on its first record terminator, and reaches to that terminator (or a
-//   Ctrl-Z, or the end); anything else there is passed up to the next whole
-//   record that can start (its leader and directory in order, no CR or
-//   Ctrl-Z among its bytes) and noted, or, when a record terminator comes
-//   first, is a damaged record through it; damaged records are reported
-//   with their byte offsets and skipped, and the run ends complete unless
-//   it halts, saying how many it skipped; a record none of whose first
-//   length characters is a record terminator, whose characters through
-//   its first one (99999 at most) are UTF-8 and number its length, and
-//   whose directory entries, counted in characters from a base address
-//   after an ASCII leader and directory, each end on a field terminator,
-//   is no damaged record: it is logged as repaired at its byte offset and
-//   read with its lengths and starts counting bytes;
+//   is said, and the run ends interrupted;
 // - the output file holds whole lines only;
 // - the log holds the record reports, each naming a record that was read
-//   and quoting its start as it was read, the repaired records' lines, the
-//   non-numerics and Ctrl-Z messages, the notes of bytes passed over, the
-//   reason of a halt, and the end messages, and nothing else; its reports
-//   add up to the counts;
+//   and quoting its start as it was read, the non-numerics and Ctrl-Z
+//   messages, the reason of a halt, and the end messages, and nothing
+//   else; its reports add up to the counts;
 // - nothing of an interrupted run lingers: a good file converted next gives
 //   its one line;
 // - split into two files, its records with a 004 (in reverse order) and the
@@ -130,142 +118,10 @@ void Read(std::string_view bytes, bool throughCtrlZ, Framing& framing) {
   framing.byteOffsets.push_back(i);
 }
 
-std::string CountedInBytes(std::string_view record, size_t length);
-
-// Whether a record can start at `at` among characters that are no record:
-// five digits giving a length, all of whose bytes are there untranslated
-// (no CR, no Ctrl-Z), ending on the record's first record terminator, and a
-// base address within it just after a directory of whole 12-character
-// entries and its field terminator.
-bool RecordCanStart(std::string_view bytes, const Framing& f, size_t at) {
-  const std::string_view rest = std::string_view(f.text).substr(at);
-  if (rest.size() < 17 || !Digits(rest.substr(0, 5)) || !Digits(rest.substr(12, 5))) return false;
-  const auto length = static_cast<size_t>(Number(rest.substr(0, 5)));
-  const auto base = static_cast<size_t>(Number(rest.substr(12, 5)));
-  if (length > rest.size() || base <= 24 || base >= length) return false;
-  const size_t terminator = rest.find('\x1d');
-  size_t end = length;
-  if (terminator == length - 1) {
-    if ((base - 25) % 12 != 0 || rest[base - 1] != '\x1e') return false;
-  } else {
-    // Or a record whose lengths count characters, through its terminator.
-    if (terminator < length || terminator == std::string_view::npos ||
-        CountedInBytes(rest.substr(0, terminator + 1), length).empty())
-      return false;
-    end = terminator + 1;
-  }
-  const std::string_view raw = bytes.substr(f.byteOffsets[at], f.byteOffsets[at + end] - f.byteOffsets[at]);
-  return raw.find_first_of("\r\x1a") == std::string_view::npos;
-}
-
-// The record as it would be with its lengths counting bytes, when its
-// lengths count UTF-8 characters (its leader's length `length`, which
-// does not end on its record terminator, the last of `record`); nothing
-// otherwise.
-std::string CountedInBytes(std::string_view record, size_t length) {
-  if (record.size() > 99999 || record.size() < 17 || !Digits(record.substr(12, 5))) return {};
-  const auto base = static_cast<size_t>(Number(record.substr(12, 5)));
-  if (base <= 24 || base >= record.size() || (base - 25) % 12 != 0 || record[base - 1] != '\x1e') return {};
-  if (std::any_of(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(base),
-                  [](char c) { return static_cast<unsigned char>(c) > 0x7f; }))
-    return {};
-  // The data's characters: the byte each starts at, each a lead byte and as
-  // many continuation bytes as it announces.
-  std::vector<size_t> at;
-  int owed = 0;
-  for (size_t i = base; i < record.size(); ++i) {
-    const auto c = static_cast<unsigned char>(record[i]);
-    if ((c & 0xc0) == 0x80) {
-      if (owed-- == 0) return {};
-      continue;
-    }
-    if (owed != 0) return {};
-    owed = c < 0x80 ? 0 : c < 0xc0 ? -1 : c < 0xe0 ? 1 : c < 0xf0 ? 2 : c < 0xf8 ? 3 : -1;
-    if (owed < 0) return {};
-    at.push_back(i - base);
-  }
-  if (owed != 0 || base + at.size() != length) return {};
-  at.push_back(record.size() - base);
-  std::string fixed(record);
-  const auto put = [&fixed](size_t pos, size_t width, size_t value) {
-    const std::string digits = std::to_string(value);
-    if (digits.size() <= width) fixed.replace(pos, width, std::string(width - digits.size(), '0') + digits);
-    return digits.size() <= width;
-  };
-  for (size_t entry = 24; entry + 1 < base; entry += 12) {
-    if (!Digits(record.substr(entry + 3, 9))) return {};
-    const auto chars = static_cast<size_t>(Number(record.substr(entry + 3, 4)));
-    const auto start = static_cast<size_t>(Number(record.substr(entry + 7, 5)));
-    // The record terminator is the data's last character: no field has it.
-    if (chars == 0 || start + chars >= at.size() - 1 || record[base + at[start + chars] - 1] != '\x1e') return {};
-    if (!put(entry + 3, 4, at[start + chars] - at[start]) || !put(entry + 7, 5, at[start])) return {};
-  }
-  put(0, 5, record.size());
-  return fixed;
-}
-
-std::string Note(size_t bytes, size_t offset) {
-  return OnDisk("Skipped " + std::to_string(bytes) + " bytes at byte " + std::to_string(offset) +
-                ": no record starts there\n\n");
-}
-
-// Going on past damage.
-void FrameGoingOn(std::string_view bytes, Framing& framing) {
-  Read(bytes, true, framing);
-  const std::string_view text = framing.text;
-  const auto add = [&](size_t at, size_t length, bool damaged, std::string repaired = {}) {
-    ++framing.records;
-    (damaged ? framing.damaged : framing.analysed) += 1;
-    if (!repaired.empty()) framing.repairs.push_back(framing.records);
-    framing.extents.push_back({at, length, damaged, std::move(repaired)});
-  };
-  for (size_t at = 0; at < text.size();) {
-    const std::string_view rest = text.substr(at);
-    // The first record terminator, or the Ctrl-Z or end before it.
-    const size_t stop = std::min(rest.find_first_of("\x1d\x1a"), rest.size());
-    const bool terminated = stop < rest.size() && rest[stop] == '\x1d';
-    if (rest.size() >= 5 && Digits(rest.substr(0, 5))) {
-      const auto length = static_cast<size_t>(Number(rest.substr(0, 5)));
-      std::string repaired;
-      if (length > 5 && terminated && stop >= length)
-        repaired = CountedInBytes(rest.substr(0, stop + 1), length);
-      if (length > 5 && terminated && stop == length - 1) {
-        add(at, length, false);
-        at += length;
-      } else if (!repaired.empty()) {
-        add(at, stop + 1, false, std::move(repaired));
-        at += stop + 1;
-      } else {
-        add(at, stop + (terminated ? 1 : 0), true);
-        at += stop + (terminated ? 1 : 0);
-      }
-      continue;
-    }
-    // No record begins here: up to the next place one can start.
-    const size_t terminator = rest.find('\x1d');
-    size_t start = at;
-    while (start < text.size() && start - at < terminator && !RecordCanStart(bytes, framing, start)) ++start;
-    if (start < text.size() && start - at < terminator) {
-      framing.notes.push_back(Note(framing.byteOffsets[start] - framing.byteOffsets[at], framing.byteOffsets[at]));
-      at = start;
-    } else if (terminator != std::string_view::npos) {
-      add(at, terminator + 1, true);
-      at += terminator + 1;
-    } else {
-      // To the end; a Ctrl-Z among blanks and line ends ends old files.
-      const bool oldEnd = rest.find('\x1a') != std::string_view::npos && std::all_of(rest.begin(), rest.end(), Blank);
-      if (!oldEnd) framing.notes.push_back(Note(framing.byteOffsets[text.size()] - framing.byteOffsets[at], framing.byteOffsets[at]));
-      at = text.size();
-    }
-  }
-}
-
-Framing Frame(std::string_view bytes, bool recover) {
+// The records of a run that stops at damage, framed as their length fields
+// say.
+Framing Frame(std::string_view bytes) {
   Framing framing;
-  if (recover) {
-    FrameGoingOn(bytes, framing);
-    return framing;
-  }
   Read(bytes, false, framing);
   const auto add = [&](size_t at, size_t length) {
     ++framing.records;
@@ -368,7 +224,8 @@ void CheckLog(const std::string& log, const Framing& framing, const Summary& s, 
     const zeb::fuzz::ReportLine report = zeb::fuzz::ReadReportLine(body.substr(pos));
     const int number = report.number;
     const int code = report.code;
-    Check(code == 1 || code == 6 || code == 8 || code == 11 || code == 13 || code == 22 || code == 29 ||
+    Check(code == 1 || code == 6 || code == 8 || code == 11 || code == 13 || code == 19 || code == 22 ||
+              code == 23 || code == 29 ||
               (recover && code == zeb::fuzz::kDamagedCode),
           "the log reports an unknown problem code");
     Check(code != zeb::fuzz::kDamagedCode ||
@@ -412,7 +269,7 @@ namespace {
 // One conversion of the bytes, stopping at a damaged record or going on.
 void ConvertAndCheck(std::string_view bytes, const std::string& dir, bool recover) {
   const Summary s = Convert(bytes, dir, recover);
-  const Framing framing = Frame(bytes, recover);
+  const Framing framing = Frame(bytes);
   const std::vector<std::string>& m = zeb::fuzz::Messages();
   std::vector<std::string> middle(m.begin() + 3, m.end() - static_cast<std::ptrdiff_t>(ClosingMessages(recover)));
   // A file whose holdings seem to follow their own record may earn the hint,
@@ -458,7 +315,7 @@ namespace {
 
 // The input's records in two files, joined back by the run.
 void TwoFilesAndCheck(std::string_view bytes, const std::string& dir) {
-  const Framing framing = Frame(bytes, false);
+  const Framing framing = Frame(bytes);
   if (framing.end != Framing::End::kInputEnd) return;
   std::vector<std::string_view> others;
   std::vector<std::string_view> holdings;
@@ -501,6 +358,30 @@ void TwoFilesAndCheck(std::string_view bytes, const std::string& dir) {
 
 }  // namespace
 
+namespace {
+
+// Going on past damage: what becomes of damaged records among intact ones
+// is fuzz_damage's to check, by what the file held rather than by the
+// reader's rules. Here any bytes at all: the run ends complete unless it
+// halts, its damaged records are reported as counted, and nothing of it
+// lingers.
+void GoOnAndCheck(std::string_view bytes, const std::string& dir) {
+  const Summary s = Convert(bytes, dir, true);
+  bool halted = false;
+  for (const std::string& message : zeb::fuzz::Messages()) halted = halted || IsHaltMessage(message);
+  Check(s.complete || halted, "a run going on past damage ends interrupted without a halt");
+  const std::string log = zeb::fuzz::ReadFile(dir + "run.log");
+  long damaged = 0;
+  for (size_t at = log.find(" invalid : error 14 at byte "); at != std::string::npos;
+       at = log.find(" invalid : error 14 at byte ", at + 1))
+    ++damaged;
+  Check(damaged == s.skipped, "the damaged records reported are not those counted");
+  zeb::fuzz::CheckOtherCharsets(bytes, dir, true, s);
+  if (!s.complete) zeb::fuzz::CheckGoodFileAfter(dir, true);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zeb::fuzz::LoadEngineOnce();
   const std::string& dir = zeb::engine().engineDirectory;
@@ -508,7 +389,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // XML takes a road of its own from the reading on: fuzz_marcxml's.
   if (zeb::LooksLikeXml(bytes)) return 0;
   ConvertAndCheck(bytes, dir, false);
-  ConvertAndCheck(bytes, dir, true);
+  GoOnAndCheck(bytes, dir);
   TwoFilesAndCheck(bytes, dir);
   return 0;
 }

@@ -1,11 +1,12 @@
 // Writes the seed corpus of the fuzz targets: small valid files and the broken
 // files that vendors send, one folder per target.
 //
-//   fuzz_seeds <folder>     writes <folder>/convert, marcxml, holdings, config and batch
+//   fuzz_seeds <folder>     writes <folder>/convert, marcxml, holdings, config, batch and damage
 //
 // The seeds only start the fuzzing; tools/fuzz/run.sh writes them afresh
 // before every run, and what the targets learn from them is kept, minimised,
 // in tests/fixtures/fuzz/<target>/corpus.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -237,6 +238,22 @@ Seeds BatchSeeds() {
   };
 }
 
+// The damage target's inputs are choices: a few fixed byte patterns, and
+// bytes from a fixed sequence.
+Seeds DamageSeeds() {
+  Seeds seeds = {{"all_zero", std::string(64, '\0')}, {"all_ones", std::string(256, '\xff')}};
+  uint32_t state = 20261218;
+  for (int n = 0; n < 8; ++n) {
+    std::string bytes(512, '\0');
+    for (char& c : bytes) {
+      state = state * 1103515245u + 12345u;
+      c = static_cast<char>(state >> 24);
+    }
+    seeds.push_back({"sequence_" + std::to_string(n), bytes});
+  }
+  return seeds;
+}
+
 void WriteSeeds(const fs::path& folder, const Seeds& seeds) {
   fs::create_directories(folder);
   for (const auto& [name, bytes] : seeds) WriteBytes((folder / name).string(), bytes);
@@ -255,5 +272,6 @@ int main(int argc, char** argv) {
   WriteSeeds(root / "holdings", HoldingsSeeds());
   WriteSeeds(root / "config", ConfigSeeds());
   WriteSeeds(root / "batch", BatchSeeds());
+  WriteSeeds(root / "damage", DamageSeeds());
   return 0;
 }

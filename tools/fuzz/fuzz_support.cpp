@@ -264,10 +264,11 @@ ReportLine ReadReportLine(std::string_view text) {
   // A damaged record is named by where it starts in the file too.
   if (r.code == kDamagedCode) {
     unsigned long long offset = 0;
-    Check(std::sscanf(r.line.c_str() + expected.size(), " at byte %llu", &offset) == 1,
+    unsigned long long bytes = 0;
+    Check(std::sscanf(r.line.c_str() + expected.size(), " at byte %llu, %llu bytes", &offset, &bytes) == 2,
           "a damaged record's report lacks its place");
     r.offset = offset;
-    expected += " at byte " + std::to_string(offset);
+    expected += " at byte " + std::to_string(offset) + ", " + std::to_string(bytes) + " bytes";
   }
   Check(r.line == expected + "\r\n", "a report line is malformed");
   return r;

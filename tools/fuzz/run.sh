@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the engine with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
 #
-#   tools/fuzz/run.sh [options] [TARGET...]     targets: convert marcxml holdings config batch (default: all)
+#   tools/fuzz/run.sh [options] [TARGET...]     targets: convert marcxml holdings config batch damage (default: all)
 #
 # Builds the fuzz targets with clang in build-fuzz (-DZEB_FUZZ=ON), writes the
 # seed corpus with fuzz_seeds, and runs every target for a set time, two at a
@@ -31,7 +31,7 @@ jobs=2
 merge=0
 do_build=1
 targets=()
-all_targets=(convert marcxml holdings config batch)
+all_targets=(convert marcxml holdings config batch damage)
 
 usage() {
   # The comment at the top, up to the first line of code.
@@ -76,6 +76,7 @@ max_len() {
     holdings) echo 8192 ;;
     config) echo 2048 ;;
     batch) echo 4096 ;;
+    damage) echo 1024 ;;
   esac
 }
 
@@ -147,6 +148,7 @@ merge_cap() {
     holdings) echo 2048 ;;
     config) echo 2048 ;;
     batch) echo 1024 ;;
+    damage) echo 1024 ;;
   esac
 }
 
