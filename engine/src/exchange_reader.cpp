@@ -261,7 +261,7 @@ void ReadIntoBuffer(Reading& r, uint64_t offset, const char (&field)[kLengthDigi
     }
   } else if (ReadBlockAppending(run.input, length - kLengthChars, record) != 1) {
     run.halt.code = HaltCode::kShortRecord;
-    ReportRecordProblem(run, r.recordNumber, {}, RecordProblem::kShortRecord);
+    ReportRecordProblem(run, r.recordNumber, {}, RecordProblem::kShortRecord, offset);
     return;
   }
   HandleRecord(run, r.recordNumber, run.pending.AddSwapping(record, run.halt));
@@ -436,6 +436,7 @@ bool ReadRecords(Conversion& run) {
   for (;;) {
     if (run.settings.recover && !SkipToRecordStart(r)) break;
     const uint64_t offset = ReadOffset(run.input);
+    run.recordOffset = offset;
     char field[kLengthDigits];
     const std::string_view head = PeekPlain(run.input, kLengthChars);
     const bool headInPlace = head.size() == kLengthDigits;

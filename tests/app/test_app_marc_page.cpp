@@ -125,7 +125,8 @@ TEST_F(MarcPage, ConvertHandsTheEngineExactlyWhatThePageHolds) {
   EXPECT_EQ(call.log, std::nullopt);
   EXPECT_EQ(call.holdings, std::nullopt);
   EXPECT_EQ(call.interval, "12");
-  EXPECT_TRUE(call.busyCursor);
+  // The window answers during the run: no busy cursor says it does not.
+  EXPECT_FALSE(call.busyCursor);
   EXPECT_EQ(call.userValue, reinterpret_cast<intptr_t>(page));
   EXPECT_EQ(call.callback, &CMarcConvert::OutputCallback);
   EXPECT_EQ(engine.outputToScreenCalls, 1);

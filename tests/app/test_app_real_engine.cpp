@@ -3,7 +3,12 @@
 // holdout.cfg or holdings.dat of the build folder plays a part or is left.
 #include <gtest/gtest.h>
 #include <wx/choice.h>
+#include <wx/gauge.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include <set>
+#include <string>
 
 #include "real_engine_fixture.h"
 #include "resource.h"
@@ -40,6 +45,47 @@ TEST_F(RealEngine, ConvertsAMarcFileAndShowsEveryRunsMessages) {
   Click(page, IDC_CONVERT);
   EXPECT_EQ(Edit(IDC_PROGRESS)->GetValue(), firstRun + firstRun);
   EXPECT_TRUE(prompts.messages.empty());
+}
+
+// A MARCXML export of `count` serials, each with its ISSN and title.
+std::string LargeMarcXml(int count) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n";
+  for (int i = 1; i <= count; ++i) {
+    const std::string n = std::to_string(i);
+    xml += "<record><leader>00000cas a2200000 a 4500</leader><controlfield tag=\"001\">" + n +
+           "</controlfield><datafield tag=\"022\" ind1=\" \" ind2=\" \"><subfield code=\"a\">0028-0836</subfield>"
+           "</datafield><datafield tag=\"245\" ind1=\"0\" ind2=\"0\"><subfield code=\"a\">Serial number " + n +
+           " of a long export, with a title of some length</subfield></datafield></record>\n";
+  }
+  return xml + "</collection>\n";
+}
+
+// The run goes on its own thread: the event loop serves the window
+// throughout (a timer fires again and again), and the gauge moves.
+TEST_F(RealEngine, TheWindowAnswersThroughALongRunAndTheGaugeMoves) {
+  work.Write("large.xml", LargeMarcXml(40000));
+  ASSERT_TRUE(wxStaticCast(page->FindWindow(IDC_FORMAT_LIST), wxChoice)->SetStringSelection("USMARC"));
+  Edit(IDC_INPUT_FILE)->SetValue(work.dir() + "large.xml");
+  Edit(IDC_OUTPUT_FILE)->SetValue(work.dir() + "large.txt");
+  auto* gauge = wxStaticCast(page->FindWindow(IDC_READ_GAUGE), wxGauge);
+  int ticks = 0;
+  std::set<int> shares;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!page->RunUnderway()) return;
+    ++ticks;
+    shares.insert(gauge->GetValue());
+  });
+  timer.Start(10);
+  Press(page, IDC_CONVERT);
+  page->WaitForRun();
+  timer.Stop();
+  EXPECT_GE(ticks, 5);
+  // Shares between none and all were shown on the way, and at the end all.
+  EXPECT_TRUE(std::any_of(shares.begin(), shares.end(), [](int share) { return share > 0 && share < 1000; }))
+      << shares.size();
+  EXPECT_EQ(gauge->GetValue(), 1000);
+  EXPECT_TRUE(Edit(IDC_PROGRESS)->GetValue().Contains("records processed 40000 records output 40000")) << Edit(IDC_PROGRESS)->GetValue();
 }
 
 #ifdef ZEB_COMPARE_WITH_CLI
