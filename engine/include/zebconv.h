@@ -113,6 +113,9 @@ typedef struct ConvertOptions {
    * null or empty: the holdings stand among the records of inputPath. The
    * format's holdings must come before or after their record. */
   const char* holdingsPath;
+  /* Not null: the run stops at the next record once the value it points to is not 0
+   * ("Conversion cancelled"); written by another thread or a signal handler. */
+  const volatile int32_t* cancel;
   /* Fifth version: what a program that shows a run as it goes is told. */
   ReadProgressCallback readProgress; /* null: nothing told */
   intptr_t readProgressValue;
@@ -191,11 +194,15 @@ static_assert(offsetof(ConvertOptions, inputPath) == 8);
 // The first version ends without padding on every platform, so that no field
 // added later can fall where an older caller left padding bytes unset.
 static_assert(ZEB_CONVERT_OPTIONS_SIZE_V1 % alignof(const char*) == 0);
-static_assert(offsetof(ConvertOptions, readProgress) == ZEB_CONVERT_OPTIONS_SIZE_V1 + 8 + sizeof(const char*));
-static_assert(sizeof(ConvertOptions) == ZEB_CONVERT_OPTIONS_SIZE_V1 + 8 + 5 * sizeof(const char*));
+static_assert(sizeof(ConvertOptions) == ZEB_CONVERT_OPTIONS_SIZE_V1 + 8 + 6 * sizeof(const char*));
 // A field added after the second version's lies where no earlier caller
 // left padding: the second version ends on a pointer's alignment too.
 static_assert(offsetof(ConvertOptions, holdingsPath) == ZEB_CONVERT_OPTIONS_SIZE_V1 + 8);
+// The fourth version's stop request follows the third's holdings path directly.
+static_assert(offsetof(ConvertOptions, cancel) == offsetof(ConvertOptions, holdingsPath) + sizeof(const char*));
+// The fifth version's callbacks follow it, each with its user value.
+static_assert(offsetof(ConvertOptions, readProgress) == offsetof(ConvertOptions, cancel) + sizeof(const char*));
+static_assert(offsetof(ConvertOptions, recordProblemValue) + sizeof(intptr_t) == sizeof(ConvertOptions));
 static_assert(std::endian::native == std::endian::little, "the record layouts are little-endian");
 #else
 _Static_assert(sizeof(FormatEntry) == 48, "FormatEntry is 48 bytes");

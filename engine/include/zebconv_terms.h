@@ -190,6 +190,8 @@ inline constexpr char kXmlNoRecords[] = "Error; no MARC records found in the XML
 inline constexpr char kOutOfMemory[] = "\rOut of memory. Job halted\r";
 inline constexpr char kPendingFull[] = "\rOut of storage space for pending records. Job halted\r";
 inline constexpr char kStoreFull[] = "\rOut of storage space in buffer %d. Job halted\r";
+// The caller asked the run to stop (ConvertOptions.cancel).
+inline constexpr char kCancelled[] = "Conversion cancelled%s";
 // The end of the run: what did not reach the disk, a hint, then the two
 // closing messages, always both and in this order.
 inline constexpr char kCannotWriteOutput[] = "Error %d : Cannot write output file%s";

@@ -283,6 +283,7 @@ int32_t RunConvert(const ConvertOptions& options) {
   settings.recover = (options.flags & ZEB_CONVERT_RECOVER) != 0;
   settings.intervening = Low16(options.interveningText ? AtoiView(options.interveningText) : 0);
   settings.charset = static_cast<OutputCharset>(options.charset);
+  settings.cancel = options.cancel;
   if (SetupRun(settings) == 0) return 1;
   const char* holdingsPath = options.holdingsPath && *options.holdingsPath ? options.holdingsPath : nullptr;
   // Without holdings records there is nothing to join them by.

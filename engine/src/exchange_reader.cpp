@@ -361,6 +361,7 @@ bool SkipToRecordStart(Reading& r) {
   Passed passed;
   bool boundary = true;
   for (;;) {
+    run.CheckCancel();
     const std::string_view chars = PeekPlain(run.input, kLookAhead);
     if (run.halt.Halted()) return false;
     const uint64_t at = ReadOffset(run.input);
@@ -434,6 +435,8 @@ bool ReadRecords(Conversion& run) {
   const int16_t intervening = run.settings.intervening;
   Reading r{run, 0, {}};
   for (;;) {
+    run.CheckCancel();
+    if (run.halt.Halted()) break;
     if (run.settings.recover && !SkipToRecordStart(r)) break;
     const uint64_t offset = ReadOffset(run.input);
     run.recordOffset = offset;

@@ -458,6 +458,7 @@ void XmlRecords::EndRecord() {
   // The same road as a record read from an exchange file.
   run_.recordOffset = elementStart_;
   HandleRecord(run_, recordNumber_, run_.pending.AddSwapping(record_, run_.halt));
+  run_.CheckCancel();
   // A halted run reads no further, as an exchange file is read no further.
   if (run_.halt.Halted()) Stop(Stopped::kHalt, {});
 }
@@ -491,6 +492,13 @@ bool XmlRecords::Read() {
   uint64_t fed = 0;
   bool parsed = false;
   for (;;) {
+    // A stop asked for between records is seen here too when the document
+    // holds long stretches that are no record.
+    run_.CheckCancel();
+    if (run_.halt.Halted()) {
+      stopped_ = Stopped::kHalt;
+      break;
+    }
     // The parser reads markup it holds from its start again with every
     // piece: while it holds much, the pieces grow with it. Never more than
     // one byte past the longest markup: the buffer holds what the parser

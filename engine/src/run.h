@@ -48,6 +48,8 @@ struct RunSettings {
   std::optional<std::string> overrideText;
   // The characters the run writes from a record's text.
   OutputCharset charset = OutputCharset::kAsRead;
+  // The caller's stop request (ConvertOptions.cancel); null for none.
+  const volatile int32_t* cancel = nullptr;
 
   // Holdings records come after their bibliographic record.
   bool HoldingsFollow() const { return holdingsLink == static_cast<int16_t>(HoldingsLink::Follow); }
@@ -75,6 +77,19 @@ class Conversion final : private BufferWatcher {
   // Reads records where the input file's buffer holds them: before its
   // characters move, the records still waiting get copies of their own.
   void WatchInput() { WatchBuffer(input, this); }
+
+  // Halts the run once its caller has asked it to stop. Looked at between
+  // records: another thread (or a signal handler) writes the request, so it
+  // is read as an atomic value where the compiler can.
+  void CheckCancel() {
+    if (!settings.cancel) return;
+#if defined(__GNUC__) || defined(__clang__)
+    const int32_t asked = __atomic_load_n(settings.cancel, __ATOMIC_RELAXED);
+#else
+    const int32_t asked = *settings.cancel;
+#endif
+    if (asked != 0) halt.Cancel();
+  }
 
   const RunSettings settings;
   TextFile* input = nullptr;

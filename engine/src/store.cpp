@@ -71,8 +71,15 @@ void Halt::StoreFull(int buffer) {
   EmitMessage(Compose(msg::kStoreFull, buffer - 1));
 }
 
+void Halt::Cancel() {
+  if (Halted()) return;
+  code = HaltCode::kCancelled;
+  EmitMessage(Compose(msg::kCancelled, kLineEnd));
+}
+
 std::string Halt::Reason() const {
   std::string text;
+  if (code == HaltCode::kCancelled) text = Compose(msg::kCancelled, "");
   if (code == HaltCode::kOutOfMemory) text = kOutOfMemoryText;
   if (code == HaltCode::kStoreFull) text = fullBuffer > 0 ? Compose(msg::kStoreFull, fullBuffer - 1) : kPendingFullText;
   std::erase(text, '\r');

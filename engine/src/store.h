@@ -23,6 +23,7 @@ enum class HaltCode : int16_t {
   kOutOfMemory = 10,
   kShortRecord = 13,  // the input ended inside a record
   kHoldingsFile = 21,  // the holdings file's records could not be kept or read back
+  kCancelled = 22,     // the caller asked the run to stop
 };
 
 // The halt state of a run, and the halts that tell the user so. The
@@ -46,6 +47,9 @@ struct Halt {
   void StoreFull(int buffer);
   // No pending row is left: halts with its message.
   void PendingFull() noexcept;
+  // The caller asked the run to stop: halts with its message, unless
+  // already halted.
+  void Cancel();
 };
 
 enum class RecordKind : int16_t { kOther = 0, kBibliographic = 1 };

@@ -24,7 +24,8 @@ int32_t ConvertHarness::Convert(std::string_view input, const Options& options) 
   WriteBytes(Path("in.mrc"), input);
   const std::string log = Path("run.log");
   return ConvertPaths(options.type, Path("in.mrc").c_str(), Path("out.txt").c_str(),
-                      options.log ? log.c_str() : nullptr, options.intervening, options.flags, options.charset);
+                      options.log ? log.c_str() : nullptr, options.intervening, options.flags, options.charset,
+                      nullptr, options.cancel);
 }
 
 RunResult ConvertAndCollect(std::string_view input, const ConvertHarness::Options& options,
@@ -41,15 +42,16 @@ int32_t ConvertHarness::ConvertWithHoldings(std::string_view input, std::string_
   const std::string log = Path("run.log");
   return ConvertPaths(options.type, Path("in.mrc").c_str(), Path("out.txt").c_str(),
                       options.log ? log.c_str() : nullptr, options.intervening, options.flags, options.charset,
-                      Path("hold.mrc").c_str());
+                      Path("hold.mrc").c_str(), options.cancel);
 }
 
 int32_t ConvertHarness::ConvertPaths(int32_t type, const char* input, const char* output, const char* log,
                                      const char* intervening, uint32_t flags, uint32_t charset,
-                                     const char* holdings) {
+                                     const char* holdings, const volatile int32_t* cancel) {
   messages.clear();
   ConvertOptions options = ConvertRequest(type, input, output, log, intervening, flags, charset);
   options.holdingsPath = holdings;
+  options.cancel = cancel;
   return engine.ConvertEx(&options);
 }
 

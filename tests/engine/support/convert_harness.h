@@ -30,6 +30,7 @@ class ConvertHarness {
     bool log = true;
     uint32_t flags = 0;  // ZEB_CONVERT_ bits
     uint32_t charset = ZEB_CHARSET_AS_READ;
+    const volatile int32_t* cancel = nullptr;  // the run's stop request
   };
 
   // Writes the input to in.mrc beside the engine and converts it to out.txt
@@ -45,7 +46,7 @@ class ConvertHarness {
   // The same with paths of the test's choice (null where the test says so).
   int32_t ConvertPaths(int32_t type, const char* input, const char* output, const char* log,
                        const char* intervening, uint32_t flags = 0, uint32_t charset = ZEB_CHARSET_AS_READ,
-                       const char* holdings = nullptr);
+                       const char* holdings = nullptr, const volatile int32_t* cancel = nullptr);
 
   std::string Path(const std::string& name) const { return engine.dir() + name; }
   std::string Output() const { return engine.files("out.txt"); }
