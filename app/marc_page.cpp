@@ -282,6 +282,7 @@ void CMarcConvert::StartRun(RunRequest request) {
                        request.log ? request.log->c_str() : nullptr, request.interval.c_str(), request.flags,
                        request.charset);
     options.holdingsPath = request.holdings.empty() ? nullptr : request.holdings.c_str();
+    options.cancel = &m_cancelRequest;
     options.readProgress = &CMarcConvert::ReadProgressCallback;
     options.readProgressValue = reinterpret_cast<intptr_t>(this);
     Engine().ConvertEx(&options);

@@ -24,8 +24,8 @@
 namespace zeb::app::testing {
 namespace {
 
-// A run the test holds inside the engine until it lets it go; the engine's
-// messages follow once it is let go.
+// A run the test holds inside the engine until it lets it go, or the page
+// asks it to stop; the engine's messages follow.
 class HeldRun {
  public:
   explicit HeldRun(FakeEngine& engine) {
@@ -33,19 +33,23 @@ class HeldRun {
       m_options = options;
       m_entered = true;
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!m_released && std::chrono::steady_clock::now() < until)
+      while (!m_released && !(options.cancel && *options.cancel != 0) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      m_cancelled = options.cancel && *options.cancel != 0;
     };
   }
   ~HeldRun() { Release(); }
   void Release() { m_released = true; }
   bool Entered() const { return m_entered; }
+  // The run ended because the page asked it to stop.
+  bool Cancelled() const { return m_cancelled; }
   // The options of the held call; read once it has been entered.
   const ConvertOptions& Options() const { return m_options; }
 
  private:
   std::atomic<bool> m_entered{false};
   std::atomic<bool> m_released{false};
+  std::atomic<bool> m_cancelled{false};
   ConvertOptions m_options{};
 };
 
@@ -128,8 +132,9 @@ TEST_F(MarcRun, EscapeDuringARunAsksTheRunToStopAndLeavesTheWindowOpen) {
   PressKey(WXK_ESCAPE);
   EXPECT_TRUE(sheet->IsShown());
   EXPECT_TRUE(prompts.messages.empty());
-  held.Release();
+  // The run ends on its own, asked to stop.
   page->WaitForRun();
+  EXPECT_TRUE(held.Cancelled());
   Settle(50);
   EXPECT_TRUE(sheet->IsShown());
   // With no run, Escape closes the window as ever.
@@ -157,14 +162,24 @@ TEST_F(MarcRun, ExitDuringARunAsksFirstAndNoKeepsTheRunGoing) {
 
   // Yes: the run is asked to stop, and the window closes once it has ended.
   prompts.answers = {wxYES};
-  std::thread letGo([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    held.Release();
-  });
   Click(sheet, wxID_CANCEL);
-  letGo.join();
+  EXPECT_TRUE(held.Cancelled());
   EXPECT_FALSE(sheet->IsShown());
   EXPECT_FALSE(page->RunUnderway());
+}
+
+TEST_F(MarcRun, CancelAsksTheRunToStop) {
+  StartHeldRun();
+  Press(page, IDC_CONVERT);  // "Cancel"
+  page->WaitForRun();
+  EXPECT_TRUE(held.Cancelled());
+  EXPECT_EQ(Control(IDC_CONVERT)->GetLabel(), "Convert MARC to ASCII");
+  // The next run is not stopped before it starts.
+  HeldRun next(engine);
+  next.Release();
+  Click(page, IDC_CONVERT);
+  EXPECT_FALSE(next.Cancelled());
+  EXPECT_EQ(engine.converts.size(), 2u);
 }
 
 TEST_F(MarcRun, TheGaugeShowsTheShareReadAndTheRateTheEngineTells) {

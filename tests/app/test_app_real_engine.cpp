@@ -5,6 +5,7 @@
 #include <wx/choice.h>
 #include <wx/gauge.h>
 #include <wx/textctrl.h>
+#include <wx/stopwatch.h>
 #include <wx/timer.h>
 
 #include <set>
@@ -86,6 +87,26 @@ TEST_F(RealEngine, TheWindowAnswersThroughALongRunAndTheGaugeMoves) {
       << shares.size();
   EXPECT_EQ(gauge->GetValue(), 1000);
   EXPECT_TRUE(Edit(IDC_PROGRESS)->GetValue().Contains("records processed 40000 records output 40000")) << Edit(IDC_PROGRESS)->GetValue();
+}
+
+// Cancel stops a run within half a second; the engine says so.
+TEST_F(RealEngine, CancelStopsALongRunAtOnce) {
+  work.Write("large.xml", LargeMarcXml(60000));
+  ASSERT_TRUE(wxStaticCast(page->FindWindow(IDC_FORMAT_LIST), wxChoice)->SetStringSelection("USMARC"));
+  Edit(IDC_INPUT_FILE)->SetValue(work.dir() + "large.xml");
+  Edit(IDC_OUTPUT_FILE)->SetValue(work.dir() + "large.txt");
+  auto* gauge = wxStaticCast(page->FindWindow(IDC_READ_GAUGE), wxGauge);
+  Press(page, IDC_CONVERT);
+  // Well under way: some of the input read.
+  for (int i = 0; i < 1000 && page->RunUnderway() && gauge->GetValue() == 0; ++i) Settle(5);
+  ASSERT_TRUE(page->RunUnderway()) << "the run ended before it could be stopped";
+  const wxStopWatch watch;
+  Press(page, IDC_CONVERT);
+  page->WaitForRun();
+  EXPECT_LT(watch.Time(), 500);
+  const wxString shown = Edit(IDC_PROGRESS)->GetValue();
+  EXPECT_TRUE(shown.Contains("Conversion cancelled\n")) << shown;
+  EXPECT_FALSE(shown.Contains("records processed 60000")) << shown;
 }
 
 #ifdef ZEB_COMPARE_WITH_CLI
