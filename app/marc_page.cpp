@@ -21,6 +21,7 @@
 #include "engine_calls.h"
 #include "format_dialog.h"
 #include "marc_rules.h"
+#include "problems_dialog.h"
 #include "prompts.h"
 #include "resource.h"
 #include "sheet.h"
@@ -40,6 +41,8 @@ wxBEGIN_EVENT_TABLE(CMarcConvert, wxPanel)
   EVT_BUTTON(IDC_LOG_FILE, CMarcConvert::OnLogFile)
   EVT_BUTTON(IDC_FORMAT_DEFINITION, CMarcConvert::OnFormatDefinition)
   EVT_BUTTON(IDC_CONVERT, CMarcConvert::OnConvert)
+  EVT_BUTTON(IDC_SHOW_PROBLEMS, CMarcConvert::OnShowProblems)
+  EVT_BUTTON(IDC_OPEN_OUTPUT_FOLDER, CMarcConvert::OnOpenOutputFolder)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -124,6 +127,9 @@ void CMarcConvert::OnInitDialog(wxInitDialogEvent&) {
   m_ctlCharset->Clear();
   for (const char* choice : kCharsetChoices) m_ctlCharset->Append(wxString::FromUTF8(choice));
   m_ctlCharset->SetSelection(ZEB_CHARSET_AS_READ);
+  // Nothing to show before a run.
+  FindWindow(IDC_SHOW_PROBLEMS)->Disable();
+  FindWindow(IDC_OPEN_OUTPUT_FOLDER)->Disable();
 }
 
 std::optional<wxString> CMarcConvert::BrowseFile(const char* key, int patternId, int filterNameId, int titleId,
@@ -274,6 +280,8 @@ void CMarcConvert::StartRun(RunRequest request) {
   m_ctlGauge->SetValue(0);
   m_ctlRate->SetLabel(wxString());
   m_runStarted = std::chrono::steady_clock::now();
+  m_problems.clear();
+  m_outputOfRun = m_strOutputFile;
   // The engine serves one call at a time and keeps the texts it is given
   // only for the call: the worker owns them until the call has returned.
   m_worker = std::thread([this, request = std::move(request)] {
@@ -285,6 +293,8 @@ void CMarcConvert::StartRun(RunRequest request) {
     options.cancel = &m_cancelRequest;
     options.readProgress = &CMarcConvert::ReadProgressCallback;
     options.readProgressValue = reinterpret_cast<intptr_t>(this);
+    options.recordProblem = &CMarcConvert::RecordProblemCallback;
+    options.recordProblemValue = reinterpret_cast<intptr_t>(this);
     Engine().ConvertEx(&options);
     // After every message of the run in the window's queue.
     CallAfter(&CMarcConvert::OnRunEnded);
@@ -295,6 +305,8 @@ void CMarcConvert::OnRunEnded() {
   if (m_worker.joinable()) m_worker.join();
   EnableInputs(true);
   FindWindow(IDC_CONVERT)->SetLabel(m_convertLabel);
+  FindWindow(IDC_SHOW_PROBLEMS)->Enable(!m_problems.empty());
+  FindWindow(IDC_OPEN_OUTPUT_FOLDER)->Enable(wxFileName::FileExists(m_outputOfRun));
   // A refused run wrote nothing there, and the name may be the input's own:
   // the second stage keeps what it had, but never that name.
   CConvertSheet* sheet = SheetOf(this);
@@ -367,6 +379,26 @@ void CMarcConvert::EnableInputs(bool enable) {
 void CMarcConvert::ReadProgressCallback(uint64_t bytesRead, uint64_t inputSize, int32_t records, intptr_t context) {
   auto* page = reinterpret_cast<CMarcConvert*>(context);
   page->CallAfter([page, bytesRead, inputSize, records] { page->ShowReadProgress(bytesRead, inputSize, records); });
+}
+
+void CMarcConvert::RecordProblemCallback(int32_t record, const char* controlNumber, const char* title, int32_t code,
+                                         uint64_t offset, int32_t inHoldingsFile, intptr_t context) {
+  auto* page = reinterpret_cast<CMarcConvert*>(context);
+  page->CallAfter([page, row = rules::ProblemFromEngine(record, controlNumber, title, code, offset,
+                                                        inHoldingsFile)] { page->m_problems.push_back(row); });
+}
+
+void CMarcConvert::OnShowProblems(wxCommandEvent&) {
+  if (m_problems.empty()) return;
+  CProblemsDlg dialog(this, m_problems);
+  dialog.ShowModal();
+}
+
+void CMarcConvert::OnOpenOutputFolder(wxCommandEvent&) {
+  if (m_outputOfRun.empty()) return;
+  wxFileName output(m_outputOfRun);
+  output.MakeAbsolute();
+  CurrentPrompts().OpenFolder(output.GetPath());
 }
 
 void CMarcConvert::ShowReadProgress(uint64_t bytesRead, uint64_t inputSize, int32_t records) {

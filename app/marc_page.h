@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "field_slots.h"
+#include "problem_list.h"
 #include "zebconv.h"
 
 class wxButton;
@@ -88,6 +89,12 @@ class CMarcConvert : public wxPanel {
 
   // The engine's reading progress, on the worker thread; `context` is the page.
   static void ReadProgressCallback(uint64_t bytesRead, uint64_t inputSize, int32_t records, intptr_t context);
+  // The engine's record problems, on the worker thread; `context` is the page.
+  static void RecordProblemCallback(int32_t record, const char* controlNumber, const char* title, int32_t code,
+                                    uint64_t offset, int32_t inHoldingsFile, intptr_t context);
+  // The record problems of the last run, in the order told; "Show
+  // problems..." lists them.
+  std::vector<rules::ProblemRow> m_problems;
   // Shows the share of the input read, the records per second and the time left.
   void ShowReadProgress(uint64_t bytesRead, uint64_t inputSize, int32_t records);
 
@@ -100,6 +107,8 @@ class CMarcConvert : public wxPanel {
   void OnLogFile(wxCommandEvent& event);
   void OnFormatDefinition(wxCommandEvent& event);
   void OnConvert(wxCommandEvent& event);
+  void OnShowProblems(wxCommandEvent& event);
+  void OnOpenOutputFolder(wxCommandEvent& event);
 
   // The file dialog `key` names ("Input", "Output", "Holdings", "Log"),
   // opened in the folder it last chose from, which it then remembers.
@@ -139,6 +148,7 @@ class CMarcConvert : public wxPanel {
   std::vector<wxWindow*> m_disabledForRun;  // the inputs that were enabled when the run started
   size_t m_logBeforeRun = 0;                // m_strLog's size when the run started
   wxString m_asciiFileBeforeRun;            // the sheet's ASCII file before the run
+  wxString m_outputOfRun;                   // the output file of the last run
   std::chrono::steady_clock::time_point m_runStarted;
   std::map<std::string, wxString> m_folders;  // the last folder of each file dialog, by key
   wxSize m_templateSize;                         // the page's size as its template draws it

@@ -45,6 +45,9 @@ enum ControlId : int {
   // and the time left. Numbers no other window uses.
   IDC_READ_GAUGE = 1073,
   IDC_READ_RATE = 1074,
+  // After a run: the list of its record problems, and the output's folder.
+  IDC_SHOW_PROBLEMS = 1075,
+  IDC_OPEN_OUTPUT_FOLDER = 1076,
 
   // Holdings generation page (template 106); 1012 to 1016 as above.
   IDC_TORVA_CONVERT = 1039,

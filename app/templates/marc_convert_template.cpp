@@ -36,6 +36,9 @@ constexpr ControlTemplate kControls[] = {
     // per second and the time left.
     {IDC_READ_GAUGE, ControlKind::Gauge, "", {11, 205, 325, 7}, kNoStyle},
     {IDC_READ_RATE, ControlKind::Label, "", {11, 214, 245, 8}, kNoStyle},
+    // After a run.
+    {IDC_SHOW_PROBLEMS, ControlKind::PushButton, "Show problems...", {11, 225, 70, 14}, kNoStyle},
+    {IDC_OPEN_OUTPUT_FOLDER, ControlKind::PushButton, "Open output folder", {86, 225, 75, 14}, kNoStyle},
 };
 
 }  // namespace

@@ -182,6 +182,24 @@ TEST_F(MarcRun, CancelAsksTheRunToStop) {
   EXPECT_EQ(engine.converts.size(), 2u);
 }
 
+// After a run: its output's folder opens in the file manager, when the run
+// left an output file; before any run there is none to open.
+TEST_F(MarcRun, OpenOutputFolderOpensTheFolderOfTheRunsOutput) {
+  EXPECT_FALSE(Control(IDC_OPEN_OUTPUT_FOLDER)->IsEnabled());
+  EXPECT_FALSE(Control(IDC_SHOW_PROBLEMS)->IsEnabled());
+  dir.Write("Ergebnis é/out.txt", "made");
+  Edit(IDC_OUTPUT_FILE)->SetValue(wxString::FromUTF8(Name("Ergebnis é/out.txt")));
+  held.Release();
+  Click(page, IDC_CONVERT);
+  ASSERT_TRUE(Control(IDC_OPEN_OUTPUT_FOLDER)->IsEnabled());
+  Click(page, IDC_OPEN_OUTPUT_FOLDER);
+  EXPECT_EQ(prompts.foldersOpened, std::vector<wxString>{wxString::FromUTF8(Name("Ergebnis é"))});
+  // A run that made no output leaves nothing to open.
+  Edit(IDC_OUTPUT_FILE)->SetValue(wxString::FromUTF8(Name("never made.txt")));
+  Click(page, IDC_CONVERT);
+  EXPECT_FALSE(Control(IDC_OPEN_OUTPUT_FOLDER)->IsEnabled());
+}
+
 TEST_F(MarcRun, TheGaugeShowsTheShareReadAndTheRateTheEngineTells) {
   engine.duringRun = [](const ConvertOptions& options) {
     ASSERT_NE(options.readProgress, nullptr);

@@ -6,11 +6,17 @@
 #include <wx/gauge.h>
 #include <wx/textctrl.h>
 #include <wx/stopwatch.h>
+#include <wx/listctrl.h>
+#include <wx/testing.h>
 #include <wx/timer.h>
 
+#include <filesystem>
+#include <functional>
+#include <regex>
 #include <set>
 #include <string>
 
+#include "problems_dialog.h"
 #include "real_engine_fixture.h"
 #include "resource.h"
 
@@ -107,6 +113,74 @@ TEST_F(RealEngine, CancelStopsALongRunAtOnce) {
   const wxString shown = Edit(IDC_PROGRESS)->GetValue();
   EXPECT_TRUE(shown.Contains("Conversion cancelled\n")) << shown;
   EXPECT_FALSE(shown.Contains("records processed 60000")) << shown;
+}
+
+// After a run over a real export with many problems, "Show problems..."
+// lists one row per problem the log reports, with the record's 001 and
+// title; the list sorts by a column, and its CSV is zebrinet's.
+class InspectProblems : public wxExpectModalBase<CProblemsDlg, InspectProblems> {
+ public:
+  explicit InspectProblems(std::function<void(CProblemsDlg&)> inspect) : m_inspect(std::move(inspect)) {}
+
+ protected:
+  int OnInvoked(CProblemsDlg* dialog) const override {
+    m_inspect(*dialog);
+    return wxID_CANCEL;
+  }
+
+ private:
+  std::function<void(CProblemsDlg&)> m_inspect;
+};
+
+TEST_F(RealEngine, ShowProblemsListsEveryLoggedProblem) {
+  const std::string input = ZEB_FIXTURES_DIR "/convert/mrrc-testbed__bibliographic_sample.mrc";
+  ASSERT_TRUE(wxStaticCast(page->FindWindow(IDC_FORMAT_LIST), wxChoice)->SetStringSelection("USMARC"));
+  Edit(IDC_INPUT_FILE)->SetValue(input);
+  Edit(IDC_OUTPUT_FILE)->SetValue(work.dir() + "sample.txt");
+  page->m_pLogFile = work.dir() + "sample.log";
+  Click(page, IDC_CONVERT);
+  ASSERT_TRUE(page->FindWindow(IDC_SHOW_PROBLEMS)->IsEnabled());
+  // The log's report lines, in order: number and code.
+  std::vector<std::pair<wxString, wxString>> logged;
+  const std::string log = work.Read("sample.log");
+  static const std::regex line(R"((?:^|\n)Record (\d+) (?:invalid : error|: warning) (\d+))");
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+    logged.emplace_back(wxString((*it)[1].str()), wxString((*it)[2].str()));
+  ASSERT_GT(logged.size(), 100u);
+
+  prompts.fileAnswers = {wxString::FromUTF8(work.dir() + "Probleme é.csv")};
+  InspectProblems inspect([&](CProblemsDlg& dialog) {
+    ASSERT_EQ(dialog.RowCount(), static_cast<long>(logged.size()));
+    EXPECT_EQ(dialog.List()->GetItemCount(), dialog.RowCount());
+    for (long row = 0; row < dialog.RowCount(); ++row) {
+      EXPECT_EQ(dialog.CellText(row, 0), logged[static_cast<size_t>(row)].first);
+      EXPECT_EQ(dialog.CellText(row, 3), logged[static_cast<size_t>(row)].second);
+    }
+    // The first record of the sample: its 001 and its title's $a.
+    EXPECT_EQ(dialog.CellText(0, 1), "20593163");
+    EXPECT_EQ(dialog.CellText(0, 2), "Atlas =");
+    EXPECT_EQ(dialog.CellText(0, 5), "0");
+    EXPECT_EQ(dialog.CellText(0, 4), "a bibliographic record with a title but no ISSN");
+    // By offset, the other way: the last record first.
+    dialog.SortBy(5);
+    dialog.SortBy(5);
+    EXPECT_EQ(dialog.CellText(0, 0), logged.back().first);
+    for (long row = 1; row < dialog.RowCount(); ++row)
+      EXPECT_GE(std::stoull(dialog.CellText(row - 1, 5).ToStdString()), std::stoull(dialog.CellText(row, 5).ToStdString()));
+    dialog.SortBy(0);
+    wxCommandEvent save;
+    dialog.OnSaveCsv(save);
+  });
+  wxTEST_DIALOG(Click(page, IDC_SHOW_PROBLEMS), inspect);
+  const std::string csvName = work.dir() + "Probleme é.csv";
+  const std::string csv = ReadBytes(std::filesystem::path(reinterpret_cast<const char8_t*>(csvName.c_str())));
+  EXPECT_EQ(csv.rfind("record,001,title,code,meaning,offset\r\n1,20593163,Atlas =,22,", 0), 0u) << csv.substr(0, 200);
+#ifdef ZEB_COMPARE_WITH_CLI
+  ProgramCopy zebrinet;
+  const CliResult r = zebrinet.Run({"convert", input, "cli.txt", "--format", "usmarc", "--problems", "cli.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(zebrinet.work() + "cli.csv"), csv);
+#endif
 }
 
 #ifdef ZEB_COMPARE_WITH_CLI

@@ -96,6 +96,11 @@ class ScriptedPrompts final : public Prompts {
 
   int ShowMessage(wxWindow* owner, const wxString& text, const wxString& caption, long style) override;
   std::optional<wxString> ChooseFile(wxWindow* owner, const FileRequest& request) override;
+  bool OpenFolder(const wxString& folder) override {
+    foldersOpened.push_back(folder);
+    return true;
+  }
+  std::vector<wxString> foldersOpened;
 
  private:
   Prompts* m_previous;
