@@ -86,7 +86,9 @@ bool CMarcConvert::Create(wxWindow* book) {
 }
 
 CMarcConvert::~CMarcConvert() {
-  // The worker calls back into the page until it ends.
+  // The worker calls back into the page until it ends; a page that goes
+  // stops its run first.
+  CancelRun();
   if (m_worker.joinable()) m_worker.join();
   // The engine keeps its callback after a run; it must not outlive the page.
   if (m_ctlLog) Engine().OutputToScreen(0, nullptr);

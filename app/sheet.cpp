@@ -8,6 +8,7 @@
 #include <cctype>
 #include <string>
 
+#include "help.h"
 #include "icons.h"
 #include "marc_page.h"
 #include "resource.h"
@@ -65,17 +66,22 @@ bool CConvertSheet::MayClose() {
 }
 
 void CConvertSheet::OnExit(wxCommandEvent& event) {
-  if (MayClose()) event.Skip();
+  if (!MayClose()) return;
+  // A help window open over the sheet would keep the program waiting.
+  CloseHelpWindow();
+  event.Skip();
 }
 
 void CConvertSheet::OnClose(wxCloseEvent& event) {
   if (!event.CanVeto()) {
     // The window goes whatever the user would say; so does the run.
     if (CMarcConvert* page = RunningPage(GetBookCtrl())) page->CancelRun();
+    CloseHelpWindow();
     event.Skip();
     return;
   }
   if (MayClose()) {
+    CloseHelpWindow();
     event.Skip();
     return;
   }
