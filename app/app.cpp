@@ -59,6 +59,7 @@ void CZebApp::CreateSheet() {
 
 void CZebApp::LoadSettings(const wxConfigBase& config) {
   m_pMarcPage->LoadSettings(config);
+  m_pTorvaPage->LoadSettings(config);
   // The window's last place, when it still lies on a screen of this desktop.
   long x = 0, y = 0, width = 0, height = 0;
   if (config.Read("Window/X", &x) && config.Read("Window/Y", &y) && config.Read("Window/Width", &width) &&
@@ -73,6 +74,7 @@ void CZebApp::LoadSettings(const wxConfigBase& config) {
 
 void CZebApp::SaveSettings(wxConfigBase& config) const {
   m_pMarcPage->SaveSettings(config);
+  m_pTorvaPage->SaveSettings(config);
   const wxRect place = m_pSheet->GetRect();
   config.Write("Window/X", static_cast<long>(place.x));
   config.Write("Window/Y", static_cast<long>(place.y));
@@ -82,7 +84,7 @@ void CZebApp::SaveSettings(wxConfigBase& config) const {
 }
 
 void CZebApp::DestroySheet() {
-  if (m_pSheet && m_pMarcPage)
+  if (m_pSheet && m_pMarcPage && m_pTorvaPage)
     if (wxConfigBase* config = wxConfigBase::Get()) SaveSettings(*config);
   // The pages are the sheet's children and go with it.
   delete m_pSheet;

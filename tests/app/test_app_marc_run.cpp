@@ -20,6 +20,7 @@
 #include "resource.h"
 #include "scratch_folder.h"
 #include "sheet_fixture.h"
+#include "torva_page.h"
 
 namespace zeb::app::testing {
 namespace {
@@ -249,6 +250,10 @@ TEST_F(MarcRun, SettingsComeBackInTheNextSession) {
   Edit(IDC_INTERVAL)->SetValue("12");
   prompts.fileAnswers = {wxString::FromUTF8(Name("exports/Bestände.mrc"))};
   Click(page, IDC_BROWSE_INPUT);
+  // The holdings load's dialogs too, each its own.
+  dir.Write("fix ups/a.fix", "x");
+  prompts.fileAnswers = {wxString::FromUTF8(Name("fix ups/a.fix"))};
+  Click(app().m_pTorvaPage, IDC_BROWSE_FIXUP);
   sheet->SetSize(sheet->GetSize() + wxSize(40, 30));
   const wxSize size = sheet->GetSize();
   app().DestroySheet();
@@ -264,9 +269,15 @@ TEST_F(MarcRun, SettingsComeBackInTheNextSession) {
   prompts.fileAnswers = {std::nullopt, std::nullopt};
   Click(page, IDC_BROWSE_INPUT);
   Click(page, IDC_BROWSE_OUTPUT);
-  ASSERT_EQ(prompts.fileQuestions.size(), 3u);
-  EXPECT_EQ(prompts.fileQuestions[1].request.initialDirectory, wxString::FromUTF8(Name("exports")));
-  EXPECT_EQ(prompts.fileQuestions[2].request.initialDirectory, "");  // no output file chosen yet
+  ASSERT_EQ(prompts.fileQuestions.size(), 4u);
+  EXPECT_EQ(prompts.fileQuestions[2].request.initialDirectory, wxString::FromUTF8(Name("exports")));
+  EXPECT_EQ(prompts.fileQuestions[3].request.initialDirectory, "");  // no output file chosen yet
+  prompts.fileAnswers = {std::nullopt, std::nullopt};
+  Click(app().m_pTorvaPage, IDC_BROWSE_FIXUP);
+  Click(app().m_pTorvaPage, IDC_BROWSE_FILTER);
+  ASSERT_EQ(prompts.fileQuestions.size(), 6u);
+  EXPECT_EQ(prompts.fileQuestions[4].request.initialDirectory, wxString::FromUTF8(Name("fix ups")));
+  EXPECT_EQ(prompts.fileQuestions[5].request.initialDirectory, "");
 
   // A format since deleted gives way to today's default, the first in the list.
   app().DestroySheet();
