@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/gauge.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -89,6 +90,9 @@ void CreateControl(wxWindow* parent, const ControlTemplate& control) {
       }
       break;
     }
+    case ControlKind::Gauge:
+      new wxGauge(parent, control.id, 1000, r.GetPosition(), r.GetSize(), wxGA_HORIZONTAL | wxGA_SMOOTH);
+      break;
   }
 }
 

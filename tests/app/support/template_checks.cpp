@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/gauge.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -30,6 +31,8 @@ bool IsOfKind(wxWindow* window, ControlKind kind) {
       return wxDynamicCast(window, wxChoice) != nullptr;
     case ControlKind::CheckBox:
       return wxDynamicCast(window, wxCheckBox) != nullptr;
+    case ControlKind::Gauge:
+      return wxDynamicCast(window, wxGauge) != nullptr;
   }
   return false;
 }
@@ -61,7 +64,9 @@ void ExpectControlsFollowTemplate(wxWindow* window, const DialogTemplate& tmpl) 
     } else {
       EXPECT_EQ(child->GetPosition(), rect.GetPosition());
     }
-    if (control.kind == ControlKind::Edit || control.kind == ControlKind::DropDownList) continue;
+    if (control.kind == ControlKind::Edit || control.kind == ControlKind::DropDownList ||
+        control.kind == ControlKind::Gauge)
+      continue;
     wxString label = child->GetLabel();
     if (control.kind == ControlKind::CheckBox && (control.style & kMultiLine)) {
       label.Replace("\n", " ");
