@@ -14,7 +14,7 @@ namespace zeb {
 std::string SplitEngineDirectory(std::string_view moduleFileName);
 
 // The load steps, given the library's own full file name: settle the
-// EngineDirectory, read holdout.cfg, build the format table, clear the
+// EngineDirectory and the folder of the engine's files, read holdout.cfg, build the format table, clear the
 // callback registration. Never fails.
 void LoadEngine(const std::string& moduleFileName);
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zeb::platform {
 
@@ -74,6 +75,23 @@ struct FileIdentity {
 // output and log may both be sent there) or can't be looked at.
 std::optional<FileIdentity> IdentifyNativeFile(NativeFile* file);
 
+
+// The folders of the engine's own files. Where its own folder can't be
+// written (a system-wide install), each user's files go to a folder of
+// their own; folders end with their separator.
+//
+// Whether files can be made in the folder by this process.
+bool FolderWritable(const std::string& folder);
+// The folder for the user's own files: $XDG_DATA_HOME/zebrinet/, else
+// ~/.local/share/zebrinet/; empty where the platform keeps the engine's files
+// beside it in any case, or there is no home to put it in.
+std::string UserDataFolder();
+// The folders where settings shipped with the system lie, in the order they
+// are looked at (none where there are none).
+std::vector<std::string> SharedSettingsFolders();
+// Makes the folder, and those above it that are missing, for this user alone.
+// Empty when it is there; else the folder that could not be made and why.
+std::string MakeFolders(const std::string& folder);
 
 // Busy indication around long work; nothing where the platform has none.
 void ShowWaitCursor();

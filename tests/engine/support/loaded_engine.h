@@ -57,6 +57,7 @@ class LoadedEngine {
   decltype(&::OutputToScreen) OutputToScreen = nullptr;
   decltype(&::SaveFormat) SaveFormat = nullptr;
   decltype(&::ConvertEx) ConvertEx = nullptr;
+  decltype(&::GetDataFolder) GetDataFolder = nullptr;
 
  private:
   void ResolveAll();
