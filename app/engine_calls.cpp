@@ -12,7 +12,7 @@ const EngineCalls& LinkedEngine() {
   static const EngineCalls linked = {
       &::Convert,       &::GenerateTORVAFiles,     &::GetFilterScriptName,     &::GetKnownTypes,
       &::GetMessageDetails, &::GetNextIndex,     &::GetOverrideMessageText, &::GetPrecedingMessageText,
-      &::OutputToScreen, &::SaveFormat,          &::ConvertEx,
+      &::OutputToScreen, &::SaveFormat,          &::ConvertEx,              &::GetDataFolder,
   };
   return linked;
 }

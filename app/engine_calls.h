@@ -1,5 +1,6 @@
 // The calls of the engine library, as ZEB makes them: the ten of its first
-// version and ConvertEx, through which ZEB converts. Every call goes
+// version, ConvertEx, through which ZEB converts, and GetDataFolder, which
+// its help window names. Every call goes
 // through this table, so a test can put recording stand-ins in place of the
 // library; the program itself always uses the library's exports.
 #pragma once
@@ -20,6 +21,7 @@ struct EngineCalls {
   decltype(&::OutputToScreen) OutputToScreen;
   decltype(&::SaveFormat) SaveFormat;
   decltype(&::ConvertEx) ConvertEx;
+  decltype(&::GetDataFolder) GetDataFolder;
 };
 
 // The exports of the library ZEB is linked with. Naming all of them here is

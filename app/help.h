@@ -24,7 +24,13 @@ HelpViewer* SetHelpViewer(HelpViewer* viewer);
 // while the toolkit is still running.
 void CloseHelp();
 
-// The help book: the program file's own path and name, extension "htb".
+// The help book: the program file's own path and name, extension "htb";
+// where there is none, the book of that name in ../share/zebrinet/ from the
+// program's folder (as installed on Linux).
 wxString HelpBookPath();
+
+// What the help window says at its foot: the folder that holds the user's
+// formats and hdm.bat, as the engine names it.
+wxString DataFolderLine();
 
 }  // namespace zeb::app
