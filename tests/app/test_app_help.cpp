@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "app_fakes.h"
+#include "help.h"
 #include "resource.h"
 
 namespace zeb::app {
@@ -69,6 +71,13 @@ TEST_F(HelpBook, ContentsAndIndexLeadToPagesOfTheBook) {
       }
     }
   }
+}
+
+// The foot of the help window names the folder the engine keeps the user's
+// formats and hdm.bat in, as the engine names it, letters beyond ASCII too.
+TEST(HelpWindow, NamesTheEnginesDataFolder) {
+  testing::FakeEngine engine;
+  EXPECT_EQ(DataFolderLine(), "Your formats and hdm.bat: " + wxString::FromUTF8(testing::kFakeDataFolder));
 }
 
 }  // namespace
