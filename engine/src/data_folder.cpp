@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine_folder.h"
 #include "messages.h"
 #include "platform/platform.h"
 #include "state.h"
@@ -21,10 +22,9 @@ std::string InFolder(std::string_view folder, std::string_view name) {
 }  // namespace
 
 DataPlaces SettleDataPlaces(const std::string& engineDirectory) {
-  const std::string user = platform::UserDataFolder();
-  if (user.empty() || platform::FolderWritable(engineDirectory))
-    return {engineDirectory, false, InFolder(engineDirectory, kSettingsFileName)};
-  DataPlaces places{user, true, InFolder(user, kSettingsFileName)};
+  DataFolderChoice choice = ChooseDataFolder(engineDirectory);
+  if (!choice.userFolder) return {engineDirectory, false, InFolder(engineDirectory, kSettingsFileName)};
+  DataPlaces places{choice.folder, true, InFolder(choice.folder, kSettingsFileName)};
   if (platform::IsRegularFile(places.settingsFile)) return places;
   std::vector<std::string> others = {engineDirectory};
   for (std::string& shared : platform::SharedSettingsFolders()) others.push_back(std::move(shared));

@@ -5,7 +5,10 @@
 // engine, else in the user's folder.
 //
 // The folder is settled when the library is loaded, so each case loads a
-// copy in a process of its own. Root may write any folder: run as root, the
+// copy in a process of its own; there the programs' way of naming the folder
+// (the engine's file found by the address of one of its entries, and the
+// engine's rule for its folder) is asked too, and must name the folder the
+// engine wrote to. Root may write any folder: run as root, the
 // process takes the uid of nobody before it loads the library.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -24,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_folder.h"
 #include "file_bytes.h"
 #include "library_loader.h"
 #include "scratch_folder.h"
@@ -42,7 +46,7 @@ constexpr const char* kPerl =
 
 // What the loaded engine said and did.
 struct Outcome {
-  std::string dataFolder;  // GetDataFolder
+  std::string dataFolder;  // as zebrinet and ZEB name it
   std::string preceding;   // key I of the holdout.cfg it read
   int saved = -1;          // SaveFormat
   int generated = -1;      // GenerateTORVAFiles
@@ -75,14 +79,14 @@ Outcome LoadSaveAndGenerate(const std::string& library, const std::map<std::stri
     void* handle = dlopen(library.c_str(), RTLD_NOW);
     if (!handle) _exit(4);
     auto get = [&](const char* name) { return dlsym(handle, name); };
-    auto dataFolder = reinterpret_cast<decltype(&::GetDataFolder)>(get("GetDataFolder"));
+    const void* convertEx = get("ConvertEx");
     auto preceding = reinterpret_cast<decltype(&::GetPrecedingMessageText)>(get("GetPrecedingMessageText"));
     auto knownTypes = reinterpret_cast<decltype(&::GetKnownTypes)>(get("GetKnownTypes"));
     auto details = reinterpret_cast<decltype(&::GetMessageDetails)>(get("GetMessageDetails"));
     auto save = reinterpret_cast<decltype(&::SaveFormat)>(get("SaveFormat"));
     auto output = reinterpret_cast<decltype(&::OutputToScreen)>(get("OutputToScreen"));
     auto generate = reinterpret_cast<decltype(&::GenerateTORVAFiles)>(get("GenerateTORVAFiles"));
-    if (!dataFolder || !preceding || !knownTypes || !details || !save || !output || !generate) _exit(5);
+    if (!convertEx || !preceding || !knownTypes || !details || !save || !output || !generate) _exit(5);
     std::string messages;
     output(reinterpret_cast<intptr_t>(&messages), &Collect);
     FormatEntry rows[ZEB_MAX_FORMATS]{};
@@ -96,7 +100,7 @@ Outcome LoadSaveAndGenerate(const std::string& library, const std::map<std::stri
     const int32_t generated =
         generate(input.c_str(), outputFolder.c_str(), "", "", "", "", nullptr);
     std::string report;
-    for (const std::string& field : {std::string(dataFolder()), std::string(preceding() ? preceding() : ""),
+    for (const std::string& field : {zeb::DataFolderOfEngineAt(convertEx), std::string(preceding() ? preceding() : ""),
                                      std::to_string(saved), std::to_string(generated), messages})
       report += field + '\0';
     for (size_t done = 0; done < report.size();) {
@@ -150,7 +154,7 @@ TEST(DataFolder, BesideTheEngineWhereItsFolderCanBeWrittenElseTheUsersOwn) {
     bool engineWritable;
     const char* xdgDataHome;           // null: unset; relative: under the scratch folder, unless it starts with "="
     std::vector<const char*> present;  // files made before loading (holdout.cfg holding "I:<its folder>")
-    const char* folder;                // what GetDataFolder names; null: no folder could be made
+    const char* folder;                // where holdings.dat and hdm.bat go, as the programs name it
     const char* preceding;             // which holdout.cfg was read
     const char* hdmScript;             // where hdm.bat takes hdm.pl from
   } cases[] = {

@@ -14,6 +14,9 @@ namespace zeb::platform {
 
 // Full file name of the engine library itself (the module holding this code).
 std::string ModuleFileName();
+// Full file name of the loaded module (library or program) that holds the
+// address: how a program finds the engine it is bound to. Empty when none does.
+std::string ModuleFileContaining(const void* address);
 
 // Text number id of the library's own string table (UTF-8); empty for a
 // number the table does not hold.
