@@ -14,7 +14,7 @@ const EngineCalls& LinkedEngine() {
   static const EngineCalls linked = {
       &::Convert,       &::GenerateTORVAFiles,     &::GetFilterScriptName,     &::GetKnownTypes,
       &::GetMessageDetails, &::GetNextIndex,     &::GetOverrideMessageText, &::GetPrecedingMessageText,
-      &::OutputToScreen, &::SaveFormat,          &::ConvertEx,              &::GetDataFolder,
+      &::OutputToScreen, &::SaveFormat,          &::ConvertEx,
   };
   return linked;
 }

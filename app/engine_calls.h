@@ -1,6 +1,5 @@
 // The calls of the engine library, as ZEB makes them: the ten of its first
-// version, ConvertEx, through which ZEB converts, and GetDataFolder, which
-// its help window names. Every call goes
+// version and ConvertEx, through which ZEB converts. Every call goes
 // through this table, so a test can put recording stand-ins in place of the
 // library; the program itself always uses the library's exports.
 #pragma once
@@ -25,7 +24,6 @@ struct EngineCalls {
   decltype(&::OutputToScreen) OutputToScreen;
   decltype(&::SaveFormat) SaveFormat;
   decltype(&::ConvertEx) ConvertEx;
-  decltype(&::GetDataFolder) GetDataFolder;
 };
 
 // The exports of the library ZEB is linked with. Naming all of them here is

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine_calls.h"
+#include "engine_folder.h"
 #include "marc_rules.h"
 #include "prompts.h"
 #include "string_table.h"
@@ -107,8 +108,10 @@ wxString HelpBookPath() {
 }
 
 wxString DataFolderLine() {
-  const char* folder = Engine().GetDataFolder();
-  return "Your formats and hdm.bat: " + FromEngineText(folder ? folder : "");
+  // The engine in use, found by one of its entries, and the engine's own
+  // rule for its folder.
+  const std::string folder = DataFolderOfEngineAt(reinterpret_cast<const void*>(Engine().ConvertEx));
+  return "Your formats and hdm.bat: " + FromEngineText(folder);
 }
 
 }  // namespace zeb::app

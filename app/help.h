@@ -30,7 +30,7 @@ void CloseHelp();
 wxString HelpBookPath();
 
 // What the help window says at its foot: the folder that holds the user's
-// formats and hdm.bat, as the engine names it.
+// formats and hdm.bat, by the engine's rule for the engine in use.
 wxString DataFolderLine();
 
 }  // namespace zeb::app

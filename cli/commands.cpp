@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console.h"
+#include "engine_folder.h"
 #include "formats.h"
 #include "generate_rules.h"
 #include "run_outcome.h"
@@ -125,8 +126,9 @@ int RunConvert(const ConvertOptions& options) {
 }
 
 std::string EngineDataFolder() {
-  const char* folder = GetDataFolder();
-  return folder ? folder : "";
+  // The engine this program is bound to, found by one of its entries, and
+  // the engine's own rule for its folder.
+  return DataFolderOfEngineAt(reinterpret_cast<const void*>(&::ConvertEx));
 }
 
 int RunFormats(bool json) {

@@ -1,8 +1,7 @@
 /* zebconv: the conversion engine's exported interface.
  *
- * Twelve entry points with plain C names: the ten of the first version,
- * ConvertEx, which takes its options in a structure of its own, and
- * GetDataFolder, which names the folder of the engine's files. Every
+ * Eleven entry points with plain C names: the ten of the first version and
+ * ConvertEx, which takes its options in a structure of its own. Every
  * argument is an integer or a pointer; texts the engine returns stay the
  * engine's and must be copied, texts the caller passes stay the caller's.
  * Records cross as the fixed little-endian layouts below, in arrays the
@@ -124,13 +123,8 @@ enum {
   ZEB_GENERATE_TEXT_REFUSED = 141 /* a name or text can't reach the scripts unchanged here; nothing written */
 };
 
-/* The folder that holds holdings.dat and hdm.bat, ending with its separator:
- * the library's own where it can be written, else the user's own
- * ($XDG_DATA_HOME/zebrinet/, by default ~/.local/share/zebrinet/), made when
- * something is first written there. The text stays the engine's. */
-ZEBCONV_API const char* GetDataFolder(void);
-
-/* Writes hdm.bat into the data folder (GetDataFolder) and runs it: 0, 117, 119, or one of the values above. */
+/* Writes hdm.bat beside the library (where that folder can't be written, into
+ * the user's own folder) and runs it: 0, 117, 119, or one of the values above. */
 ZEBCONV_API int32_t GenerateTORVAFiles(const char* inputPath, const char* outputDirectory,
                                        const char* fixupList, const char* filterScript,
                                        const char* overrideMessage, const char* precedingMessage,

@@ -86,6 +86,4 @@ int32_t SaveFormat(int32_t index, const FormatEntry* entry, const MessageFieldSp
   return Guarded(0, [&] { return zeb::StoreFormat(index, entry, specs); });
 }
 
-const char* GetDataFolder(void) { return zeb::engine().dataDirectory.c_str(); }
-
 }  // extern "C"

@@ -143,7 +143,7 @@ TEST(Launch, WithTheEngineLibraryBesideItZebRunsUntilClosed) {
 // calls are there, by name, so none can be missing once ZEB has started.
 TEST(Launch, ZebImportsAllEngineCallsByNameFromTheDll) {
   const std::vector<std::string> expected = {"Convert",       "ConvertEx",         "GenerateTORVAFiles",
-                                             "GetDataFolder", "GetFilterScriptName",    "GetKnownTypes",     "GetMessageDetails",
+                                             "GetFilterScriptName",    "GetKnownTypes",     "GetMessageDetails",
                                              "GetNextIndex",  "GetOverrideMessageText", "GetPrecedingMessageText",
                                              "OutputToScreen", "SaveFormat"};
   std::vector<std::string> imported = zeb::test::ImportedNames(ZEB_PROGRAM, kLibrary);

@@ -114,7 +114,7 @@ class TorvaRun : public ::testing::Test {
                       engine.GetKnownTypes, engine.GetMessageDetails,      engine.GetNextIndex,
                       engine.GetOverrideMessageText, engine.GetPrecedingMessageText, engine.OutputToScreen,
                       engine.SaveFormat,
-                      engine.ConvertEx,     engine.GetDataFolder};
+                      engine.ConvertEx};
   const EngineCalls* m_previous = nullptr;
   bool m_installed = false;
   ScriptedPrompts prompts;

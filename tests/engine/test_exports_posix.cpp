@@ -1,5 +1,5 @@
 // The built library exports exactly its entry points and nothing else, the
-// ten of the first version, ConvertEx and GetDataFolder:
+// ten of the first version and ConvertEx:
 // the defined symbols of its dynamic symbol table, read from the ELF file.
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ std::optional<std::set<std::string>> DefinedDynamicSymbols(const Bytes& file) {
 
 }  // namespace
 
-TEST(Exports, ExactlyTheTenEntryPointsConvertExAndGetDataFolder) {
+TEST(Exports, ExactlyTheTenEntryPointsAndConvertEx) {
   std::ifstream in(ZEB_BIN_DIR "/libzebconv.so", std::ios::binary);
   ASSERT_TRUE(in) << "libzebconv.so not built";
   Bytes file{std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
@@ -76,7 +76,6 @@ TEST(Exports, ExactlyTheTenEntryPointsConvertExAndGetDataFolder) {
   const std::set<std::string> expected = {
       "Convert",       "ConvertEx",              "GenerateTORVAFiles",     "GetFilterScriptName",     "GetKnownTypes", "GetMessageDetails",
       "GetNextIndex",  "GetOverrideMessageText", "GetPrecedingMessageText", "OutputToScreen", "SaveFormat",
-      "GetDataFolder",
   };
   EXPECT_EQ(*names, expected);
 }

@@ -1,5 +1,5 @@
 // What zebconv.dll shows the system: exactly the ten entry points of the
-// first version, undecorated and in order, and ConvertEx and GetDataFolder after them; imports from the system's own DLLs only (the
+// first version, undecorated and in order, and ConvertEx after them; imports from the system's own DLLs only (the
 // runtimes are inside); the string table the engine reads its texts from;
 // and a version block.
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ std::string Upper(std::string text) {
 
 }  // namespace
 
-TEST(Dll, ExportsExactlyTheTenEntryPointsInOrderConvertExAndGetDataFolder) {
+TEST(Dll, ExportsExactlyTheTenEntryPointsInOrderAndConvertEx) {
   MappedDll dll;
   ASSERT_TRUE(dll.module()) << "zebconv.dll not built";
   const IMAGE_DATA_DIRECTORY& dir = dll.Directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
@@ -68,16 +68,15 @@ TEST(Dll, ExportsExactlyTheTenEntryPointsInOrderConvertExAndGetDataFolder) {
   }
   // The name table is sorted, ConvertEx among the others.
   const std::vector<std::string> expected = {
-      "Convert",      "ConvertEx",     "GenerateTORVAFiles",     "GetDataFolder", "GetFilterScriptName",
-      "GetKnownTypes", "GetMessageDetails", "GetNextIndex", "GetOverrideMessageText", "GetPrecedingMessageText",
-      "OutputToScreen", "SaveFormat",
+      "Convert",      "ConvertEx",     "GenerateTORVAFiles",     "GetFilterScriptName",     "GetKnownTypes",
+      "GetMessageDetails", "GetNextIndex", "GetOverrideMessageText", "GetPrecedingMessageText", "OutputToScreen",
+      "SaveFormat",
   };
   EXPECT_EQ(byName, expected);
-  // The ten keep ordinals 1 to 10 in the export table's order; ConvertEx
-  // and GetDataFolder, added later, are 11 and 12, so that nothing bound by
-  // ordinal moves.
-  EXPECT_EQ(exports->NumberOfFunctions, 12u);
-  const std::vector<WORD> ordinalOf = {0, 10, 1, 11, 2, 3, 4, 5, 6, 7, 8, 9};
+  // The ten keep ordinals 1 to 10 in the export table's order; ConvertEx,
+  // added later, is 11, so that nothing bound by ordinal moves.
+  EXPECT_EQ(exports->NumberOfFunctions, 11u);
+  const std::vector<WORD> ordinalOf = {0, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   EXPECT_EQ(order, ordinalOf);
   // No other entries by ordinal alone.
   EXPECT_EQ(exports->NumberOfNames, exports->NumberOfFunctions);

@@ -25,7 +25,6 @@ intptr_t OutputToScreen(intptr_t userValue, ProgressCallback callback) {
   (void)userValue, (void)callback;
   return 0;
 }
-const char* GetDataFolder(void) { return ""; }
 int32_t ConvertEx(const ConvertOptions* options) {
   (void)options;
   return 1;

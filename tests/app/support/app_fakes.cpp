@@ -62,8 +62,6 @@ int32_t FakeNextIndex() { return static_cast<int32_t>(g_engine->formats.size());
 
 const char* FakeText() { return nullptr; }
 
-const char* FakeDataFolder() { return kFakeDataFolder; }
-
 intptr_t FakeOutputToScreen(intptr_t userValue, ProgressCallback callback) {
   FakeEngine& e = *g_engine;
   ++e.outputToScreenCalls;
@@ -82,7 +80,7 @@ int32_t FakeSaveFormat(int32_t, const FormatEntry*, const MessageFieldSpec*) {
 FakeEngine::FakeEngine()
     : m_calls{&FakeConvert,       &FakeGenerate, &FakeFilterScriptName, &FakeKnownTypes,
               &FakeMessageDetails, &FakeNextIndex, &FakeText,            &FakeText,
-              &FakeOutputToScreen, &FakeSaveFormat, &FakeConvertEx, &FakeDataFolder} {
+              &FakeOutputToScreen, &FakeSaveFormat, &FakeConvertEx} {
   g_engine = this;
   m_previous = UseEngine(&m_calls);
 }

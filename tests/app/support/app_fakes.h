@@ -21,9 +21,6 @@ class wxWindow;
 
 namespace zeb::app::testing {
 
-// The data folder the fake engine names, with a letter beyond ASCII.
-inline constexpr const char* kFakeDataFolder = "/home/bib/Bestände é/.local/share/zebrinet/";
-
 // An engine that records every call. Only one exists at a time.
 class FakeEngine {
  public:

@@ -40,7 +40,7 @@ class RealEngineTest : public ::testing::Test {
                       engine.GetKnownTypes, engine.GetMessageDetails,      engine.GetNextIndex,
                       engine.GetOverrideMessageText, engine.GetPrecedingMessageText, engine.OutputToScreen,
                       engine.SaveFormat,
-                      engine.ConvertEx,     engine.GetDataFolder};
+                      engine.ConvertEx};
   const EngineCalls* m_previous = nullptr;
 };
 

@@ -42,7 +42,6 @@ void LoadedEngine::ResolveAll() {
   Resolve(handle_, "OutputToScreen", OutputToScreen);
   Resolve(handle_, "SaveFormat", SaveFormat);
   Resolve(handle_, "ConvertEx", ConvertEx);
-  Resolve(handle_, "GetDataFolder", GetDataFolder);
 }
 
 LoadedEngine::~LoadedEngine() { Unload(); }

@@ -57,7 +57,6 @@ class LoadedEngine {
   decltype(&::OutputToScreen) OutputToScreen = nullptr;
   decltype(&::SaveFormat) SaveFormat = nullptr;
   decltype(&::ConvertEx) ConvertEx = nullptr;
-  decltype(&::GetDataFolder) GetDataFolder = nullptr;
 
  private:
   void ResolveAll();
