@@ -1,5 +1,7 @@
 #include "engine_calls.h"
 
+#include "marc_rules.h"
+
 namespace zeb::app {
 
 namespace {
@@ -23,6 +25,18 @@ const EngineCalls* UseEngine(const EngineCalls* calls) {
   const EngineCalls* previous = g_engine;
   g_engine = calls;
   return previous;
+}
+
+int32_t CollectEngineMessage(const char* text, intptr_t messages) {
+  if (text && messages) *reinterpret_cast<std::string*>(messages) += text;
+  return 1;
+}
+
+wxString EngineMessageText(const std::string& messages) {
+  wxString text = FromEngineText(messages);
+  text.Replace("\r\n", "\n");
+  text.Trim();
+  return text;
 }
 
 }  // namespace zeb::app

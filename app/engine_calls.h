@@ -4,6 +4,10 @@
 // library; the program itself always uses the library's exports.
 #pragma once
 
+#include <wx/string.h>
+
+#include <string>
+
 #include "zebconv.h"
 
 namespace zeb::app {
@@ -32,5 +36,13 @@ const EngineCalls& Engine();
 // Installs `calls` (not owned; null: the linked library again). Answers the
 // previous table.
 const EngineCalls* UseEngine(const EngineCalls* calls);
+
+// The engine's messages of one call, which name what went wrong (a step
+// that failed, a text that can't be handed on, a folder that could not be
+// made): a receiver for OutputToScreen that appends each to the
+// std::string its user value points to, and the collected text for a
+// message box, the engine's bytes as shown elsewhere, line ends trimmed.
+int32_t CollectEngineMessage(const char* text, intptr_t messages);
+wxString EngineMessageText(const std::string& messages);
 
 }  // namespace zeb::app

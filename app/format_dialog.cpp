@@ -11,6 +11,7 @@
 #include "engine_calls.h"
 #include "help.h"
 #include "marc_rules.h"
+#include "prompts.h"
 #include "resource.h"
 #include "string_table.h"
 #include "templates/templates.h"
@@ -178,11 +179,20 @@ void CFormatDefinitionDlg::OnOK(wxCommandEvent&) {
   const rules::MessageSpecs specs = rules::BuildMessageSpecs(rows);
   // A new name makes a new row; otherwise the edited row is replaced, whichever it is.
   const int32_t row = m_bRenamed ? Engine().GetNextIndex() : m_nFormatIndex;
-  if (Engine().SaveFormat(row, &entry, specs.data()) != 1) {
+  // The engine says why a file could not be written (a folder of the
+  // user's it could not make); the first page registers its own receiver
+  // again before each run.
+  std::string messages;
+  Engine().OutputToScreen(reinterpret_cast<intptr_t>(&messages), &CollectEngineMessage);
+  const int32_t saved = Engine().SaveFormat(row, &entry, specs.data());
+  Engine().OutputToScreen(0, nullptr);
+  if (saved != 1) {
     // Nothing was stored (the table is full, the file cannot be written, or
     // a text holds what the file cannot carry). The dialog stays open with
     // everything as typed, to be corrected or cancelled.
-    ZebMessageBox(this, IDS_FORMAT_NOT_SAVED);
+    wxString text = LoadZebString(IDS_FORMAT_NOT_SAVED);
+    if (const wxString said = EngineMessageText(messages); !said.empty()) text += "\n\n" + said;
+    CurrentPrompts().ShowMessage(this, text, ProgramName(), wxOK | wxICON_EXCLAMATION);
     return;
   }
   m_nFormatIndex = row;

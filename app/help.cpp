@@ -9,6 +9,9 @@
 
 #include <memory>
 
+#include "engine_calls.h"
+#include "engine_folder.h"
+#include "marc_rules.h"
 #include "prompts.h"
 #include "string_table.h"
 
@@ -25,6 +28,14 @@ class BookController final : public wxHtmlHelpController {
   wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override {
     wxHtmlHelpFrame* frame = wxHtmlHelpController::CreateHelpFrame(data);
     frame->SetSize(frame->FromDIP(wxSize(900, 650)));
+    // The folder of the user's formats and hdm.bat, in a field of its own
+    // at the foot: the field the help window has tells of links.
+    wxStatusBar* bar = frame->GetStatusBar();
+    if (!bar) bar = frame->CreateStatusBar(1);
+    const int field = bar->GetFieldsCount();
+    const int widths[] = {-1, -2};
+    bar->SetFieldsCount(field + 1, field == 1 ? widths : nullptr);
+    bar->SetStatusText(DataFolderLine(), field);
     return frame;
   }
 };
@@ -94,7 +105,21 @@ void CloseHelpWindow() { Book().CloseWindow(); }
 wxString HelpBookPath() {
   wxFileName name(wxStandardPaths::Get().GetExecutablePath());
   name.SetExt("htb");
-  return name.GetFullPath();
+  if (name.FileExists()) return name.GetFullPath();
+  // Installed as the system's programs are: the book in the program's
+  // shared data folder, ../share/zebrinet/ from the program's own.
+  wxFileName shared(name);
+  shared.RemoveLastDir();
+  shared.AppendDir("share");
+  shared.AppendDir("zebrinet");
+  return shared.FileExists() ? shared.GetFullPath() : name.GetFullPath();
+}
+
+wxString DataFolderLine() {
+  // The engine in use, found by one of its entries, and the engine's own
+  // rule for its folder.
+  const std::string folder = DataFolderOfEngineAt(reinterpret_cast<const void*>(Engine().ConvertEx));
+  return "Your formats and hdm.bat: " + FromEngineText(folder);
 }
 
 }  // namespace zeb::app

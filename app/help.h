@@ -28,7 +28,13 @@ void CloseHelp();
 // program's Exit ends the program whatever other window of it is open.
 void CloseHelpWindow();
 
-// The help book: the program file's own path and name, extension "htb".
+// The help book: the program file's own path and name, extension "htb";
+// where there is none, the book of that name in ../share/zebrinet/ from the
+// program's folder (as installed on Linux).
 wxString HelpBookPath();
+
+// What the help window says at its foot: the folder that holds the user's
+// formats and hdm.bat, by the engine's rule for the engine in use.
+wxString DataFolderLine();
 
 }  // namespace zeb::app

@@ -37,22 +37,6 @@ namespace {
 
 std::string_view EngineText(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 
-// Collects the engine's messages of a generation: they name the step that
-// failed, or the text that can't be handed on.
-int32_t CollectMessage(const char* text, intptr_t messages) {
-  if (text && messages) *reinterpret_cast<std::string*>(messages) += text;
-  return 1;
-}
-
-// The collected messages for a message box: the engine's bytes as shown
-// elsewhere, line ends trimmed.
-wxString MessageText(const std::string& messages) {
-  wxString text = FromEngineText(messages);
-  text.Replace("\r\n", "\n");
-  text.Trim();
-  return text;
-}
-
 }  // namespace
 
 bool CTORVAGenerate::Create(wxWindow* book) {
@@ -203,7 +187,7 @@ void CTORVAGenerate::OnConvert(wxCommandEvent&) {
     wxWindowDisabler disabled;
     wxBusyCursor busy;
     // The first page registers its own receiver again before each run.
-    Engine().OutputToScreen(reinterpret_cast<intptr_t>(&messages), &CollectMessage);
+    Engine().OutputToScreen(reinterpret_cast<intptr_t>(&messages), &CollectEngineMessage);
     result = Engine().GenerateTORVAFiles(arguments.input.c_str(), arguments.outputDirectory.c_str(),
                                          arguments.fixups.c_str(), arguments.filter.c_str(),
                                          arguments.defaultMessage.c_str(), arguments.precedingText.c_str(),
@@ -221,7 +205,7 @@ void CTORVAGenerate::OnConvert(wxCommandEvent&) {
   }
   wxString text = LoadZebString(messageId);
   if (text.empty()) text = wxString::Format("%s %d", LoadZebString(IDS_ERROR), result);
-  if (const wxString said = MessageText(messages); !said.empty()) text += "\n\n" + said;
+  if (const wxString said = EngineMessageText(messages); !said.empty()) text += "\n\n" + said;
   CurrentPrompts().ShowMessage(this, text, LoadZebString(IDS_ERROR), wxOK | wxICON_EXCLAMATION);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console.h"
+#include "engine_folder.h"
 #include "formats.h"
 #include "generate_rules.h"
 #include "problem_list.h"
@@ -180,6 +181,12 @@ int RunConvert(const ConvertOptions& options) {
   return status;
 }
 
+std::string EngineDataFolder() {
+  // The engine this program is bound to, found by one of its entries, and
+  // the engine's own rule for its folder.
+  return DataFolderOfEngineAt(reinterpret_cast<const void*>(&::ConvertEx));
+}
+
 int RunFormats(bool json) {
   const std::vector<FormatListing> formats = ReadFormatTable();
   Write(stdout, json ? FormatTableJson(formats) : FormatTableText(formats));
@@ -203,11 +210,18 @@ int RunFormatSave(const FormatSaveOptions& options) {
   const FormatEntry entry = rules::BuildFormatEntry(definition.fields);
   const rules::MessageSpecs specs = rules::BuildMessageSpecs(definition.rows);
   const int32_t row = named.empty() ? GetNextIndex() : named[0];
-  if (SaveFormat(row, &entry, specs.data()) != 1) {
-    Complain("format save", "the engine did not store the format " + Quoted(options.name) +
-                                ": its table is full (" + std::to_string(ZEB_MAX_FORMATS) +
-                                " formats), a text holds a comma or line end that holdings.dat cannot carry, "
-                                "or holdings.dat cannot be written");
+  // The engine tells why a file could not be written (a folder it could not make).
+  GenerateWatch watch;
+  OutputToScreen(reinterpret_cast<intptr_t>(&watch), &GenerateWatch::Callback);
+  const int32_t saved = SaveFormat(row, &entry, specs.data());
+  OutputToScreen(0, nullptr);
+  if (saved != 1) {
+    const std::string why = !watch.Text().empty()
+                                ? watch.Text()
+                                : "its table is full (" + std::to_string(ZEB_MAX_FORMATS) +
+                                      " formats), a text holds a comma or line end that holdings.dat cannot carry, "
+                                      "or holdings.dat cannot be written";
+    Complain("format save", "the engine did not store the format " + Quoted(options.name) + ": " + why);
     return kExitRecordErrors;
   }
   Write(stdout, (named.empty() ? "Added format " : "Replaced format ") + Quoted(options.name) + " as row " +

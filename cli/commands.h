@@ -22,6 +22,9 @@ struct ConvertOptions {
 };
 int RunConvert(const ConvertOptions& options);
 
+// The folder where the engine keeps holdings.dat and hdm.bat.
+std::string EngineDataFolder();
+
 int RunFormats(bool json);
 
 struct FormatSaveOptions {

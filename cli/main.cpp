@@ -1,6 +1,6 @@
 // zebrinet: ZEB's two stages and its format definitions from the command
 // line, for loads run by scripts and schedulers. Like ZEB it is bound to
-// the engine library when it starts and uses its ten exports only.
+// the engine library when it starts and uses its exports only.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -40,9 +40,11 @@ int main(int argc, char** argv) {
   CLI::App app{"Converts MARC serials records to tab-separated text and builds holdings load files.", "zebrinet"};
   app.set_version_flag("--version", "zebrinet " ZEB_VERSION_STRING);
   app.require_subcommand(1);
-  app.footer(std::string("Exit status: 0 done, 1 done with record errors (or a format the engine did not store),\n"
-                         "2 interrupted, a file could not be opened or a holdings load failed, 64 a wrong command\n"
-                         "line. ") +
+  app.footer("Formats (holdings.dat) and hdm.bat are kept in " + EngineDataFolder() +
+             "\n\n"
+             "Exit status: 0 done, 1 done with record errors (or a format the engine did not store),\n"
+             "2 interrupted, a file could not be opened or a holdings load failed, 64 a wrong command\n"
+             "line. " +
              kManual);
 
   ConvertOptions convert;

@@ -25,6 +25,9 @@ packages+=(
 # The Windows packages: wixl and msibuild make the installer (MSI), groff
 # writes zebrinet's manual as text.
 packages+=(wixl msitools groff-base)
+# The Debian package: dpkg-shlibdeps (dpkg-dev) computes its dependencies,
+# lintian checks it.
+packages+=(dpkg-dev lintian)
 # tools/screenshots.sh: pressing keys and clicking in the virtual display,
 # and saving what it shows.
 packages+=(xdotool imagemagick)

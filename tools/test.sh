@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds what the README tells users to build and
 # runs every test: the Windows Release build (under wine) and the Linux
-# Release build (GCC); then the engine again with AddressSanitizer and
+# Release build (GCC) with its Debian package; then the engine again with AddressSanitizer and
 # UndefinedBehaviorSanitizer, whose tests run once more, the shared rules'
 # and zebrinet's too; then every other build type with GCC and with Clang,
 # built but not run. Warnings are errors here (ZEB_WERROR), never in a
@@ -33,6 +33,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEB_WERROR=ON -DZEB_WI
 cmake --build build
 # The desktop program's tests need a display: a virtual one is started for the run.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j "$jobs"
+# The Debian package of that build: its files, and its zebrinet unpacked and run.
+tests/package/test_deb.sh build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEB_WERROR=ON -DZEB_SANITIZE=ON -DZEB_BUILD_APP=OFF
 cmake --build build-asan

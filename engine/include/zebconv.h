@@ -150,7 +150,8 @@ enum {
   ZEB_GENERATE_TEXT_REFUSED = 141 /* a name or text can't reach the scripts unchanged here; nothing written */
 };
 
-/* Writes hdm.bat beside the library and runs it: 0, 117, 119, or one of the values above. */
+/* Writes hdm.bat beside the library (where that folder can't be written, into
+ * the user's own folder) and runs it: 0, 117, 119, or one of the values above. */
 ZEBCONV_API int32_t GenerateTORVAFiles(const char* inputPath, const char* outputDirectory,
                                        const char* fixupList, const char* filterScript,
                                        const char* overrideMessage, const char* precedingMessage,

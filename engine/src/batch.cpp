@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "ascii.h"
+#include "data_folder.h"
 #include "messages.h"
 #include "platform/platform.h"
 #include "state.h"
@@ -210,11 +211,11 @@ std::string StoppedText(std::string_view stepName) {
   return text;
 }
 
-std::vector<Step> Steps(const BatchRequest& request, std::string_view perlRoot, std::string_view engineDirectory) {
+std::vector<Step> Steps(const BatchRequest& request, std::string_view perlRoot, const BatchPlaces& places) {
   // Values as the runtime of the program splits them: each one is followed
   // either by more of its word or by its closing quote.
   const std::string root = ArgumentText(perlRoot, false);
-  const std::string folder = ArgumentText(engineDirectory, false);
+  const std::string folder = ArgumentText(places.scripts, false);
   const std::string outputPrefix = OutputPrefix(request.outputDirectory);
   const std::string output = ArgumentText(outputPrefix, false);
   // The files a step makes, as the interpreter's own tests name them.
@@ -226,7 +227,7 @@ std::vector<Step> Steps(const BatchRequest& request, std::string_view perlRoot, 
     const std::string filtered = LoadEngineString(kFilterOutput);
     // Folder and name make one word: the backslash that ends the folder
     // stands before whatever the name begins with.
-    std::string script(FilterDirectory(request.filterScript, engineDirectory));
+    std::string script(FilterDirectory(request.filterScript, places.filters));
     script += request.filterScript;
     std::vector<std::string> values = {root, root, ArgumentText(script, true), "", input, ArgumentText(filtered, true)};
     if (request.delimiter) values.push_back(BareArgument(*request.delimiter));
@@ -251,7 +252,7 @@ std::vector<Step> Steps(const BatchRequest& request, std::string_view perlRoot, 
     key += 4;
     values.push_back(ArgumentText(CutMessage(request.precedingMessage), true));
   }
-  values.push_back(ArgumentText(std::string(engineDirectory) + std::string(kConfigFileName), true));
+  values.push_back(ArgumentText(places.settings, true));
   steps.push_back({InterpreterLine(LoadEngineString(MainTemplateId(key)), values), LoadEngineString(kMainScript),
                    {outputFile + "torva.dat", outputFile + "torva.lhm"}, "hdm", 2});
 
@@ -306,9 +307,14 @@ std::string EchoedValue(std::string_view text) {
   return out;
 }
 
-std::string BatchText(const BatchRequest& request, std::string_view perlRoot, std::string_view engineDirectory) {
-  const std::vector<Step> steps = Steps(request, perlRoot, engineDirectory);
-  const std::string status = QuotedValue(std::string(engineDirectory) + std::string(kStatusFileName));
+BatchPlaces PlacesBeside(std::string_view engineDirectory) {
+  const std::string folder(engineDirectory);
+  return {folder, folder, folder, folder + std::string(kConfigFileName)};
+}
+
+std::string BatchText(const BatchRequest& request, std::string_view perlRoot, const BatchPlaces& places) {
+  const std::vector<Step> steps = Steps(request, perlRoot, places);
+  const std::string status = QuotedValue(places.data + std::string(kStatusFileName));
   std::string text;
   // A "!" in a text stays itself even where the registry turns delayed
   // expansion on; the interpreter is started with /V:OFF as well.
@@ -347,11 +353,15 @@ std::string BatchText(const BatchRequest& request, std::string_view perlRoot, st
 }
 
 std::optional<RefusedText> FirstRefusedText(const BatchRequest& request, std::string_view perlRoot,
-                                            std::string_view engineDirectory,
-                                            bool (*reaches)(std::string_view text)) {
+                                            const BatchPlaces& places, bool (*reaches)(std::string_view text)) {
   std::vector<std::pair<std::string_view, std::string_view>> texts = {{"the Perl folder", perlRoot},
-                                                                      {"the engine's folder", engineDirectory}};
-  if (FilterRuns(request.filterScript)) texts.emplace_back("the filter script", request.filterScript);
+                                                                      {"the scripts' folder", places.scripts},
+                                                                      {"the folder of hdm.bat", places.data}};
+  if (FilterRuns(request.filterScript)) {
+    if (FilterDirectory(request.filterScript, places.filters) != places.scripts)
+      texts.emplace_back("the filter's folder", places.filters);
+    texts.emplace_back("the filter script", request.filterScript);
+  }
   texts.emplace_back("the input file", request.input);
   for (std::string_view list = request.fixupList; !list.empty();) {
     const size_t end = list.find(';');
@@ -362,6 +372,7 @@ std::optional<RefusedText> FirstRefusedText(const BatchRequest& request, std::st
   if (request.delimiter) texts.emplace_back("the delimiter", *request.delimiter);
   texts.emplace_back("the default message", CutMessage(request.overrideMessage));
   texts.emplace_back("the preceding text", CutMessage(request.precedingMessage));
+  texts.emplace_back("the settings file", places.settings);
   for (const auto& [what, text] : texts) {
     // A control character ends or bends a line of the batch file (a line
     // break, Ctrl-Z as its end), or reaches the script as something else.
@@ -372,8 +383,8 @@ std::optional<RefusedText> FirstRefusedText(const BatchRequest& request, std::st
   // Files in these folders are opened by the interpreter itself, or Perl is
   // started from there, and neither reading has a way to name a quote
   // (which no Windows path holds).
-  for (const auto& [what, text] : {texts[0], texts[1], std::pair{std::string_view("the output folder"),
-                                                                 request.outputDirectory}})
+  for (const auto& [what, text] : {texts[0], texts[1], texts[2], std::pair{std::string_view("the output folder"),
+                                                                           request.outputDirectory}})
     if (text.find('"') != std::string_view::npos) return RefusedText{std::string(what), std::string(text), std::nullopt};
   return std::nullopt;
 }
@@ -405,7 +416,7 @@ RunOutcome OutcomeOfRun(const std::optional<std::string>& status, const BatchReq
   std::string_view word = *status;
   word = word.substr(0, word.find_first_of(" \t\r\n"));
   if (word == kComplete) return {kGenerated, {}};
-  for (const Step& step : Steps(request, {}, {}))
+  for (const Step& step : Steps(request, {}, BatchPlaces{}))
     if (word == step.word) return {kStepFailed, StoppedText(step.name) + "\r\n"};
   return {kStepFailed, "hdm.bat ended before its last step had run. The load files are not complete.\r\n"};
 }
@@ -473,16 +484,21 @@ int32_t GenerateBatch(const char* inputPath, const char* outputDirectory, const 
     return kNoPerl;
   }
 
-  const std::string& folder = engine().engineDirectory;
   BatchRequest request{Text(inputPath),      Text(outputDirectory),  Text(fixupList), Text(filterScript),
                        Text(overrideMessage), Text(precedingMessage), std::nullopt};
   if (delimiter) request.delimiter = std::string_view(delimiter);
+  // hdm.bat goes where the engine's files go; the scripts are taken from
+  // beside the engine, else from that folder.
+  const EngineState& state = engine();
+  const std::string& folder = state.dataDirectory;
+  const BatchPlaces places{ScriptFolder(LoadEngineString(kMainScript)), ScriptFolder(request.filterScript), folder,
+                           state.settingsFile};
   // Garbled names would send the chain to the wrong files: nothing runs.
-  if (std::optional<RefusedText> refused = FirstRefusedText(request, *perlRoot, folder, &platform::ReachesPrograms)) {
+  if (std::optional<RefusedText> refused = FirstRefusedText(request, *perlRoot, places, &platform::ReachesPrograms)) {
     EmitMessage(RefusalMessage(*refused));
     return kTextRefused;
   }
-  const std::optional<std::string> text = platform::InterpreterText(BatchText(request, *perlRoot, folder));
+  const std::optional<std::string> text = platform::InterpreterText(BatchText(request, *perlRoot, places));
   if (!text) {
     EmitMessage("hdm.bat was not written: a character of it has no place in the command interpreter's code page.\r\n");
     return kTextRefused;
@@ -491,6 +507,7 @@ int32_t GenerateBatch(const char* inputPath, const char* outputDirectory, const 
   // Written beside itself and put in place whole: a batch file cut short
   // (a full disk, a crash) never stands under its name, to run later.
   const std::string batchPath = folder + std::string(kBatchFileName);
+  if (!DataFolderReady()) return kNoBatchFile;
   const std::string partPath = batchPath + msg::kPartSuffix;
   if (platform::KindOfPath(partPath) != platform::PathKind::kMissing &&
       (!platform::IsMarkedPartFile(partPath) || !platform::RemoveFile(partPath)))
@@ -509,7 +526,7 @@ int32_t GenerateBatch(const char* inputPath, const char* outputDirectory, const 
   // A status left by an earlier run must not speak for this one.
   const std::string statusPath = folder + std::string(kStatusFileName);
   platform::RemoveFile(statusPath);
-  const platform::BatchLaunch launch = platform::RunBatchFile(batchPath, folder, platform::UnattendedRun());
+  const platform::BatchLaunch launch = platform::RunBatchFile(batchPath, state.engineDirectory, platform::UnattendedRun());
   const RunOutcome outcome = OutcomeOfRun(ReadStatus(statusPath), request, NotStartedReason(launch));
   if (!outcome.message.empty()) EmitMessage(outcome.message);
   return outcome.result;

@@ -61,8 +61,23 @@ struct BatchRequest {
   std::optional<std::string_view> delimiter;
 };
 
+// What a generation names besides the request: the folder of the chain's
+// scripts, the folder a filter named without one is taken from, the folder
+// of hdm.bat and its status file, and the settings file handed to hdm.pl.
+struct BatchPlaces {
+  std::string scripts;
+  std::string filters;
+  std::string data;
+  std::string settings;
+};
+// Everything in the engine's folder, as where that folder can be written.
+BatchPlaces PlacesBeside(std::string_view engineDirectory);
+
 // The whole text of hdm.bat, lines ending with "\n".
-std::string BatchText(const BatchRequest& request, std::string_view perlRoot, std::string_view engineDirectory);
+std::string BatchText(const BatchRequest& request, std::string_view perlRoot, const BatchPlaces& places);
+inline std::string BatchText(const BatchRequest& request, std::string_view perlRoot, std::string_view engineDirectory) {
+  return BatchText(request, perlRoot, PlacesBeside(engineDirectory));
+}
 
 // A text of a generation that can't reach the scripts unchanged, what it
 // is, and the control character that stops it, if one does.
@@ -75,8 +90,12 @@ struct RefusedText {
 // written, that holds a control character (U+0001 to U+001F) or that
 // `reaches` refuses; none when none does.
 std::optional<RefusedText> FirstRefusedText(const BatchRequest& request, std::string_view perlRoot,
-                                            std::string_view engineDirectory,
-                                            bool (*reaches)(std::string_view text));
+                                            const BatchPlaces& places, bool (*reaches)(std::string_view text));
+inline std::optional<RefusedText> FirstRefusedText(const BatchRequest& request, std::string_view perlRoot,
+                                                   std::string_view engineDirectory,
+                                                   bool (*reaches)(std::string_view text)) {
+  return FirstRefusedText(request, perlRoot, PlacesBeside(engineDirectory), reaches);
+}
 
 // What a run's status file says (nothing when the run left none): the result
 // of the generation, and the message that names the step that failed.

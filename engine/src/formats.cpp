@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data_folder.h"
 #include "numbers.h"
 #include "platform/platform.h"
 #include "state.h"
@@ -291,7 +292,7 @@ int32_t StoreFormat(int32_t index, const FormatEntry* entry, const MessageFieldS
   FormatTable changed = table;
   PutRow(changed, index, NormalizedRow(*entry, specs));
   if (index == changed.count) ++changed.count;
-  if (!WriteHoldingsFile(engine().engineDirectory, changed)) return 0;
+  if (!DataFolderReady() || !WriteHoldingsFile(engine().dataDirectory, changed)) return 0;
   formatTable() = changed;
   return 1;
 }

@@ -4,6 +4,8 @@
 // only reads it:
 //
 //   engineDirectory     LoadEngine (frame.cpp), at load
+//   dataDirectory, userDataFolder, settingsFile
+//                       LoadEngine, at load (data_folder.h)
 //   config              config.cpp: ReadConfigFile and ClearConfigTexts at
 //                       load and unload; a run only reads it
 //   callback, userValue RegisterCallback (messages.cpp)
@@ -58,6 +60,9 @@ struct ConfigTexts {
 
 struct EngineState {
   std::string engineDirectory;  // folder of the library file, ending with its separator
+  std::string dataDirectory;    // where holdings.dat and hdm.bat go, ending with its separator
+  bool userDataFolder = false;  // dataDirectory is the user's own folder, made on first use
+  std::string settingsFile;     // the holdout.cfg read at load
   ConfigTexts config;
   ProgressCallback callback = nullptr;
   intptr_t userValue = 0;

@@ -54,6 +54,7 @@ class RecordingSaves {
   };
   std::vector<Call> calls;
   int32_t answer = 1;
+  std::string said;  // sent through the registered receiver during the call
 
  private:
   static int32_t Save(int32_t index, const FormatEntry* entry, const MessageFieldSpec* specs) {
@@ -61,6 +62,7 @@ class RecordingSaves {
     Call call{index, *entry, {}};
     std::copy(specs, specs + ZEB_SPEC_SLOTS, call.specs.begin());
     self.calls.push_back(call);
+    if (!self.said.empty() && self.m_engine.callback) self.m_engine.callback(self.said.c_str(), self.m_engine.userValue);
     if (self.answer != 1) return self.answer;
     const auto row = static_cast<size_t>(index);
     if (row == self.m_engine.formats.size()) {
@@ -415,6 +417,25 @@ TEST_F(FormatDialog, ARefusedSaveIsReportedAndTheDialogStaysOpen) {
   EXPECT_FALSE(dialog->IsShown());
   EXPECT_EQ(dialog->GetNewFormatName(), wxString("Periodicals local"));
   EXPECT_EQ(dialog->GetFormatIndex(), 4);
+}
+
+// What the engine says of a save it refused (a folder of the user's it could
+// not make) follows the dialog's own text; no receiver stays registered.
+TEST_F(FormatDialog, ARefusedSaveShowsWhatTheEngineSaid) {
+  OpenUsual();
+  hand.Type(IDC_FORMAT_NAME, "Periodicals local");
+  saves.answer = 0;
+  saves.said = "Your folder /home/bib/Bestände é/zebrinet/, which keeps your formats and hdm.bat, could not be made "
+               "(/home/bib/Bestände é: Permission denied). Nothing was written.\r\n";
+  Click(dialog, IDOK);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text,
+            wxString::FromUTF8("The format definition could not be saved.\n\nYour folder /home/bib/Bestände é/zebrinet/, "
+                               "which keeps your formats and hdm.bat, could not be made (/home/bib/Bestände é: "
+                               "Permission denied). Nothing was written."));
+  EXPECT_EQ(prompts.messages[0].style, wxOK | wxICON_EXCLAMATION);
+  EXPECT_TRUE(dialog->IsShown());
+  EXPECT_EQ(engine.callback, nullptr);
 }
 
 TEST_F(FormatDialog, HelpButtonAndF1OpenTheDialogsTopicAndEscapeCancels) {

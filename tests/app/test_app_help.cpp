@@ -7,9 +7,14 @@
 #include <wx/html/helpdata.h>
 #include <wx/sstream.h>
 
+#include <cstring>
 #include <memory>
 
+#include "engine_calls.h"
+#include "help.h"
+#include "loaded_engine.h"
 #include "resource.h"
+#include "utf8_path.h"
 
 namespace zeb::app {
 namespace {
@@ -69,6 +74,31 @@ TEST_F(HelpBook, ContentsAndIndexLeadToPagesOfTheBook) {
       }
     }
   }
+}
+
+// The foot of the help window names the folder the engine in use keeps the
+// user's formats and hdm.bat in: a copy of the real engine in a folder of
+// its own, whose format save lands in the folder named.
+TEST(HelpWindow, NamesTheFolderTheEngineInUseWritesTo) {
+  LoadedEngine engine;
+  const EngineCalls calls{engine.Convert,       engine.GenerateTORVAFiles,     engine.GetFilterScriptName,
+                          engine.GetKnownTypes, engine.GetMessageDetails,      engine.GetNextIndex,
+                          engine.GetOverrideMessageText, engine.GetPrecedingMessageText, engine.OutputToScreen,
+                          engine.SaveFormat,    engine.ConvertEx};
+  const EngineCalls* previous = UseEngine(&calls);
+  const wxString line = DataFolderLine();
+  UseEngine(previous);
+  EXPECT_EQ(line, "Your formats and hdm.bat: " + wxString::FromUTF8(EngineFolder(engine.dir())));
+
+  FormatEntry rows[ZEB_MAX_FORMATS]{};
+  MessageFieldSpec specs[ZEB_MAX_FORMATS * ZEB_SPEC_SLOTS]{};
+  const int32_t count = engine.GetKnownTypes(rows);
+  engine.GetMessageDetails(specs);
+  FormatEntry entry = rows[0];
+  std::memset(entry.name, 0, sizeof entry.name);
+  std::memcpy(entry.name, "Bestände é", std::strlen("Bestände é"));
+  ASSERT_EQ(engine.SaveFormat(count, &entry, &specs[0]), 1);
+  EXPECT_NE(engine.files("holdings.dat").find("Bestände é,"), std::string::npos);
 }
 
 }  // namespace

@@ -253,6 +253,46 @@ TEST(RunOutcome, TheStatusFileTellsHowTheRunEnded) {
   EXPECT_EQ(NotStartedReason({"/opt/batchrun", false, std::nullopt}), "/opt/batchrun could not be started");
 }
 
+// Where the engine's folder can't be written: the scripts beside the engine,
+// a filter from the user's folder, hdm.bat's status in the user's folder,
+// the settings shipped with the system. Each text is checked where it goes.
+TEST(BatchText, EachPlaceIsNamedWhereItIsUsed) {
+  const BatchPlaces places{"/usr/lib/zebrinet/", "/home/Bestände é/zebrinet/", "/home/Bestände é/zebrinet/",
+                           "/usr/share/zebrinet/holdout.cfg"};
+  const std::string text = BatchText(Example(), "/usr", places);
+  for (const char* wanted : {R"("/usr/lib/zebrinet/hdm.pl")", R"("/usr/lib/zebrinet/lhdimport.pl")",
+                             R"("/usr/lib/zebrinet/lhindex.pl")", R"("/home/Bestände é/zebrinet/dedupekey.pl")",
+                             R"(-c "/usr/share/zebrinet/holdout.cfg")", R"(>"/home/Bestände é/zebrinet/hdm.status")"})
+    EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " is not in\n" << text;
+  EXPECT_EQ(text.find("/usr/lib/zebrinet/hdm.status"), std::string::npos);
+  EXPECT_EQ(text.find("/usr/lib/zebrinet/dedupekey.pl"), std::string::npos);
+
+  const auto reaches = [](std::string_view t) { return t.find('~') == std::string_view::npos; };
+  struct Case {
+    BatchPlaces places;
+    std::optional<RefusedText> refused;
+  } cases[] = {
+      {places, std::nullopt},
+      {{"/usr/lib/zebrinet/", "/home/~/", "/home/~/", "/usr/share/zebrinet/holdout.cfg"},
+       RefusedText{"the folder of hdm.bat", "/home/~/"}},
+      {{"/usr/lib/zebrinet/", "/home/~/", "/home/a/", "/usr/share/zebrinet/holdout.cfg"},
+       RefusedText{"the filter's folder", "/home/~/"}},
+      {{"/usr/lib/zebrinet/", "/home/a/", "/home/a/", "/etc/~/holdout.cfg"},
+       RefusedText{"the settings file", "/etc/~/holdout.cfg"}},
+      // A quote in the folder of hdm.bat: the interpreter writes its status there.
+      {{"/usr/lib/zebrinet/", "/home/a/", R"(/home/"b/)", "/usr/share/zebrinet/holdout.cfg"},
+       RefusedText{"the folder of hdm.bat", R"(/home/"b/)"}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<RefusedText> refused = FirstRefusedText(Example(), "/usr", c.places, reaches);
+    ASSERT_EQ(refused.has_value(), c.refused.has_value()) << c.places.data;
+    if (refused) {
+      EXPECT_EQ(refused->what, c.refused->what);
+      EXPECT_EQ(refused->text, c.refused->text);
+    }
+  }
+}
+
 TEST(RefusedTexts, TheFirstTextThatCannotReachTheScriptsIsNamed) {
   // "~" stands for a character the system cannot hand on.
   const auto reaches = [](std::string_view text) { return text.find('~') == std::string_view::npos; };
@@ -265,7 +305,7 @@ TEST(RefusedTexts, TheFirstTextThatCannotReachTheScriptsIsNamed) {
   } cases[] = {
       {"all pass", Example(), R"(C:\Perl)", R"(C:\Conv\)", std::nullopt},
       {"Perl folder", Example(), R"(C:\Perl~)", R"(C:\Conv~\)", RefusedText{"the Perl folder", R"(C:\Perl~)"}},
-      {"engine folder", Example(), R"(C:\Perl)", R"(C:\Conv~\)", RefusedText{"the engine's folder", R"(C:\Conv~\)"}},
+      {"engine folder", Example(), R"(C:\Perl)", R"(C:\Conv~\)", RefusedText{"the scripts' folder", R"(C:\Conv~\)"}},
       {"filter", {"in~.txt", "", "", "dedupe~.pl", "", "", std::nullopt}, "P", "C",
        RefusedText{"the filter script", "dedupe~.pl"}},
       {"filter that does not run", {"in.txt", "", "", "hdm.pl", "", "~", std::nullopt}, "P", "C",

@@ -106,6 +106,9 @@ class Generation : public ::testing::Test {
     WriteBytes(registryFile_, PerlRegistry({{"Path", perlRoot_}}));
     folder_ = scratch_.dir();
     engine().engineDirectory = folder_;
+    // The engine's folder can be written: its files lie beside it.
+    engine().dataDirectory = folder_;
+    engine().settingsFile = folder_ + "holdout.cfg";
     // Starting the batch file only records how it was started.
     WriteScript(scratch_ / "batchrun", kRecorder);
   }

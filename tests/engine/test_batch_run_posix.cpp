@@ -37,6 +37,9 @@ class Chain : public ::testing::Test {
     for (const auto& [name, value] : perl_->Found())
       found_.push_back(std::make_unique<ScopedEnv>(name.c_str(), value ? value->c_str() : nullptr));
     engine().engineDirectory = folder_;
+    // The engine's folder can be written: its files lie beside it.
+    engine().dataDirectory = folder_;
+    engine().settingsFile = folder_ + "holdout.cfg";
 
     input_ = (scratch_ / "data/serials.txt").string();
     WriteBytes(input_, kChainInput);

@@ -92,6 +92,9 @@ class Chain : public ::testing::Test {
     perl_.emplace(Utf8(scratch_.path()) + "/", folder_);
     perlRoot_ = perl_->root();
     engine().engineDirectory = folder_;
+    // The engine's folder can be written: its files lie beside it.
+    engine().dataDirectory = folder_;
+    engine().settingsFile = folder_ + "holdout.cfg";
 
     input_ = fs::absolute(scratch_.path() / "data" / "serials.txt").make_preferred().string();
     WriteBytes(input_, kChainInput);

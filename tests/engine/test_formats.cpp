@@ -84,7 +84,7 @@ class FormatTableTest : public ::testing::Test {
   void SetUp() override {
     engine() = {};
     formatTable() = {};
-    engine().engineDirectory = folder.dir();
+    engine().engineDirectory = engine().dataDirectory = folder.dir();
   }
   void Load() { LoadFormatTable(folder.dir()); }
   int Save(int index, const Row& r) {
@@ -269,7 +269,7 @@ TEST_F(FormatTableTest, LoadCompletesRowsZeroAndOneAndStopsAtTheFirstMissingLine
 }
 
 TEST_F(FormatTableTest, LoadInAFolderThatCannotBeWrittenStillHasTwoRows) {
-  engine().engineDirectory = folder.dir() + "absent/";
+  engine().engineDirectory = engine().dataDirectory = folder.dir() + "absent/";
   LoadFormatTable(engine().engineDirectory);
   EXPECT_EQ(NextFormatIndex(), 2);
   ExpectRow(formatTable().rows[1], formatTable().specs[1], Usmarc(), "row 1");
@@ -417,7 +417,7 @@ TEST_F(FormatTableTest, AFailedWriteAnswersZeroAndKeepsTableAndFile) {
     EXPECT_EQ(std::memcmp(&before, &formatTable(), sizeof before), 0);
     EXPECT_EQ(NextFormatIndex(), 3);
   }
-  engine().engineDirectory = folder.dir() + "absent/";
+  engine().engineDirectory = engine().dataDirectory = folder.dir() + "absent/";
   EXPECT_EQ(Save(0, {.name = "Lost"}), 0);
   EXPECT_EQ(std::memcmp(&before, &formatTable(), sizeof before), 0);
 }

@@ -8,11 +8,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zeb::platform {
 
 // Full file name of the engine library itself (the module holding this code).
 std::string ModuleFileName();
+// Full file name of the loaded module (library or program) that holds the
+// address: how a program finds the engine it is bound to. Empty when none does.
+std::string ModuleFileContaining(const void* address);
 
 // Text number id of the library's own string table (UTF-8); empty for a
 // number the table does not hold.
@@ -99,6 +103,23 @@ bool IsMarkedPartFile(const std::string& path);
 // that may not is not replaced either.
 bool MayWrite(const std::string& path);
 
+
+// The folders of the engine's own files. Where its own folder can't be
+// written (a system-wide install), each user's files go to a folder of
+// their own; folders end with their separator.
+//
+// Whether files can be made in the folder by this process.
+bool FolderWritable(const std::string& folder);
+// The folder for the user's own files: $XDG_DATA_HOME/zebrinet/, else
+// ~/.local/share/zebrinet/; empty where the platform keeps the engine's files
+// beside it in any case, or there is no home to put it in.
+std::string UserDataFolder();
+// The folders where settings shipped with the system lie, in the order they
+// are looked at (none where there are none).
+std::vector<std::string> SharedSettingsFolders();
+// Makes the folder, and those above it that are missing, for this user alone.
+// Empty when it is there; else the folder that could not be made and why.
+std::string MakeFolders(const std::string& folder);
 
 // Busy indication around long work; nothing where the platform has none.
 void ShowWaitCursor();

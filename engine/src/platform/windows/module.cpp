@@ -3,16 +3,27 @@
 
 namespace zeb::platform {
 
-HMODULE ThisModule() {
+namespace {
+
+// The module that holds the address; null when none does.
+HMODULE ModuleHolding(const void* address) {
   HMODULE module = nullptr;
-  // Any address inside this module names the module itself.
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&ThisModule), &module);
+  if (!address ||
+      !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          static_cast<LPCWSTR>(address), &module))
+    return nullptr;
   return module;
 }
 
-std::string ModuleFileName() {
-  HMODULE module = ThisModule();
+}  // namespace
+
+HMODULE ThisModule() {
+  // Any address inside this module names the module itself.
+  return ModuleHolding(reinterpret_cast<const void*>(&ThisModule));
+}
+
+std::string ModuleFileContaining(const void* address) {
+  HMODULE module = ModuleHolding(address);
   if (!module) return {};
   // The name is never cut: the buffer grows until the whole name fits.
   std::wstring name(MAX_PATH, L'\0');
@@ -28,6 +39,8 @@ std::string ModuleFileName() {
     name.resize(name.size() * 2);
   }
 }
+
+std::string ModuleFileName() { return ModuleFileContaining(reinterpret_cast<const void*>(&ThisModule)); }
 
 std::string LibraryString(int id) {
   if (id < 0 || id > 0xFFFF) return {};
