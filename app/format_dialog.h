@@ -25,7 +25,10 @@ using rules::kMessageRows;
 
 // The dialog's standard buttons carry the numbers that its template gives
 // them; it ends with the toolkit's wxID_OK or wxID_CANCEL.
+// Where windows.h came first, it names them already, with the same numbers.
+#ifndef IDOK
 enum DialogButtonId : int { IDOK = 1, IDCANCEL = 2, IDHELP = 9 };
+#endif
 
 class CFormatDefinitionDlg : public wxDialog {
  public:
