@@ -131,16 +131,33 @@ bool SyncFile(const std::string& path) {
   return CloseHandle(h) != 0 && flushed;
 }
 
+// The full form of a path: ReplaceFileW, as wine has it, fails on relative
+// ones (with ERROR_DIRECTORY).
+std::wstring FullPath(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return wide;
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return wide;
+  full.resize(length);
+  return full;
+}
+
 bool ReplaceFile(const std::string& from, const std::string& to) {
-  const std::wstring source = Wide(from);
-  const std::wstring target = Wide(to);
+  const std::wstring source = FullPath(from);
+  const std::wstring target = FullPath(to);
   // The part file's mark goes; the target's attributes come with ReplaceFileW.
   const DWORD attributes = GetFileAttributesW(source.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_TEMPORARY) != 0) {
     const DWORD plain = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_TEMPORARY);
     SetFileAttributesW(source.c_str(), plain != 0 ? plain : FILE_ATTRIBUTE_NORMAL);
   }
-  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+  const DWORD targetAttributes = GetFileAttributesW(target.c_str());
+  // A folder of the target's name is no file to replace (wine's ReplaceFileW
+  // would put the file in its place).
+  if (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  if (targetAttributes != INVALID_FILE_ATTRIBUTES) {
     if (ReplaceFileW(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
       return true;
     // Only a target that went meanwhile is placed anew.
