@@ -3,9 +3,11 @@
 // the words for one problem, and the list as CSV.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "file_bytes.h"
 #include "problem_list.h"
@@ -14,17 +16,50 @@ namespace zeb::rules {
 namespace {
 
 // Text as a reader sees it: tags and markup gone, entities and escapes
-// read, every run of blanks and line ends one blank.
-std::string Plain(std::string text) {
-  text = std::regex_replace(text, std::regex("<[^>]*>"), "");
-  text = std::regex_replace(text, std::regex(R"(\\f[BIPR]|\\&)"), "");
-  text = std::regex_replace(text, std::regex(R"(\n\.[A-Z]+ ?)"), " ");
+// read, every run of blanks and line ends one blank. Plain loops rather
+// than std::regex, whose recursion overflows the stack of a Windows
+// program on a page of this size.
+std::string Plain(const std::string& given) {
+  std::string text;
+  for (size_t at = 0; at < given.size(); ++at) {
+    const char c = given[at];
+    if (c == '<') {  // a tag
+      const size_t end = given.find('>', at);
+      if (end == std::string::npos) {
+        text += c;
+        continue;
+      }
+      at = end;
+    } else if (c == '\\' && at + 1 < given.size() && given[at + 1] == 'f' && at + 2 < given.size() &&
+               std::string_view("BIPR").find(given[at + 2]) != std::string_view::npos) {
+      at += 2;  // a font change
+    } else if (c == '\\' && at + 1 < given.size() && given[at + 1] == '&') {
+      at += 1;  // a zero-width space
+    } else if (c == '\n' && at + 2 < given.size() && given[at + 1] == '.' &&
+               std::isupper(static_cast<unsigned char>(given[at + 2]))) {
+      // a request line's name: the line's words follow it
+      at += 2;
+      while (at + 1 < given.size() && std::isupper(static_cast<unsigned char>(given[at + 1]))) ++at;
+      if (at + 1 < given.size() && given[at + 1] == ' ') ++at;
+      text += ' ';
+    } else {
+      text += c;
+    }
+  }
   for (const auto& [from, to] : {std::pair<std::string, std::string>{"&quot;", "\""}, {"&amp;", "&"},
                                   {"&lt;", "<"}, {"&gt;", ">"}, {"\\-", "-"}, {"\\\\", "\\"}}) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
       text.replace(at, from.size(), to);
   }
-  return std::regex_replace(text, std::regex(R"(\s+)"), " ");
+  std::string folded;
+  for (const char c : text) {
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      if (folded.empty() || folded.back() != ' ') folded += ' ';
+    } else {
+      folded += c;
+    }
+  }
+  return folded;
 }
 
 std::set<int> Codes() {
