@@ -23,6 +23,16 @@ ScratchFolder::~ScratchFolder() {
   fs::remove_all(path_, ignored);
 }
 
-void ScratchFolder::Write(const std::string& name, const std::string& bytes) const { WriteBytes(path_ / name, bytes); }
+namespace {
 
-std::string ScratchFolder::Read(const std::string& name) const { return ReadBytes(path_ / name); }
+// Names are UTF-8: on Windows a path made from a plain string would read
+// them in the ANSI code page.
+fs::path Utf8Name(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
+
+}  // namespace
+
+void ScratchFolder::Write(const std::string& name, const std::string& bytes) const {
+  WriteBytes(path_ / Utf8Name(name), bytes);
+}
+
+std::string ScratchFolder::Read(const std::string& name) const { return ReadBytes(path_ / Utf8Name(name)); }
