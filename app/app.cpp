@@ -1,9 +1,6 @@
 #include "app.h"
 
 #include <wx/bookctrl.h>
-#include <wx/config.h>
-#include <wx/display.h>
-#include <wx/stdpaths.h>
 
 #include "help.h"
 #include "marc_page.h"
@@ -23,9 +20,6 @@ wxBEGIN_EVENT_TABLE(CZebApp, wxApp)
 wxEND_EVENT_TABLE()
 
 bool CZebApp::OnInit() {
-  // Settings go where the desktop keeps a user's: on Linux under the
-  // configuration folder (~/.config), on Windows in the user's registry.
-  wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
   CreateSheet();
   m_pSheet->ShowModal();  // "Exit", the close box and Escape all cancel; the answer is not needed
   DestroySheet();
@@ -54,38 +48,9 @@ void CZebApp::CreateSheet() {
   // buttons exist, the toolkits disagree on which button is the default;
   // the sheet says it itself, so that every platform behaves alike.
   m_pSheet->SetDefaultItem(m_pMarcPage->FindWindow(IDC_CONVERT));
-  if (wxConfigBase* config = wxConfigBase::Get()) LoadSettings(*config);
-}
-
-void CZebApp::LoadSettings(const wxConfigBase& config) {
-  m_pMarcPage->LoadSettings(config);
-  m_pTorvaPage->LoadSettings(config);
-  // The window's last place, when it still lies on a screen of this desktop.
-  long x = 0, y = 0, width = 0, height = 0;
-  if (config.Read("Window/X", &x) && config.Read("Window/Y", &y) && config.Read("Window/Width", &width) &&
-      config.Read("Window/Height", &height)) {
-    const wxRect place(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height));
-    const wxSize least = m_pSheet->GetMinSize();
-    if (wxDisplay::GetFromPoint(place.GetTopLeft()) != wxNOT_FOUND && place.GetWidth() >= least.GetWidth() &&
-        place.GetHeight() >= least.GetHeight())
-      m_pSheet->SetSize(place);
-  }
-}
-
-void CZebApp::SaveSettings(wxConfigBase& config) const {
-  m_pMarcPage->SaveSettings(config);
-  m_pTorvaPage->SaveSettings(config);
-  const wxRect place = m_pSheet->GetRect();
-  config.Write("Window/X", static_cast<long>(place.x));
-  config.Write("Window/Y", static_cast<long>(place.y));
-  config.Write("Window/Width", static_cast<long>(place.width));
-  config.Write("Window/Height", static_cast<long>(place.height));
-  config.Flush();
 }
 
 void CZebApp::DestroySheet() {
-  if (m_pSheet && m_pMarcPage && m_pTorvaPage)
-    if (wxConfigBase* config = wxConfigBase::Get()) SaveSettings(*config);
   // The pages are the sheet's children and go with it.
   delete m_pSheet;
   m_pSheet = nullptr;

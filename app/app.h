@@ -7,8 +7,6 @@
 #include <array>
 #include <cstdint>
 
-class wxConfigBase;
-
 namespace zeb::app {
 
 class CConvertSheet;
@@ -28,11 +26,6 @@ class CZebApp : public wxApp {
   void CreateSheet();
   // Destroys the pages and the sheet; nothing when there is none.
   void DestroySheet();
-
-  // The first page's settings and the window's place, from and to the
-  // user's configuration (CreateSheet and DestroySheet use the toolkit's).
-  void LoadSettings(const wxConfigBase& config);
-  void SaveSettings(wxConfigBase& config) const;
 
   // Help for the sheet's active page, from its Help button or F1.
   void OnHelp(wxCommandEvent& event);

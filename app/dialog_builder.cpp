@@ -3,7 +3,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/gauge.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -90,9 +89,6 @@ void CreateControl(wxWindow* parent, const ControlTemplate& control) {
       }
       break;
     }
-    case ControlKind::Gauge:
-      new wxGauge(parent, control.id, 1000, r.GetPosition(), r.GetSize(), wxGA_HORIZONTAL | wxGA_SMOOTH);
-      break;
   }
 }
 

@@ -51,12 +51,6 @@ class BookViewer final : public HelpViewer {
   }
 
   void Close() { m_controller.reset(); }
-  // The window goes as its close box makes it go; the controller, which
-  // may be showing it right now, stays.
-  void CloseWindow() {
-    if (!m_controller) return;
-    if (wxWindow* frame = m_controller->GetFrame()) frame->Close(true);
-  }
 
  private:
   bool Open() {
@@ -99,8 +93,6 @@ HelpViewer* SetHelpViewer(HelpViewer* viewer) {
 }
 
 void CloseHelp() { Book().Close(); }
-
-void CloseHelpWindow() { Book().CloseWindow(); }
 
 wxString HelpBookPath() {
   wxFileName name(wxStandardPaths::Get().GetExecutablePath());

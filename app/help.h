@@ -24,10 +24,6 @@ HelpViewer* SetHelpViewer(HelpViewer* viewer);
 // while the toolkit is still running.
 void CloseHelp();
 
-// Closes the help window, if one is open, as its close box does: the
-// program's Exit ends the program whatever other window of it is open.
-void CloseHelpWindow();
-
 // The help book: the program file's own path and name, extension "htb";
 // where there is none, the book of that name in ../share/zebrinet/ from the
 // program's folder (as installed on Linux).

@@ -2,9 +2,6 @@
 
 #include <wx/filename.h>
 
-#include <algorithm>
-#include <cmath>
-
 #include "engine_text.h"
 #include "generate_rules.h"
 #include "zebconv_terms.h"
@@ -60,33 +57,6 @@ bool RunRefused(std::string_view messages) {
     if (messages.find(text) != std::string_view::npos) return true;
   }
   return false;
-}
-
-namespace {
-
-wxString Duration(double seconds) {
-  const auto whole = static_cast<long long>(std::ceil(seconds));
-  if (whole < 60) return wxString::Format("%lld s", whole);
-  if (whole < 3600) return wxString::Format("%lld min %02lld s", whole / 60, whole % 60);
-  return wxString::Format("%lld h %02lld min", whole / 3600, whole / 60 % 60);
-}
-
-}  // namespace
-
-ReadProgressText DescribeReadProgress(uint64_t bytesRead, uint64_t inputSize, int32_t records, double seconds) {
-  ReadProgressText shown;
-  if (inputSize > 0) {
-    const uint64_t read = std::min(bytesRead, inputSize);
-    shown.permille = static_cast<int>(static_cast<double>(read) * 1000.0 / static_cast<double>(inputSize));
-  }
-  // Too early to tell a rate from.
-  if (seconds < 0.05) return shown;
-  shown.text = wxString::Format("%lld records a second", std::llround(std::max(records, 0) / seconds));
-  if (inputSize > 0 && bytesRead > 0 && bytesRead < inputSize) {
-    const double left = seconds * static_cast<double>(inputSize - bytesRead) / static_cast<double>(bytesRead);
-    shown.text += ", about " + Duration(left) + " left";
-  }
-  return shown;
 }
 
 }  // namespace zeb::app

@@ -3,7 +3,6 @@
 
 #include <wx/string.h>
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,15 +36,5 @@ bool FileStatusReadable(const wxString& path);
 // other) tell that it was refused because two of its files are one: its
 // output is then no text for the second stage.
 bool RunRefused(std::string_view messages);
-
-// What the page shows of a run's reading: the gauge's value, in thousandths
-// of the input, and the records per second with the time left.
-struct ReadProgressText {
-  int permille = 0;
-  wxString text;
-};
-// After `seconds` of a run, `bytesRead` of an input of `inputSize` bytes
-// (0: unknown, nor any time left) with `records` handled.
-ReadProgressText DescribeReadProgress(uint64_t bytesRead, uint64_t inputSize, int32_t records, double seconds);
 
 }  // namespace zeb::app

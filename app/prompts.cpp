@@ -2,7 +2,6 @@
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
-#include <wx/utils.h>
 
 #include "marc_rules.h"
 #include "string_table.h"
@@ -20,8 +19,6 @@ class DialogPrompts final : public Prompts {
   int ShowMessage(wxWindow* owner, const wxString& text, const wxString& caption, long style) override {
     return wxMessageBox(text, caption, style, owner);
   }
-
-  bool OpenFolder(const wxString& folder) override { return wxLaunchDefaultApplication(folder); }
 
   std::optional<wxString> ChooseFile(wxWindow* owner, const FileRequest& request) override {
     const long style = request.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);

@@ -30,8 +30,6 @@ class Prompts {
                           long style) = 0;
   // A modal file dialog; the chosen full path, or nothing when cancelled.
   virtual std::optional<wxString> ChooseFile(wxWindow* owner, const FileRequest& request) = 0;
-  // Opens `folder` in the desktop's file manager; false when none could.
-  virtual bool OpenFolder(const wxString& folder) = 0;
 };
 
 // A file dialog with the title, filter name and pattern of ZEB's strings

@@ -41,13 +41,6 @@ enum ControlId : int {
   IDC_HOLDINGS_LABEL = 1070,
   IDC_HOLDINGS_FILE = 1071,
   IDC_BROWSE_HOLDINGS = 1072,
-  // The run's progress: a gauge of the input read, the records per second
-  // and the time left. Numbers no other window uses.
-  IDC_READ_GAUGE = 1073,
-  IDC_READ_RATE = 1074,
-  // After a run: the list of its record problems, and the output's folder.
-  IDC_SHOW_PROBLEMS = 1075,
-  IDC_OPEN_OUTPUT_FOLDER = 1076,
 
   // Holdings generation page (template 106); 1012 to 1016 as above.
   IDC_TORVA_CONVERT = 1039,
@@ -104,8 +97,6 @@ enum StringId : int {
   IDS_LOAD_STOPPED = 140,
   IDS_TEXT_REFUSED = 141,
   IDS_LOAD_COMPLETE = 142,
-  // Closing the program while a conversion runs.
-  IDS_STOP_RUN_AND_EXIT = 143,
 };
 
 // Help contexts: one per page of the sheet, one for the format dialog.

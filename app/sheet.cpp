@@ -8,19 +8,14 @@
 #include <cctype>
 #include <string>
 
-#include "help.h"
 #include "icons.h"
-#include "marc_page.h"
 #include "resource.h"
-#include "string_table.h"
-#include "prompts.h"
 
 namespace zeb::app {
 
 CConvertSheet::CConvertSheet(const wxString& caption, wxWindow* parent, int selectPage)
     : m_selectPage(selectPage) {
-  // The window can be made larger; the progress box takes the room.
-  Create(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+  Create(parent, wxID_ANY, caption);
   // Apply belongs to sheets that edit settings; this one only runs jobs.
   CreateButtons(wxOK | wxCANCEL | wxHELP);
   // Before any page is added, so that only the sheet's own buttons can match.
@@ -28,64 +23,6 @@ CConvertSheet::CConvertSheet(const wxString& caption, wxWindow* parent, int sele
   // F1 asks for help like the Help button; the program's help command takes both.
   wxAcceleratorEntry help(wxACCEL_NORMAL, WXK_F1, wxID_HELP);
   SetAcceleratorTable(wxAcceleratorTable(1, &help));
-  Bind(wxEVT_CHAR_HOOK, &CConvertSheet::OnCharHook, this);
-  Bind(wxEVT_BUTTON, &CConvertSheet::OnExit, this, wxID_CANCEL);
-  Bind(wxEVT_CLOSE_WINDOW, &CConvertSheet::OnClose, this);
-}
-
-namespace {
-
-// The page whose conversion runs, if one does.
-CMarcConvert* RunningPage(wxBookCtrlBase* book) {
-  for (size_t i = 0; i < book->GetPageCount(); ++i)
-    if (auto* page = dynamic_cast<CMarcConvert*>(book->GetPage(i)); page && page->RunUnderway()) return page;
-  return nullptr;
-}
-
-}  // namespace
-
-void CConvertSheet::OnCharHook(wxKeyEvent& event) {
-  if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
-    if (CMarcConvert* page = RunningPage(GetBookCtrl())) {
-      page->CancelRun();
-      return;
-    }
-  }
-  event.Skip();
-}
-
-bool CConvertSheet::MayClose() {
-  CMarcConvert* page = RunningPage(GetBookCtrl());
-  if (!page) return true;
-  if (CurrentPrompts().ShowMessage(this, LoadZebString(IDS_STOP_RUN_AND_EXIT), ProgramName(),
-                                   wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) != wxYES)
-    return false;
-  page->CancelRun();
-  page->WaitForRun();
-  return true;
-}
-
-void CConvertSheet::OnExit(wxCommandEvent& event) {
-  if (!MayClose()) return;
-  // A help window open over the sheet would keep the program waiting.
-  CloseHelpWindow();
-  event.Skip();
-}
-
-void CConvertSheet::OnClose(wxCloseEvent& event) {
-  if (!event.CanVeto()) {
-    // The window goes whatever the user would say; so does the run.
-    if (CMarcConvert* page = RunningPage(GetBookCtrl())) page->CancelRun();
-    CloseHelpWindow();
-    event.Skip();
-    return;
-  }
-  if (MayClose()) {
-    CloseHelpWindow();
-    event.Skip();
-    return;
-  }
-  event.Veto();
 }
 
 void CConvertSheet::AddPage(wxWindow* page, const wxString& tabText) {

@@ -2,7 +2,6 @@
 // pages, with the buttons "Exit" and "Help" below them.
 #pragma once
 
-#include <wx/bookctrl.h>
 #include <wx/propdlg.h>
 
 #include <string_view>
@@ -24,17 +23,6 @@ class CConvertSheet : public wxPropertySheetDialog {
   wxString m_strAsciiFile;
 
  private:
-  // Escape stops a conversion underway and leaves the window open; with
-  // none, it closes the window as before.
-  void OnCharHook(wxKeyEvent& event);
-  // "Exit" and the close box, while a conversion runs, first ask; yes
-  // stops the run and closes the window once it has ended.
-  void OnExit(wxCommandEvent& event);
-  void OnClose(wxCloseEvent& event);
-  // True when the window may close: no run, or the user chose to stop it
-  // (and it has stopped).
-  bool MayClose();
-
   int m_selectPage;
 };
 

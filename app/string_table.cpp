@@ -48,7 +48,6 @@ constexpr StringEntry kStringTable[] = {
     {IDS_LOAD_STOPPED, "The holdings load stopped at a step that failed."},
     {IDS_TEXT_REFUSED, "A name or text cannot be handed to the Perl scripts unchanged on this system."},
     {IDS_LOAD_COMPLETE, "Conversion to VX format complete. Check the log file for any errors."},
-    {IDS_STOP_RUN_AND_EXIT, "A conversion is underway. Stop it and exit?"},
 };
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include <wx/app.h>
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
-#include <wx/config.h>
-#include <wx/filename.h>
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -103,56 +101,33 @@ void CTORVAGenerate::ApplyFilterRule() {
   m_ctlFilterName->Enable(use);
 }
 
-std::optional<wxString> CTORVAGenerate::BrowseExisting(const char* key, int patternId, int filterNameId, int titleId,
+std::optional<wxString> CTORVAGenerate::BrowseExisting(int patternId, int filterNameId, int titleId,
                                                         const wxString& current) {
   FileRequest request = ZebFileRequest(patternId, filterNameId, titleId, false);
   const DialogStart start = SplitForDialog(current);
-  request.initialDirectory = start.directory.empty() ? m_folders[key] : start.directory;
+  request.initialDirectory = start.directory;
   request.initialFile = start.file;
-  std::optional<wxString> path = ChooseExistingFile(this, request);
-  if (path) m_folders[key] = wxFileName(*path).GetPath();
-  return path;
-}
-
-namespace {
-
-// The keys of the page's file dialogs in the settings, apart from the first page's.
-constexpr const char* kTorvaFolderKeys[] = {"Input", "Fixup", "Filter"};
-
-wxString FolderSetting(const char* key) { return wxString("Folders/Load ") + key; }
-
-}  // namespace
-
-void CTORVAGenerate::LoadSettings(const wxConfigBase& config) {
-  for (const char* key : kTorvaFolderKeys) {
-    wxString folder;
-    if (config.Read(FolderSetting(key), &folder)) m_folders[key] = folder;
-  }
-}
-
-void CTORVAGenerate::SaveSettings(wxConfigBase& config) const {
-  for (const auto& [key, folder] : m_folders)
-    if (!folder.empty()) config.Write(FolderSetting(key.c_str()), folder);
+  return ChooseExistingFile(this, request);
 }
 
 void CTORVAGenerate::OnBrowseInput(wxCommandEvent&) {
   TransferDataFromWindow();
   if (std::optional<wxString> path =
-          BrowseExisting("Input", IDS_ALL_FILES_PATTERN, IDS_ALL_FILES, IDS_SELECT_INPUT, m_strInputFile))
+          BrowseExisting(IDS_ALL_FILES_PATTERN, IDS_ALL_FILES, IDS_SELECT_INPUT, m_strInputFile))
     m_ctlInput->SetValue(*path);
 }
 
 void CTORVAGenerate::OnBrowseFixup(wxCommandEvent&) {
   TransferDataFromWindow();
   if (std::optional<wxString> path =
-          BrowseExisting("Fixup", IDS_ALL_FILES_PATTERN, IDS_ALL_FILES, IDS_SELECT_FIXUP, LastFixup(m_strFixupFiles)))
+          BrowseExisting(IDS_ALL_FILES_PATTERN, IDS_ALL_FILES, IDS_SELECT_FIXUP, LastFixup(m_strFixupFiles)))
     m_ctlFixups->SetValue(AppendFixup(m_strFixupFiles, *path));
 }
 
 void CTORVAGenerate::OnBrowseFilter(wxCommandEvent&) {
   TransferDataFromWindow();
   if (std::optional<wxString> path =
-          BrowseExisting("Filter", IDS_PERL_PATTERN, IDS_PERL_SCRIPTS, IDS_SELECT_FILTER, m_strFilterName))
+          BrowseExisting(IDS_PERL_PATTERN, IDS_PERL_SCRIPTS, IDS_SELECT_FILTER, m_strFilterName))
     m_ctlFilterName->SetValue(*path);
 }
 

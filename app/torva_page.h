@@ -6,16 +6,13 @@
 
 #include <wx/panel.h>
 
-#include <map>
 #include <optional>
-#include <string>
 
 #include "torva_rules.h"
 
 class wxBookCtrlBase;
 class wxBookCtrlEvent;
 class wxCheckBox;
-class wxConfigBase;
 class wxTextCtrl;
 
 namespace zeb::app {
@@ -50,11 +47,6 @@ class CTORVAGenerate : public wxPanel {
   // Whether the first display has filled the fields.
   bool Initialised() const { return m_initialised; }
 
-  // The folder each file dialog last chose from, kept from one session to
-  // the next in `config`: a dialog whose field names no folder starts there.
-  void LoadSettings(const wxConfigBase& config);
-  void SaveSettings(wxConfigBase& config) const;
-
  private:
   void DoDataExchange();
   void OnInitDialog();
@@ -68,15 +60,12 @@ class CTORVAGenerate : public wxPanel {
   // The file dialog of the Browse buttons, starting from the field's
   // `current` name and asked again until the chosen file exists; nothing
   // when the user cancels.
-  // `key` names the dialog ("Input", "Fixup", "Filter") for its remembered folder.
-  std::optional<wxString> BrowseExisting(const char* key, int patternId, int filterNameId, int titleId,
-                                         const wxString& current);
+  std::optional<wxString> BrowseExisting(int patternId, int filterNameId, int titleId, const wxString& current);
   // The filter name and its Browse button can be used only while the box is ticked.
   void ApplyFilterRule();
 
   wxBookCtrlBase* m_book = nullptr;
   bool m_initialised = false;
-  std::map<std::string, wxString> m_folders;  // the last folder of each file dialog, by key
   // How the engine's message texts were read, so that they go back as they came.
   TextEncoding m_defaultMessageEncoding = TextEncoding::Utf8;
   TextEncoding m_precedingEncoding = TextEncoding::Utf8;

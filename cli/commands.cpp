@@ -1,6 +1,5 @@
 #include "commands.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -9,7 +8,6 @@
 #include "engine_folder.h"
 #include "formats.h"
 #include "generate_rules.h"
-#include "problem_list.h"
 #include "run_outcome.h"
 #include "zebconv.h"
 #include "zebconv_terms.h"
@@ -27,23 +25,10 @@ std::vector<FormatListing> ReadFormatTable() {
 }
 
 
-// Receives the messages of one conversion run, its reading progress (a
-// bar on a watched standard error) and its record problems.
+// Receives the messages of one conversion run.
 class ConvertWatch {
  public:
-  ConvertWatch(bool quiet, bool showBar) : m_quiet(quiet), m_showBar(showBar && !quiet) {}
-
-  static void Progress(uint64_t read, uint64_t size, int32_t records, intptr_t context) {
-    reinterpret_cast<ConvertWatch*>(context)->ShowBar(read, size, records);
-  }
-
-  static void Problem(int32_t record, const char* controlNumber, const char* title, int32_t code, uint64_t offset,
-                      int32_t inHoldingsFile, intptr_t context) {
-    reinterpret_cast<ConvertWatch*>(context)->m_problems.push_back(
-        rules::ProblemFromEngine(record, controlNumber, title, code, offset, inHoldingsFile));
-  }
-
-  const std::vector<rules::ProblemRow>& Problems() const { return m_problems; }
+  explicit ConvertWatch(bool quiet) : m_quiet(quiet) {}
 
   static int32_t Callback(const char* text, intptr_t context) {
     if (text && context) reinterpret_cast<ConvertWatch*>(context)->Take(text);
@@ -53,14 +38,12 @@ class ConvertWatch {
   // After the run: --quiet shows why the run stopped early, if it did, and
   // the closing messages; everything when the run did not happen at all.
   ExitStatus Finish() {
-    ClearBar();
     if (m_quiet) Write(stderr, m_outcome.Ended() ? m_closing : m_all);
     return m_outcome.Status();
   }
 
  private:
   void Take(std::string_view message) {
-    ClearBar();
     const std::string shown = m_lineEnds.Feed(message);
     const bool closing = m_outcome.Take(message);
     if (!m_quiet) {
@@ -71,31 +54,7 @@ class ConvertWatch {
     if (closing || TellsWhyTheRunStopped(message)) m_closing += shown;
   }
 
-  // One line, drawn again in place: the share read and the records so far.
-  void ShowBar(uint64_t read, uint64_t size, int32_t records) {
-    if (!m_showBar) return;
-    std::string bar = "\r";
-    if (size > 0) {
-      constexpr int kWidth = 30;
-      const uint64_t share = std::min(read, size) * 100 / size;
-      const auto filled = static_cast<int>(share * kWidth / 100);
-      bar += "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(kWidth - filled), '.') +
-             "] " + std::to_string(share) + "% ";
-    }
-    bar += std::to_string(records) + " records";
-    m_barWidth = bar.size() - 1;
-    Write(stderr, bar);
-  }
-  void ClearBar() {
-    if (m_barWidth == 0) return;
-    Write(stderr, "\r" + std::string(m_barWidth, ' ') + "\r");
-    m_barWidth = 0;
-  }
-
   bool m_quiet;
-  bool m_showBar;
-  size_t m_barWidth = 0;  // the bar's characters on the line now; 0: none shown
-  std::vector<rules::ProblemRow> m_problems;
   LineEnds m_lineEnds;
   RunOutcome m_outcome;
   std::string m_all;      // every message, for --quiet
@@ -153,8 +112,7 @@ int RunConvert(const ConvertOptions& options) {
     Complain("convert", "cannot find the holdings file " + Quoted(*options.holdings));
     return kExitFailed;
   }
-  // The bar only where someone watches: never into a file or a pipe.
-  ConvertWatch watch(options.quiet, ErrorIsTerminal());
+  ConvertWatch watch(options.quiet);
   OutputToScreen(reinterpret_cast<intptr_t>(&watch), &ConvertWatch::Callback);
   const std::string skip = std::to_string(options.skip);
   ::ConvertOptions run =
@@ -165,20 +123,9 @@ int RunConvert(const ConvertOptions& options) {
   // Ctrl-C stops the run at the next record, leaving its targets as they were.
   const StopRequests stops;
   run.cancel = StopRequests::Requested();
-  run.readProgress = &ConvertWatch::Progress;
-  run.readProgressValue = reinterpret_cast<intptr_t>(&watch);
-  if (options.problems) {
-    run.recordProblem = &ConvertWatch::Problem;
-    run.recordProblemValue = reinterpret_cast<intptr_t>(&watch);
-  }
   ConvertEx(&run);
   OutputToScreen(0, nullptr);
-  const int status = watch.Finish();
-  if (options.problems && !WriteFileBytes(*options.problems, rules::ProblemsCsv(watch.Problems()))) {
-    Complain("convert", "cannot write the problem list " + Quoted(*options.problems));
-    return std::max(status, static_cast<int>(kExitFailed));
-  }
-  return status;
+  return watch.Finish();
 }
 
 std::string EngineDataFolder() {

@@ -18,7 +18,6 @@ struct ConvertOptions {
   bool recover = false;  // go on past damaged records
   std::string charset = "as-read";  // the characters of the output: a name of kCharsetNames
   std::optional<std::string> holdings;  // holdings records in a file of their own
-  std::optional<std::string> problems;  // the record problems as CSV, to this file
 };
 int RunConvert(const ConvertOptions& options);
 

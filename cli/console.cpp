@@ -88,19 +88,6 @@ bool InputIsInteractive() {
 
 void SetEnvironment(const char* name, const char* value) { SetEnvironmentVariableW(Wide(name).c_str(), Wide(value).c_str()); }
 
-bool ErrorIsTerminal() {
-  DWORD mode = 0;
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  return error != nullptr && error != INVALID_HANDLE_VALUE && GetConsoleMode(error, &mode);
-}
-
-bool WriteFileBytes(const std::string& path, std::string_view bytes) {
-  std::FILE* file = _wfopen(Wide(path).c_str(), L"wb");
-  if (!file) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}
-
 #else
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
@@ -108,15 +95,6 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vect
 bool InputIsInteractive() { return isatty(STDIN_FILENO) == 1; }
 
 void SetEnvironment(const char* name, const char* value) { setenv(name, value, 1); }
-
-bool ErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
-
-bool WriteFileBytes(const std::string& path, std::string_view bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}
 
 void Write(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);

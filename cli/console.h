@@ -24,14 +24,6 @@ void Write(std::FILE* stream, std::string_view text);
 // pipe, has none.
 bool InputIsInteractive();
 
-// Whether standard error is a console or terminal that someone watches,
-// rather than a file or a pipe.
-bool ErrorIsTerminal();
-
-// Writes `bytes` as the whole content of the file `path` (UTF-8), made or
-// emptied first; false when it cannot be written.
-bool WriteFileBytes(const std::string& path, std::string_view bytes);
-
 // Sets a variable of this process's environment, which programs it starts
 // and the engine's calls see.
 void SetEnvironment(const char* name, const char* value);

@@ -70,10 +70,6 @@ int main(int argc, char** argv) {
       ->add_option("--holdings", convert.holdings,
                    "Holdings records in a file of their own, joined to INPUT's records by 004 = 001")
       ->type_name("FILE");
-  convertCommand
-      ->add_option("--problems", convert.problems,
-                   "Write the record problems to this file as CSV (UTF-8): record, 001, title, code, meaning, offset")
-      ->type_name("FILE.csv");
 
   bool json = false;
   CLI::App* formatsCommand = app.add_subcommand("formats", "List the engine's format table");

@@ -16,7 +16,6 @@ enum class ControlKind {
   DefaultButton,  // the button that Enter presses
   DropDownList,   // a closed list to pick one entry from; no typing
   CheckBox,
-  Gauge,  // a horizontal bar showing a share, from 0 to 1000
 };
 
 // Style bits of a control, as far as they change what the user sees or can

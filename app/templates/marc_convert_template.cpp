@@ -30,15 +30,8 @@ constexpr ControlTemplate kControls[] = {
     {IDC_RECOVER, ControlKind::CheckBox, "Go on past damaged records", {186, 132, 130, 10}, kNoStyle},
     {IDC_CHARSET_LABEL, ControlKind::Label, "Characters in the output", {11, 149, 131, 10}, kNoStyle},
     {IDC_CHARSET, ControlKind::DropDownList, "", {145, 147, 171, 44}, kVScroll},
-    // Long lines wrap: the box has no horizontal scroll bar to take its room.
-    {IDC_PROGRESS, ControlKind::Edit, "", {11, 166, 325, 36}, kMultiLine | kReadOnly | kVScroll | kAutoVScroll},
-    // How far a run has come: the share of the input read, then the records
-    // per second and the time left.
-    {IDC_READ_GAUGE, ControlKind::Gauge, "", {11, 205, 325, 7}, kNoStyle},
-    {IDC_READ_RATE, ControlKind::Label, "", {11, 214, 245, 8}, kNoStyle},
-    // After a run.
-    {IDC_SHOW_PROBLEMS, ControlKind::PushButton, "Show problems...", {11, 225, 70, 14}, kNoStyle},
-    {IDC_OPEN_OUTPUT_FOLDER, ControlKind::PushButton, "Open output folder", {86, 225, 75, 14}, kNoStyle},
+    {IDC_PROGRESS, ControlKind::Edit, "", {11, 166, 325, 36},
+     kMultiLine | kReadOnly | kHScroll | kVScroll | kAutoHScroll | kAutoVScroll},
 };
 
 }  // namespace

@@ -56,24 +56,6 @@ typedef struct MessageFieldSpec {
  * only) and the user value given to OutputToScreen. The result is ignored. */
 typedef int32_t (*ProgressCallback)(const char* text, intptr_t userValue);
 
-/* Told how far a run has read its input: the bytes of the input file read
- * so far, the file's size (0 when it has none, as a pipe), the records
- * handled so far, and the user value given with the callback. Called from the thread running the
- * conversion, at most ten times a second, and once more when the reading
- * ends. */
-typedef void (*ReadProgressCallback)(uint64_t bytesRead, uint64_t inputSize, int32_t records,
-                                     intptr_t userValue);
-
-/* Told of each record problem of a run as it is counted (the log gets the
- * same, in its own words): the record's number, its 001 (empty when it has
- * none), its title (245 $a, in the characters the run writes; empty when
- * none), the problem's code (20 or less an error, above 20 a warning), the
- * byte offset of the record in its file (that of the holdings file when
- * `inHoldingsFile` is not 0), and the user value given with the callback.
- * Texts are valid during the call only. */
-typedef void (*RecordProblemCallback)(int32_t recordNumber, const char* controlNumber, const char* title,
-                                      int32_t code, uint64_t offset, int32_t inHoldingsFile, intptr_t userValue);
-
 /* Runs one MARC-to-ASCII conversion with default options: format row `type`
  * (its low 16 bits; the other bits are ignored), the three files (logPath may
  * be null: no log) and the intervening count as decimal text. Always answers
@@ -116,11 +98,6 @@ typedef struct ConvertOptions {
   /* Not null: the run stops at the next record once the value it points to is not 0
    * ("Conversion cancelled"); written by another thread or a signal handler. */
   const volatile int32_t* cancel;
-  /* Fifth version: what a program that shows a run as it goes is told. */
-  ReadProgressCallback readProgress; /* null: nothing told */
-  intptr_t readProgressValue;
-  RecordProblemCallback recordProblem; /* null: nothing told */
-  intptr_t recordProblemValue;
 } ConvertOptions;
 
 /* Values of ConvertOptions.charset: the characters the output's titles and
@@ -196,15 +173,12 @@ static_assert(offsetof(ConvertOptions, inputPath) == 8);
 // The first version ends without padding on every platform, so that no field
 // added later can fall where an older caller left padding bytes unset.
 static_assert(ZEB_CONVERT_OPTIONS_SIZE_V1 % alignof(const char*) == 0);
-static_assert(sizeof(ConvertOptions) == ZEB_CONVERT_OPTIONS_SIZE_V1 + 8 + 6 * sizeof(const char*));
+static_assert(sizeof(ConvertOptions) == ZEB_CONVERT_OPTIONS_SIZE_V1 + 8 + 2 * sizeof(const char*));
 // A field added after the second version's lies where no earlier caller
 // left padding: the second version ends on a pointer's alignment too.
 static_assert(offsetof(ConvertOptions, holdingsPath) == ZEB_CONVERT_OPTIONS_SIZE_V1 + 8);
 // The fourth version's stop request follows the third's holdings path directly.
 static_assert(offsetof(ConvertOptions, cancel) == offsetof(ConvertOptions, holdingsPath) + sizeof(const char*));
-// The fifth version's callbacks follow it, each with its user value.
-static_assert(offsetof(ConvertOptions, readProgress) == offsetof(ConvertOptions, cancel) + sizeof(const char*));
-static_assert(offsetof(ConvertOptions, recordProblemValue) + sizeof(intptr_t) == sizeof(ConvertOptions));
 static_assert(std::endian::native == std::endian::little, "the record layouts are little-endian");
 #else
 _Static_assert(sizeof(FormatEntry) == 48, "FormatEntry is 48 bytes");

@@ -266,7 +266,6 @@ void PerformRun(Conversion& run, const RunPaths& paths) {
     // halted run does.
     run.halt.OutOfMemory();
   }
-  TellReadProgress(run, true);
 
   // Why the run halted was shown when it did; the log keeps it too.
   if (run.log && run.halt.Halted()) {
@@ -280,8 +279,7 @@ void PerformRun(Conversion& run, const RunPaths& paths) {
   PendingTable& table = run.pending;
   if (!run.halt.Halted() && !readFailed) {
     for (int16_t row = 0; row < table.count && row < kPendingRows; ++row)
-      ReportRecordProblem(run, table.rows[row].recordNumber, table.rows[row].text, RecordProblem::kNoBibliographic,
-                          table.rows[row].offset);
+      ReportRecordProblem(run, table.rows[row].recordNumber, table.rows[row].text, RecordProblem::kNoBibliographic);
   }
   table.Clear();
   run.store.ReleaseAll();
@@ -407,8 +405,6 @@ int32_t RunConvert(const ConvertOptions& options) {
     Halt().OutOfMemory();  // no run to halt, but the user hears why nothing happens
     return 1;
   }
-  run->observers = RunObservers{options.readProgress, options.readProgressValue, options.recordProblem,
-                                options.recordProblemValue};
   const WaitCursor cursor;
   PerformRun(*run, RunPaths{options.inputPath, holdingsPath, options.outputPath, options.logPath});
   return 1;
@@ -424,7 +420,6 @@ constexpr size_t kOptionsSizes[] = {
     offsetof(ConvertOptions, reserved2) + sizeof(uint32_t),         // charset
     offsetof(ConvertOptions, holdingsPath) + sizeof(const char*),  // holdingsPath
     offsetof(ConvertOptions, cancel) + sizeof(const volatile int32_t*),  // cancel
-    offsetof(ConvertOptions, recordProblemValue) + sizeof(intptr_t),    // readProgress, recordProblem
 };
 static_assert(kOptionsSizes[std::size(kOptionsSizes) - 1] == sizeof(ConvertOptions),
               "a field added to ConvertOptions needs its version's size in kOptionsSizes");

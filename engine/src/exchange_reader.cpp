@@ -186,7 +186,7 @@ void ReadInPlace(Reading& r, std::string_view whole) {
 // other, up to the 99999 the field can hold. The record's text goes into its
 // pending row, and the buffer is given an empty one in exchange, ready for
 // the next record.
-void ReadIntoBuffer(Reading& r, uint64_t offset, const char (&field)[kLengthDigits], int32_t length) {
+void ReadIntoBuffer(Reading& r, const char (&field)[kLengthDigits], int32_t length) {
   Conversion& run = r.run;
   std::string& record = r.record;
   record.clear();
@@ -194,7 +194,7 @@ void ReadIntoBuffer(Reading& r, uint64_t offset, const char (&field)[kLengthDigi
   record.append(field, kLengthDigits);
   if (ReadBlockAppending(run.input, length - kLengthChars, record) != 1) {
     run.halt.code = HaltCode::kShortRecord;
-    ReportRecordProblem(run, r.recordNumber, {}, RecordProblem::kShortRecord, offset);
+    ReportRecordProblem(run, r.recordNumber, {}, RecordProblem::kShortRecord);
     return;
   }
   HandleRecord(run, r.recordNumber, run.pending.AddSwapping(record, run.halt));
@@ -225,8 +225,6 @@ bool ReadStopping(Conversion& run) {
   for (;;) {
     run.CheckCancel();
     if (run.halt.Halted()) break;
-    const uint64_t offset = ReadOffset(run.input);
-    run.recordOffset = offset;
     char field[kLengthDigits];
     const std::string_view head = PeekPlain(run.input, kLengthChars);
     const bool headInPlace = head.size() == kLengthDigits;
@@ -251,7 +249,7 @@ bool ReadStopping(Conversion& run) {
       ReadInPlace(r, whole);
     } else {
       if (headInPlace) PassChars(run.input, kLengthDigits);
-      ReadIntoBuffer(r, offset, field, length);
+      ReadIntoBuffer(r, field, length);
     }
     if (intervening > 0) SkipChars(run.input, intervening);
   }
@@ -578,7 +576,6 @@ class GoingOn {
   // record's worth, or all there is).
   void ReadAtBoundary(std::string_view chars) {
     const uint64_t offset = window_.Offset();
-    run_.recordOffset = offset;
     const auto length = static_cast<size_t>(DigitsValue(chars.substr(0, kLengthDigits)));
     const size_t terminator = chars.find(kRecordTerminator);
     ++recordNumber_;

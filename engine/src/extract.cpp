@@ -54,11 +54,11 @@ const SubfieldChoice kTakesEverything;
 
 void ReportForRow(Conversion& run, int16_t row, RecordProblem code) {
   if (!ValidRow(row)) {
-    ReportRecordProblem(run, 0, {}, code, kUnknownOffset);
+    ReportRecordProblem(run, 0, {}, code);
     return;
   }
   const PendingRecord& r = run.pending.rows[row];
-  ReportRecordProblem(run, r.recordNumber, r.text, code, r.offset);
+  ReportRecordProblem(run, r.recordNumber, r.text, code);
 }
 
 // The problem, if any, that the items a bibliographic record's fields went

@@ -379,14 +379,10 @@ class XmlRecords {
   RecordBuilder builder_;
   std::string record_;  // the ISO 2709 form, handed to the pending table
   int32_t recordNumber_ = 0;
-  uint64_t elementStart_ = 0;  // where the element that is or holds the record being read starts
 };
 
 void XmlRecords::Start(const XML_Char* rawName, const XML_Char** atts) {
   ++depth_;
-  // Any element outside a record may start one, or be the wrapper of one.
-  if (recordDepth_ == 0 && undecidedDepth_ == 0)
-    elementStart_ = static_cast<uint64_t>(std::max<XML_Index>(XML_GetCurrentByteIndex(parser_), 0));
   const Name name = SplitName(rawName);
   if (undecidedDepth_ != 0) {
     // The first child decides; a record element that is not MARC may hold
@@ -463,11 +459,10 @@ void XmlRecords::End() {
 void XmlRecords::EndRecord() {
   ++recordNumber_;
   if (!builder_.Finish(record_)) {
-    ReportRecordProblem(run_, recordNumber_, builder_.Problem(), RecordProblem::kNotExchangeRecord, elementStart_);
+    ReportRecordProblem(run_, recordNumber_, builder_.Problem(), RecordProblem::kNotExchangeRecord);
     return;
   }
   // The same road as a record read from an exchange file.
-  run_.recordOffset = elementStart_;
   HandleRecord(run_, recordNumber_, run_.pending.AddSwapping(record_, run_.halt));
   run_.CheckCancel();
   // A halted run reads no further, as an exchange file is read no further.

@@ -2,11 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <optional>
 #include <utility>
 
-#include "holdings_join.h"
-#include "record.h"
 #include "run.h"
 #include "state.h"
 #include "textfile.h"
@@ -71,15 +68,9 @@ void LogWithRecordText(Conversion& run, std::string line, std::string_view recor
   }
 }
 
-// The same, counting the problem, and telling the run's problem observer.
-void Report(Conversion& run, std::string line, int32_t recordNumber, std::string_view recordText, RecordProblem code,
-            uint64_t offset, bool inHoldingsFile) {
+// The same, counting the problem.
+void Report(Conversion& run, std::string line, std::string_view recordText, RecordProblem code) {
   LogWithRecordText(run, std::move(line), recordText);
-  if (const RunObservers& observers = run.observers; observers.recordProblem) {
-    const RecordLabel label = LabelOf(recordText, run.settings.charset, run.xmlInput);
-    observers.recordProblem(recordNumber, label.controlNumber.c_str(), label.title.c_str(),
-                            static_cast<int16_t>(code), offset, inHoldingsFile ? 1 : 0, observers.recordProblemValue);
-  }
   if (IsError(code))
     ++run.errors;
   else
@@ -90,12 +81,12 @@ void Report(Conversion& run, std::string line, int32_t recordNumber, std::string
 const char* RecordWord(const Conversion& run) { return run.readingHoldings ? "Holdings file record" : "Record"; }
 
 void ReportProblem(Conversion& run, const char* word, int32_t recordNumber, std::string_view recordText,
-                   RecordProblem code, uint64_t offset, bool inHoldingsFile) {
+                   RecordProblem code) {
   const int number = static_cast<int16_t>(code);
   Report(run,
          IsError(code) ? Compose("%s %d invalid : error %d\n", word, recordNumber, number)
                        : Compose("%s %d : warning %d\n", word, recordNumber, number),
-         recordNumber, recordText, code, offset, inHoldingsFile);
+         recordText, code);
 }
 
 }  // namespace
@@ -107,46 +98,13 @@ void EmitAndLog(Conversion& run, const std::string& text) {
   if (run.log) WriteText(run.log, said);
 }
 
-void ReportRecordProblem(Conversion& run, int32_t recordNumber, std::string_view recordText, RecordProblem code,
-                         uint64_t offset) {
-  ReportProblem(run, RecordWord(run), recordNumber, recordText, code, offset, run.readingHoldings);
+void ReportRecordProblem(Conversion& run, int32_t recordNumber, std::string_view recordText, RecordProblem code) {
+  ReportProblem(run, RecordWord(run), recordNumber, recordText, code);
 }
 
 void ReportHoldingsFileProblem(Conversion& run, int32_t recordNumber, std::string_view recordText,
-                               RecordProblem code, uint64_t offset) {
-  ReportProblem(run, "Holdings file record", recordNumber, recordText, code, offset, true);
-}
-
-RecordLabel LabelOf(std::string_view record, OutputCharset charset, bool fromXml) {
-  RecordLabel label;
-  // A C string: the record ends at its first NUL, as the log shows it.
-  record = record.substr(0, record.find('\0'));
-  if (const std::optional<std::string_view> number = ControlFieldText(record, 1, false)) label.controlNumber = *number;
-  std::optional<std::string_view> field;
-  WalkDirectory(
-      record, [](int16_t tag) { return tag == 245; },
-      [&](const FieldEntry& entry, bool) {
-        field = record.substr(entry.data, static_cast<size_t>(entry.length));
-        return false;
-      });
-  if (!field) return label;
-  std::string_view text = *field;
-  std::optional<FieldCharacters> characters;
-  if (charset != OutputCharset::kAsRead && !ReadsAsItStands(text)) {
-    characters.emplace(charset);
-    characters->StartRecord(record, fromXml);
-    text = characters->Field(text, false);
-  }
-  // The first $a: from its code to the next delimiter.
-  const size_t code = text.find("\x1f" "a");
-  if (code == std::string_view::npos) return label;
-  std::string_view value = text.substr(code + 2);
-  value = value.substr(0, std::min(value.size(), value.find_first_of("\x1d\x1e\x1f")));
-  const size_t first = value.find_first_not_of(' ');
-  if (first == std::string_view::npos) return label;
-  value = value.substr(first, value.find_last_not_of(' ') + 1 - first);
-  label.title.assign(value);
-  return label;
+                               RecordProblem code) {
+  ReportProblem(run, "Holdings file record", recordNumber, recordText, code);
 }
 
 void ReportDamagedRecord(Conversion& run, int32_t recordNumber, uint64_t offset, uint64_t bytes,
@@ -156,7 +114,7 @@ void ReportDamagedRecord(Conversion& run, int32_t recordNumber, uint64_t offset,
          Compose("%s %d invalid : error %d at byte %llu, %llu bytes\n", RecordWord(run), recordNumber,
                  static_cast<int>(code), static_cast<unsigned long long>(offset),
                  static_cast<unsigned long long>(bytes)),
-         recordNumber, recordText, code, offset, run.readingHoldings);
+         recordText, code);
   ++run.damaged;
 }
 

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "zebconv.h"
-#include "field_characters.h"
 #include "zebconv_terms.h"
 
 namespace zeb {
@@ -59,23 +58,11 @@ constexpr bool IsError(RecordProblem code) { return static_cast<int16_t>(code) <
 
 // Counts a record problem in the run and writes it to the run's log, if it
 // has one: the report line, at most the first 80 characters of the record
-// text, then an empty line. The run's problem observer, if any, is told
-// too, with the record's 001 and title and `offset`, where the record
-// starts in its file (kUnknownOffset: not known).
-void ReportRecordProblem(Conversion& run, int32_t recordNumber, std::string_view recordText, RecordProblem code,
-                         uint64_t offset);
+// text, then an empty line.
+void ReportRecordProblem(Conversion& run, int32_t recordNumber, std::string_view recordText, RecordProblem code);
 // The same for a record of the holdings file, which the report line names.
 void ReportHoldingsFileProblem(Conversion& run, int32_t recordNumber, std::string_view recordText,
-                               RecordProblem code, uint64_t offset);
-
-// A record's 001 (its last, without blanks at either end) and title (the
-// $a of its first 245, without blanks at either end), the title in the
-// characters `charset` writes; empty where the record has none.
-struct RecordLabel {
-  std::string controlNumber;
-  std::string title;
-};
-RecordLabel LabelOf(std::string_view record, OutputCharset charset, bool fromXml);
+                               RecordProblem code);
 
 // Reports a damaged record that the run skipped, as an error: as above, with
 // the byte offset in the input file where the record starts and the bytes

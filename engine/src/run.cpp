@@ -1,7 +1,5 @@
 #include "run.h"
 
-#include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include "extract.h"
@@ -38,7 +36,7 @@ void CloseGroup(Conversion& run, int16_t bib, int16_t end) {
     const PendingRecord& holdings = table.rows[row];
     if (const int16_t code = ProcessHoldings(run, row, linkNumber); code != 0) {
       const auto problem = static_cast<RecordProblem>(code);
-      ReportRecordProblem(run, holdings.recordNumber, holdings.text, problem, holdings.offset);
+      ReportRecordProblem(run, holdings.recordNumber, holdings.text, problem);
       if (mayHint && problem == RecordProblem::kLinkMismatch && holdings.precedingBibLink == holdings.linkNumber)
         run.seemsToFollow = true;
     }
@@ -100,7 +98,7 @@ void IndexHoldings(Conversion& run, int32_t number, int16_t row) {
                                                                                        : BufferedOffset(run.input, record);
     if (!run.holdings->Add(record, *key, number, inFile)) run.halt.code = HaltCode::kHoldingsFile;
   } else {
-    ReportHoldingsFileProblem(run, number, record, RecordProblem::kHoldingsWithoutLink, run.pending.rows[row].offset);
+    ReportHoldingsFileProblem(run, number, record, RecordProblem::kHoldingsWithoutLink);
   }
   DropRow(run.pending, row);
 }
@@ -113,7 +111,7 @@ void JoinRecord(Conversion& run, int32_t number, int16_t row) {
   PendingTable& table = run.pending;
   const std::string_view record = table.rows[row].text;
   if (HoldingsKey(record)) {
-    ReportRecordProblem(run, number, record, RecordProblem::kHoldingsAmongBibliographic, table.rows[row].offset);
+    ReportRecordProblem(run, number, record, RecordProblem::kHoldingsAmongBibliographic);
     DropRow(table, row);
     --run.numberShift;
     return;
@@ -129,8 +127,7 @@ void JoinRecord(Conversion& run, int32_t number, int16_t row) {
     run.halt.code = HaltCode::kHoldingsFile;
     return;
   }
-  if (taken.takenBefore)
-    ReportRecordProblem(run, at, record, RecordProblem::kControlNumberShared, table.rows[row].offset);
+  if (taken.takenBefore) ReportRecordProblem(run, at, record, RecordProblem::kControlNumberShared);
   const auto count = static_cast<int32_t>(taken.records.size());
   run.numberShift += count;
   if (run.settings.HoldingsFollow()) {
@@ -138,17 +135,13 @@ void JoinRecord(Conversion& run, int32_t number, int16_t row) {
     for (int32_t i = 0; i < count && !run.halt.Halted(); ++i) {
       const int16_t added = table.AddSwapping(taken.records[static_cast<size_t>(i)], run.halt);
       if (added < 0) return;
-      table.rows[added].offset = kUnknownOffset;
       HandleOne(run, at + 1 + i, added);
     }
     return;
   }
   // Before it: the holdings go into the rows after it, and it moves past them.
-  for (int32_t i = 0; i < count; ++i) {
-    const int16_t added = table.AddSwapping(taken.records[static_cast<size_t>(i)], run.halt);
-    if (added < 0) return;
-    table.rows[added].offset = kUnknownOffset;
-  }
+  for (int32_t i = 0; i < count; ++i)
+    if (table.AddSwapping(taken.records[static_cast<size_t>(i)], run.halt) < 0) return;
   table.MoveToEnd(row);
   for (int32_t i = 0; i < count; ++i) HandleOne(run, at + i, static_cast<int16_t>(row + i));
   HandleOne(run, at + count, static_cast<int16_t>(row + count));
@@ -156,26 +149,8 @@ void JoinRecord(Conversion& run, int32_t number, int16_t row) {
 
 }  // namespace
 
-void TellReadProgress(Conversion& run, bool always) {
-  if (!run.observers.readProgress) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (!always && run.progressTold && now - *run.progressTold < std::chrono::milliseconds(100)) return;
-  run.progressTold = now;
-  // While the holdings file is read, it is run.input.
-  TextFile* bibliographic = run.readingHoldings ? run.holdingsInput : run.input;
-  TextFile* holdings = run.readingHoldings ? run.input : run.holdingsInput;
-  const uint64_t holdingsSize = holdings ? TextFileSize(holdings).value_or(0) : 0;
-  const uint64_t size = holdingsSize + TextFileSize(bibliographic).value_or(0);
-  uint64_t read = run.readingHoldings ? ReadOffset(holdings) : holdingsSize + ReadOffset(bibliographic);
-  // A file that grew while it is read is told as read whole.
-  if (size != 0) read = std::min(read, size);
-  run.observers.readProgress(read, size, run.recordsProcessed, run.observers.readProgressValue);
-}
-
 void HandleRecord(Conversion& run, int32_t recordNumber, int16_t row) {
-  TellReadProgress(run, false);
   if (row < 0 || row >= kPendingRows) return;
-  run.pending.rows[row].offset = run.recordOffset;
   if (run.readingHoldings)
     IndexHoldings(run, recordNumber, row);
   else if (run.holdings)
@@ -191,7 +166,7 @@ void EndOfInput(Conversion& run) {
 void ReportHoldingsLeft(Conversion& run) {
   if (!run.holdings) return;
   const bool read = run.holdings->ForEachLeft([&](int32_t number, std::string_view record) {
-    ReportHoldingsFileProblem(run, number, record, RecordProblem::kHoldingsLinkUnknown, kUnknownOffset);
+    ReportHoldingsFileProblem(run, number, record, RecordProblem::kHoldingsLinkUnknown);
   });
   if (!read) run.holdingsReadFailed = true;
 }

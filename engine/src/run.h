@@ -1,7 +1,6 @@
 // One conversion: its settings, and everything it owns while it runs.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,15 +52,6 @@ struct RunSettings {
 
   // Holdings records come after their bibliographic record.
   bool HoldingsFollow() const { return holdingsLink == static_cast<int16_t>(HoldingsLink::Follow); }
-};
-
-// Whom a run tells how far it has read, and of each record problem, as it
-// goes (ConvertOptions' fifth version); null callbacks are told nothing.
-struct RunObservers {
-  ReadProgressCallback readProgress = nullptr;
-  intptr_t readProgressValue = 0;
-  RecordProblemCallback recordProblem = nullptr;
-  intptr_t recordProblemValue = 0;
 };
 
 // A conversion run: its files, pending records, data store, extraction
@@ -139,12 +129,6 @@ class Conversion final : private BufferWatcher {
   // pipe or a device can't, and its records are copied.
   bool holdingsReadAtOffsets = false;
 
-  RunObservers observers;
-  // Where the record being read starts in the file being read.
-  uint64_t recordOffset = 0;
-  // When the reading's progress was last told; none before the first time.
-  std::optional<std::chrono::steady_clock::time_point> progressTold;
-
  private:
   void BeforeBufferMoves() noexcept override { pending.Detach(halt); }
 };
@@ -155,11 +139,6 @@ class Conversion final : private BufferWatcher {
 // goes into its index, and a bibliographic record first takes its holdings
 // from there.
 void HandleRecord(Conversion& run, int32_t recordNumber, int16_t row);
-
-// Tells the run's observer how far the reading has come, if a tenth of a
-// second has passed since it was last told, or `always`. Bytes of a
-// holdings file of its own count before those of the input.
-void TellReadProgress(Conversion& run, bool always);
 
 // The bibliographic record in row `bib` closes a group with the other rows
 // before `end`: it is processed first, they in table order (so holdings that

@@ -132,7 +132,6 @@ void PendingTable::Release(int16_t row) {
   r.linkNumber = 0;
   r.kind = RecordKind::kOther;
   r.precedingBibLink.reset();
-  r.offset = 0;
 }
 
 void PendingTable::MoveToEnd(int16_t row) {
@@ -149,7 +148,6 @@ void PendingTable::MoveToEnd(int16_t row) {
     std::swap(a.linkNumber, b.linkNumber);
     std::swap(a.kind, b.kind);
     std::swap(a.precedingBibLink, b.precedingBibLink);
-    std::swap(a.offset, b.offset);
     a.owned.swap(b.owned);
     a.text = bInPlace ? bText : std::string_view(a.owned);
     b.text = aInPlace ? aText : std::string_view(b.owned);
@@ -166,7 +164,6 @@ void PendingTable::RemoveRows(int16_t first, int16_t last) {
     b.linkNumber = a.linkNumber;
     b.kind = a.kind;
     b.precedingBibLink = a.precedingBibLink;
-    b.offset = a.offset;
     // A row's own text changes hands with its buffer; a text still in the
     // input file's buffer is referred to where it lies.
     if (InPlace(a)) {

@@ -54,9 +54,6 @@ struct Halt {
 
 enum class RecordKind : int16_t { kOther = 0, kBibliographic = 1 };
 
-// The offset of a record whose place in its file is not known.
-inline constexpr uint64_t kUnknownOffset = UINT64_MAX;
-
 struct PendingRecord {
   int32_t recordNumber = 0;
   // The record from its first length digit, exactly L characters: the row's
@@ -69,9 +66,6 @@ struct PendingRecord {
   // Link number of the last bibliographic record read before this one, if
   // any: a holdings record that carries it probably follows its own.
   std::optional<int32_t> precedingBibLink;
-  // Where the record starts in the file it was read from; kUnknownOffset
-  // for a record of a holdings file joined to its bibliographic record.
-  uint64_t offset = 0;
 };
 
 // The records waiting for the next bibliographic record.

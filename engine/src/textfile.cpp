@@ -230,20 +230,10 @@ size_t TextFile::ReadRaw(char* dst, size_t count) {
     pos_ += n;
     return n;
   }
-  // Past what the buffer holds, straight from the file into the caller's
-  // room; the buffer, all passed, then starts where that read ends, so that
-  // the offset stays the file's.
-  if (pos_ > 0) {
-    Moving();
-    base_ += pos_;
-    len_ = pos_ = 0;
-    crAt_ = ctrlZAt_ = kUnknown;
-  }
+  // Past what the buffer holds, straight from the file into the caller's room.
   const int64_t got = platform::ReadNative(native_, dst, count);
   if (got < 0) failed_ = true;
-  if (got <= 0) return 0;
-  base_ += static_cast<uint64_t>(got);
-  return static_cast<size_t>(got);
+  return got > 0 ? static_cast<size_t>(got) : 0;
 }
 
 bool TextFile::Flush() {
@@ -390,10 +380,6 @@ bool SkipThrough(TextFile* file, char stop, std::string& kept, size_t keep) {
         static_cast<unsigned char>(stop));
     if (met || read < kStep) return met;
   }
-}
-
-std::optional<uint64_t> TextFileSize(TextFile* file) {
-  return file && file->native() ? platform::NativeFileSize(file->native()) : std::nullopt;
 }
 
 uint64_t ReadOffset(TextFile* file) { return file ? file->Offset() : 0; }

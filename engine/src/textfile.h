@@ -46,8 +46,6 @@ int16_t EmptyTextFile(TextFile* file);
 // The identity of the open file itself; none for a device, or when it
 // can't be had.
 std::optional<platform::FileIdentity> IdentifyTextFile(TextFile* file);
-// The size in bytes of the open plain file; none for a pipe or a device.
-std::optional<uint64_t> TextFileSize(TextFile* file);
 // Reading without a copy, for a file opened for reading: the longest run,
 // up to count characters, of the characters next to be read that need no
 // translation (no CR, no Ctrl-Z), as they lie in the file's buffer. Nothing

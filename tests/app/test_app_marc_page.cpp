@@ -62,7 +62,6 @@ TEST_F(MarcPage, TabVisitsTheControlsInTemplateOrder) {
   std::vector<int> order;
   for (wxWindow* child : page->GetChildren())
     if (child->CanAcceptFocusFromKeyboard()) order.push_back(child->GetId());
-  // "Show problems..." and "Open output folder" (1075, 1076) wait for a run.
   EXPECT_EQ(order, (std::vector<int>{1012, 1013, 1016, 1017, 1071, 1072, 1021, 1020, 1024, 1025, 1028, 1067, 1069,
                                      1057}));
 }
@@ -126,8 +125,7 @@ TEST_F(MarcPage, ConvertHandsTheEngineExactlyWhatThePageHolds) {
   EXPECT_EQ(call.log, std::nullopt);
   EXPECT_EQ(call.holdings, std::nullopt);
   EXPECT_EQ(call.interval, "12");
-  // The window answers during the run: no busy cursor says it does not.
-  EXPECT_FALSE(call.busyCursor);
+  EXPECT_TRUE(call.busyCursor);
   EXPECT_EQ(call.userValue, reinterpret_cast<intptr_t>(page));
   EXPECT_EQ(call.callback, &CMarcConvert::OutputCallback);
   EXPECT_EQ(engine.outputToScreenCalls, 1);

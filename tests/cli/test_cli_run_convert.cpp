@@ -3,11 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <regex>
-#include <string>
-#include <vector>
 
 #include "cli_run.h"
 #include "loaded_engine.h"
@@ -242,107 +238,6 @@ TEST_F(Convert, RecoverGoesOnPastDamagedRecords) {
 
 // --holdings joins a file of holdings records to the input's records: the
 // same output and log as the records in one file, holdings first.
-// A CSV file (RFC 4180) read back: rows of fields.
-std::vector<std::vector<std::string>> ReadCsv(const std::string& csv) {
-  std::vector<std::vector<std::string>> rows(1);
-  std::string field;
-  bool quoted = false;
-  for (size_t i = 0; i < csv.size(); ++i) {
-    const char c = csv[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      rows.back().push_back(std::move(field));
-      field.clear();
-    } else if (c == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n') {
-      rows.back().push_back(std::move(field));
-      field.clear();
-      rows.emplace_back();
-      ++i;
-    } else {
-      field += c;
-    }
-  }
-  if (rows.back().empty() && field.empty()) rows.pop_back();
-  return rows;
-}
-
-// The problems the log reports, as (number, code), in its order.
-std::vector<std::pair<std::string, std::string>> LoggedProblems(const std::string& log) {
-  std::vector<std::pair<std::string, std::string>> found;
-  static const std::regex line(R"((?:^|\n)Record (\d+) (?:invalid : error|: warning) (\d+))");
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
-    found.emplace_back((*it)[1], (*it)[2]);
-  return found;
-}
-
-// --problems writes one row per problem the log reports, under a header,
-// in UTF-8 CSV that Python's csv module reads as the same rows.
-TEST_F(Convert, ProblemsGoToACsvFileOneRowPerLoggedProblem) {
-  const struct {
-    const char* fixture;
-    bool recover;
-  } cases[] = {
-      {"/convert/mrrc-testbed__bibliographic_sample.mrc", false},
-      {"/broken/pymarc__bad_records.mrc", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.fixture);
-    std::vector<std::string> arguments = {"convert", std::string(ZEB_FIXTURES_DIR) + c.fixture, "out.txt",
-                                          "--log", "run.log", "--problems", "Probleme é.csv"};
-    if (c.recover) arguments.push_back("--recover");
-    const CliResult r = zebrinet.Run(arguments);
-    EXPECT_LE(r.status, 1) << r.err;  // warnings only, or errors among the records
-    // Standard error is no terminal here: no progress bar in it.
-    EXPECT_EQ(r.err.find('\r'), std::string::npos);
-    EXPECT_EQ(r.err.find("records\n"), std::string::npos) << r.err;
-    const std::string csv = ReadBytes(U8(zebrinet.work() + "Probleme é.csv"));
-    const auto rows = ReadCsv(csv);
-    const auto logged = LoggedProblems(ReadBytes(zebrinet.work() + "run.log"));
-    ASSERT_FALSE(logged.empty());
-    ASSERT_EQ(rows.size(), logged.size() + 1);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"record", "001", "title", "code", "meaning", "offset"}));
-    for (size_t i = 0; i < logged.size(); ++i) {
-      ASSERT_EQ(rows[i + 1].size(), 6u) << i;
-      EXPECT_EQ(rows[i + 1][0], logged[i].first);
-      EXPECT_EQ(rows[i + 1][3], logged[i].second);
-      EXPECT_FALSE(rows[i + 1][4].empty());
-    }
-#ifndef _WIN32
-    // Python's reading of the file, each row's fields joined by a unit
-    // separator and each row ended by a record separator.
-    const std::string script = zebrinet.work() + "read.py";
-    WriteBytes(script,
-               "import csv, sys\n"
-               "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-               "    for row in csv.reader(f):\n"
-               "        sys.stdout.write('\\x1f'.join(row) + '\\x1e')\n");
-    std::string expected;
-    for (const auto& row : rows) {
-      for (size_t k = 0; k < row.size(); ++k) expected += (k ? "\x1f" : "") + row[k];
-      expected += '\x1e';
-    }
-    const std::string command = "python3 '" + script + "' '" + zebrinet.work() + "Probleme é.csv'";
-    std::FILE* python = popen(command.c_str(), "r");
-    ASSERT_NE(python, nullptr);
-    std::string read;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, python)) > 0;) read.append(buffer, n);
-    if (pclose(python) != 0) GTEST_SKIP() << "no python3 to read the list back";
-    EXPECT_EQ(read, expected);
-#endif
-  }
-}
-
 TEST_F(Convert, HoldingsFromAFileOfTheirOwn) {
   const std::string nature = ReadBytes(kNature);
   using zeb::test::Control;

@@ -216,9 +216,9 @@ TEST(Messages, RecordProblemsAreCountedAndLogged) {
   Conversion r{RunSettings{}};
   ASSERT_EQ(OpenTextFile(p.string().c_str(), 1, &r.log), 0);
   std::string record(100, 'r');
-  ReportRecordProblem(r, 3, record, RecordProblem::kNoIssnNoTitle, 0);
-  ReportRecordProblem(r, 4, "short", RecordProblem::kTitleOnly, 0);
-  ReportRecordProblem(r, 5, "", RecordProblem::kShortRecord, 0);
+  ReportRecordProblem(r, 3, record, RecordProblem::kNoIssnNoTitle);
+  ReportRecordProblem(r, 4, "short", RecordProblem::kTitleOnly);
+  ReportRecordProblem(r, 5, "", RecordProblem::kShortRecord);
   CloseFile(r.log);
   r.log = nullptr;
   EXPECT_EQ(ReadBytes(p), "Record 3 invalid : error 8\r\n" + std::string(80, 'r') +
@@ -226,6 +226,6 @@ TEST(Messages, RecordProblemsAreCountedAndLogged) {
   EXPECT_EQ(r.errors, 2);
   EXPECT_EQ(r.warnings, 1);
   // Without a log only the counters move.
-  ReportRecordProblem(r, 6, "x", RecordProblem::kIssnOnly, 0);
+  ReportRecordProblem(r, 6, "x", RecordProblem::kIssnOnly);
   EXPECT_EQ(r.warnings, 2);
 }

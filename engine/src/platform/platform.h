@@ -81,9 +81,6 @@ struct FileIdentity {
 // device such as /dev/null or NUL holds no data a run could lose, so that
 // output and log may both be sent there) or can't be looked at.
 std::optional<FileIdentity> IdentifyNativeFile(NativeFile* file);
-// The size in bytes of a plain file the engine has open; none for anything
-// else (a pipe, a device), whose end is not known before it is read.
-std::optional<uint64_t> NativeFileSize(NativeFile* file);
 
 // What a name leads to, for a file the engine is to make: nothing yet, a
 // plain file, or something else (a folder, a device such as /dev/stdout or

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "marc_page.h"
-
 namespace zeb::app::testing {
 
 namespace {
@@ -34,7 +32,6 @@ int32_t FakeConvertEx(const ConvertOptions* options) {
                         options->logPath ? std::optional<std::string>(options->logPath) : std::nullopt,
                         text(options->interveningText), wxIsBusy(), e.userValue, e.callback,
                         options->holdingsPath ? std::optional<std::string>(options->holdingsPath) : std::nullopt});
-  if (e.duringRun) e.duringRun(*options);
   for (const std::string& message : e.runMessages)
     if (e.callback) e.callback(message.c_str(), e.userValue);
   return 1;
@@ -110,10 +107,7 @@ ScriptedPrompts::~ScriptedPrompts() { SetPrompts(m_previous); }
 
 int ScriptedPrompts::ShowMessage(wxWindow* owner, const wxString& text, const wxString& caption, long style) {
   messages.push_back({owner, text, caption, style});
-  if (answers.empty()) return wxOK;
-  const int answer = answers.front();
-  answers.pop_front();
-  return answer;
+  return wxOK;
 }
 
 std::optional<wxString> ScriptedPrompts::ChooseFile(wxWindow* owner, const FileRequest& request) {
@@ -131,11 +125,6 @@ RecordingHelp::RecordingHelp() : m_previous(SetHelpViewer(this)) {}
 RecordingHelp::~RecordingHelp() { SetHelpViewer(m_previous); }
 
 void Click(wxWindow* parent, int id) {
-  Press(parent, id);
-  if (auto* page = dynamic_cast<CMarcConvert*>(parent)) page->WaitForRun();
-}
-
-void Press(wxWindow* parent, int id) {
   auto* button = wxDynamicCast(parent->FindWindow(id), wxButton);
   ASSERT_NE(button, nullptr) << "no button " << id;
   wxCommandEvent click(wxEVT_BUTTON, id);

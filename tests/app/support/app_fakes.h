@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,9 +60,6 @@ class FakeEngine {
   intptr_t userValue = 0;
   ProgressCallback callback = nullptr;
   int knownTypesCalls = 0;
-  // Called on the conversion's thread inside ConvertEx, before the messages
-  // are sent: a test holds the run there, or tells progress through the options.
-  std::function<void(const ConvertOptions&)> duringRun;
 
  private:
   EngineCalls m_calls;
@@ -89,18 +85,11 @@ class ScriptedPrompts final : public Prompts {
 
   // Answers of the next file dialogs, in order; nothing means Cancel.
   std::deque<std::optional<wxString>> fileAnswers;
-  // Answers of the next message boxes (wxYES, wxNO, ...); none: wxOK.
-  std::deque<int> answers;
   std::vector<Message> messages;
   std::vector<FileQuestion> fileQuestions;
 
   int ShowMessage(wxWindow* owner, const wxString& text, const wxString& caption, long style) override;
   std::optional<wxString> ChooseFile(wxWindow* owner, const FileRequest& request) override;
-  bool OpenFolder(const wxString& folder) override {
-    foldersOpened.push_back(folder);
-    return true;
-  }
-  std::vector<wxString> foldersOpened;
 
  private:
   Prompts* m_previous;
@@ -118,10 +107,8 @@ class RecordingHelp final : public HelpViewer {
   HelpViewer* m_previous;
 };
 
-// Presses button `id` of `parent` as a click does, and waits for the end
-// of a conversion the click started on the MARC-to-ASCII page (Press does not).
+// Presses button `id` of `parent` as a click does.
 void Click(wxWindow* parent, int id);
-void Press(wxWindow* parent, int id);
 
 // Processes pending events and window updates, for about `milliseconds`.
 void Settle(int milliseconds = 100);

@@ -4,7 +4,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/gauge.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -31,8 +30,6 @@ bool IsOfKind(wxWindow* window, ControlKind kind) {
       return wxDynamicCast(window, wxChoice) != nullptr;
     case ControlKind::CheckBox:
       return wxDynamicCast(window, wxCheckBox) != nullptr;
-    case ControlKind::Gauge:
-      return wxDynamicCast(window, wxGauge) != nullptr;
   }
   return false;
 }
@@ -64,9 +61,7 @@ void ExpectControlsFollowTemplate(wxWindow* window, const DialogTemplate& tmpl) 
     } else {
       EXPECT_EQ(child->GetPosition(), rect.GetPosition());
     }
-    if (control.kind == ControlKind::Edit || control.kind == ControlKind::DropDownList ||
-        control.kind == ControlKind::Gauge)
-      continue;
+    if (control.kind == ControlKind::Edit || control.kind == ControlKind::DropDownList) continue;
     wxString label = child->GetLabel();
     if (control.kind == ControlKind::CheckBox && (control.style & kMultiLine)) {
       label.Replace("\n", " ");

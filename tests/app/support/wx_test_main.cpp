@@ -3,9 +3,7 @@
 // without its start-up, and runs the tests.
 #include <gtest/gtest.h>
 #include <wx/init.h>
-#include <wx/config.h>
 #include <wx/log.h>
-#include <wx/memconf.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,12 +37,6 @@ namespace {
   std::exit(1);
 }
 
-// Every test starts with settings of its own, kept in memory: the user's
-// are never read or written, and no test sees what another one left.
-class FreshSettings final : public testing::EmptyTestEventListener {
-  void OnTestStart(const testing::TestInfo&) override { delete wxConfigBase::Set(new wxMemoryConfig); }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,9 +55,7 @@ int main(int argc, char** argv) {
   // The toolkit's own reason for a failed start goes to the test's output.
   delete wxLog::SetActiveTarget(new wxLogStderr);
   if (!wxEntryStart(argc, argv)) StartAgainOrGiveUp(originalArgs);
-  testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings);
   const int result = RUN_ALL_TESTS();
-  delete wxConfigBase::Set(nullptr);
   wxEntryCleanup();
   return result;
 }

@@ -215,10 +215,4 @@ std::optional<FileIdentity> IdentifyNativeFile(NativeFile* file) {
   return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
-std::optional<uint64_t> NativeFileSize(NativeFile* file) {
-  struct stat info {};
-  if (!file || ::fstat(file->fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return static_cast<uint64_t>(info.st_size);
-}
-
 }  // namespace zeb::platform

@@ -250,11 +250,4 @@ std::optional<FileIdentity> IdentifyNativeFile(NativeFile* file) {
                       (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0};
 }
 
-std::optional<uint64_t> NativeFileSize(NativeFile* file) {
-  if (!file || GetFileType(file->handle) != FILE_TYPE_DISK) return std::nullopt;
-  LARGE_INTEGER size{};
-  if (GetFileSizeEx(file->handle, &size) == 0 || size.QuadPart < 0) return std::nullopt;
-  return static_cast<uint64_t>(size.QuadPart);
-}
-
 }  // namespace zeb::platform
